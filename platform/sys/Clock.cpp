@@ -1,0 +1,20 @@
+#include "sys/Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace plat {
+
+uint32_t TickCount() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SteadyClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+SteadyClock& SteadyClock::Instance() {
+    static SteadyClock clock;
+    return clock;
+}
+
+}  // namespace plat

@@ -1,0 +1,116 @@
+#include "sys/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kUtf16 = "UTF-16LE";
+constexpr const char* kWide = "WCHAR_T";
+
+template <class Str>
+std::optional<Str> Reinterpret(std::optional<std::string> bytes) {
+    if (!bytes) return std::nullopt;
+    using Ch = typename Str::value_type;
+    if (bytes->size() % sizeof(Ch) != 0) return std::nullopt;
+    Str out(bytes->size() / sizeof(Ch), Ch{});
+    std::memcpy(out.data(), bytes->data(), bytes->size());
+    return out;
+}
+
+template <class View>
+std::string_view Bytes(View text) {
+    return std::string_view(reinterpret_cast<const char*>(text.data()),
+                            text.size() * sizeof(typename View::value_type));
+}
+
+}  // namespace
+
+std::string CodePageName(int codePage) {
+    if (codePage <= 0) return {};
+    if (codePage == kCodePageUtf8) return "UTF-8";
+    return "CP" + std::to_string(codePage);
+}
+
+bool IsCodePageSupported(int codePage) {
+    std::string name = CodePageName(codePage);
+    if (name.empty()) return false;
+    for (auto [to, from] : {std::pair{name.c_str(), "UTF-8"}, std::pair{"UTF-8", name.c_str()}}) {
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+        iconv_close(cd);
+    }
+    return true;
+}
+
+std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to, std::string_view bytes) {
+    if (from.empty() || to.empty()) return std::nullopt;
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out;
+    out.resize(bytes.size() * 4 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t used = 0;
+    bool ok = true;
+    for (;;) {
+        char* dst = out.data() + used;
+        size_t dstLeft = out.size() - used;
+        size_t r = iconv(cd, inLeft ? &in : nullptr, &inLeft, &dst, &dstLeft);
+        used = out.size() - dstLeft;
+        if (r != static_cast<size_t>(-1)) {
+            if (inLeft == 0) {
+                // Flush any shift state.
+                dst = out.data() + used;
+                dstLeft = out.size() - used;
+                if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) ok = false;
+                used = out.size() - dstLeft;
+                break;
+            }
+            continue;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        ok = false;  // EILSEQ or EINVAL: not representable, invalid or cut short
+        break;
+    }
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    out.resize(used);
+    return out;
+}
+
+std::optional<std::string> CodePageToUtf8(int codePage, std::string_view bytes) {
+    return ConvertEncoding(CodePageName(codePage), "UTF-8", bytes);
+}
+std::optional<std::string> Utf8ToCodePage(int codePage, std::string_view utf8) {
+    return ConvertEncoding("UTF-8", CodePageName(codePage), utf8);
+}
+std::optional<std::u16string> CodePageToUtf16(int codePage, std::string_view bytes) {
+    return Reinterpret<std::u16string>(ConvertEncoding(CodePageName(codePage), kUtf16, bytes));
+}
+std::optional<std::string> Utf16ToCodePage(int codePage, std::u16string_view text) {
+    return ConvertEncoding(kUtf16, CodePageName(codePage), Bytes(text));
+}
+std::optional<std::wstring> CodePageToWide(int codePage, std::string_view bytes) {
+    return Reinterpret<std::wstring>(ConvertEncoding(CodePageName(codePage), kWide, bytes));
+}
+std::optional<std::string> WideToCodePage(int codePage, std::wstring_view text) {
+    return ConvertEncoding(kWide, CodePageName(codePage), Bytes(text));
+}
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
+    return Reinterpret<std::u16string>(ConvertEncoding("UTF-8", kUtf16, utf8));
+}
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text) { return ConvertEncoding(kUtf16, "UTF-8", Bytes(text)); }
+std::optional<std::wstring> Utf8ToWide(std::string_view utf8) {
+    return Reinterpret<std::wstring>(ConvertEncoding("UTF-8", kWide, utf8));
+}
+std::optional<std::string> WideToUtf8(std::wstring_view text) { return ConvertEncoding(kWide, "UTF-8", Bytes(text)); }
+
+}  // namespace plat

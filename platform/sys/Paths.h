@@ -1,0 +1,26 @@
+#pragma once
+// Where the program keeps its files: the data folder for what it writes, the resource folder for what it
+// only reads.
+#include <filesystem>
+#include <string>
+
+#include "sys/Export.h"
+
+namespace plat {
+
+// $PARLEVO_HOME, else $XDG_CONFIG_HOME/parlevo, else $HOME/.config/parlevo. Created (mode 0700) when
+// missing. Empty when no folder can be found or made.
+PLATFORM_API std::filesystem::path DataFolder();
+
+// $PARLEVO_RES, else the installed resource folder, else the source tree's res/ folder.
+PLATFORM_API std::filesystem::path ResourceFolder();
+
+// The last part of a path, accepting '/' and '\' as separators.
+PLATFORM_API std::string BaseName(const std::string& path);
+
+// Writes bytes to a file that only the user can read (0600): the data goes to a temporary file in the
+// same folder, which is then renamed over the target, so a crash never leaves half a file. False on any
+// failure, with the target untouched.
+PLATFORM_API bool WritePrivateFileAtomic(const std::filesystem::path& target, const std::string& bytes);
+
+}  // namespace plat

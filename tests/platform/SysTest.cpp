@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "sys/Clock.h"
+#include "sys/CodePage.h"
+#include "sys/Paths.h"
+#include "sys/Process.h"
+#include "sys/Sync.h"
+#include "sys/Thread.h"
+#include "sys/TimerThread.h"
+#include "sys/WorkerThread.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Event, AutoResetReleasesOneWaiterManualStaysSet) {
+    plat::Event autoEvent(false, false);
+    EXPECT_FALSE(autoEvent.Wait(0));
+    autoEvent.Set();
+    EXPECT_TRUE(autoEvent.Wait(0));
+    EXPECT_FALSE(autoEvent.Wait(0));  // cleared by the first wait
+
+    plat::Event manual(true, false);
+    manual.Set();
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(0));
+    manual.Reset();
+    EXPECT_FALSE(manual.Wait(10));
+
+    std::thread setter([&] {
+        std::this_thread::sleep_for(20ms);
+        autoEvent.Set();
+    });
+    EXPECT_TRUE(autoEvent.Wait(plat::kInfinite));
+    setter.join();
+}
+
+TEST(Thread, NamesItselfAndReportsItsKernelId) {
+    plat::Thread t;
+    std::string name;
+    uint32_t id = 0;
+    ASSERT_TRUE(t.Start("named-worker", plat::ThreadPriority::BelowNormal, [&] {
+        char buf[32] = {};
+        pthread_getname_np(pthread_self(), buf, sizeof buf);
+        name = buf;
+        id = plat::CurrentThreadId();
+    }));
+    EXPECT_FALSE(t.Start("again", plat::ThreadPriority::Normal, [] {}));
+    t.Join();
+    EXPECT_EQ(name, "named-worker");
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, plat::CurrentThreadId());
+}
+
+TEST(WorkerThread, RunsTasksInOrderAndDrainsOnStop) {
+    plat::WorkerThread worker;
+    EXPECT_FALSE(worker.Post([] {}));  // not started
+    ASSERT_TRUE(worker.Start("queue"));
+    std::vector<int> seen;
+    for (int i = 0; i < 100; ++i) worker.Post([&, i] { seen.push_back(i); });
+    bool onWorker = false;
+    worker.Send([&] { onWorker = worker.IsCurrent(); });
+    EXPECT_TRUE(onWorker);
+    for (int i = 100; i < 200; ++i) worker.Post([&, i] { seen.push_back(i); });
+    worker.Stop();
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], i);
+    EXPECT_FALSE(worker.Post([] {}));
+}
+
+TEST(TimerThread, CallbackMayKillItsOwnTimer) {
+    auto& timers = plat::TimerThread::Instance();
+    std::atomic<int> ticks{0};
+    plat::Event done(true, false);
+    uint32_t id = timers.SetPeriodic(5, [&](uint32_t self) {
+        if (++ticks == 3) {
+            EXPECT_TRUE(timers.Kill(self));
+            done.Set();
+        }
+    });
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(done.Wait(5000));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(ticks.load(), 3);
+    EXPECT_FALSE(timers.Kill(id));
+    EXPECT_EQ(timers.SetPeriodic(0, [](uint32_t) {}), 0u);
+}
+
+TEST(TimerThread, KillFromAnotherThreadWaitsForARunningCallback) {
+    auto& timers = plat::TimerThread::Instance();
+    std::atomic<bool> inside{false}, finished{false};
+    plat::Event entered(true, false);
+    uint32_t id = timers.SetPeriodic(1, [&](uint32_t) {
+        inside = true;
+        entered.Set();
+        std::this_thread::sleep_for(50ms);
+        finished = true;
+        inside = false;
+    });
+    ASSERT_TRUE(entered.Wait(5000));
+    EXPECT_TRUE(timers.Kill(id));
+    EXPECT_TRUE(finished.load());
+    EXPECT_FALSE(inside.load());
+}
+
+TEST(CodePage, RoundTripsForEachFarEastCodePage) {
+    struct Case {
+        int codePage;
+        const char* utf8;
+    } cases[] = {
+        {932, "日本語テキスト ｶﾀｶﾅ ①№"},
+        {936, "简体中文 €"},
+        {949, "한국어 똠"},
+        {950, "繁體中文 €"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        ASSERT_TRUE(plat::IsCodePageSupported(c.codePage));
+        auto bytes = plat::Utf8ToCodePage(c.codePage, c.utf8);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_NE(*bytes, c.utf8);
+        EXPECT_EQ(plat::CodePageToUtf8(c.codePage, *bytes), c.utf8);
+        auto utf16 = plat::CodePageToUtf16(c.codePage, *bytes);
+        ASSERT_TRUE(utf16.has_value());
+        EXPECT_EQ(plat::Utf16ToUtf8(*utf16), c.utf8);
+        EXPECT_EQ(plat::Utf16ToCodePage(c.codePage, *utf16), bytes);
+        auto wide = plat::CodePageToWide(c.codePage, *bytes);
+        ASSERT_TRUE(wide.has_value());
+        EXPECT_EQ(plat::WideToCodePage(c.codePage, *wide), bytes);
+    }
+}
+
+TEST(CodePage, KnownBytesAndRefusals) {
+    EXPECT_EQ(plat::Utf8ToCodePage(936, "€"), std::string("\x80"));
+    EXPECT_EQ(plat::Utf8ToCodePage(949, "똠"), std::string("\x8c\x63"));
+    EXPECT_EQ(plat::Utf8ToCodePage(950, "€"), std::string("\xa3\xe1"));
+    EXPECT_FALSE(plat::Utf8ToCodePage(950, "简").has_value());          // not in Big5
+    EXPECT_FALSE(plat::CodePageToUtf8(936, "\xd6").has_value());        // cut-off double byte
+    EXPECT_FALSE(plat::Utf8ToUtf16("\xff\xfe\xfd").has_value());        // not UTF-8
+    EXPECT_FALSE(plat::IsCodePageSupported(0));
+    EXPECT_EQ(plat::CodePageToUtf8(936, ""), std::string());
+}
+
+TEST(Process, SpawnsWithAnArgumentVectorNeverAShell) {
+    auto dir = plat::DataFolder() / "spawn";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // The argument holds shell syntax; it must reach the program as one literal file name.
+    auto marker = dir / "spawned; touch hacked $(touch hacked2)";
+    auto r = plat::SpawnProcess({"touch", marker.string()});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(plat::WaitProcess(r.pid, 5000), 0);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+    auto failing = plat::SpawnProcess({"false"});
+    EXPECT_EQ(plat::WaitProcess(failing.pid, 5000), 1);
+    EXPECT_FALSE(plat::SpawnProcess({"/nonexistent/program"}).ok());
+    EXPECT_FALSE(plat::SpawnProcess({}).ok());
+
+    auto sleeper = plat::SpawnProcess({"sleep", "30"});
+    ASSERT_TRUE(sleeper.ok());
+    EXPECT_FALSE(plat::WaitProcess(sleeper.pid, 20).has_value());
+    plat::EndProcess(sleeper.pid, 1000);
+}
+
+TEST(Paths, DataFolderAtomicPrivateWritesAndBaseNames) {
+    auto dir = plat::DataFolder();
+    ASSERT_FALSE(dir.empty());
+    if (const char* home = std::getenv("PARLEVO_HOME")) {
+        EXPECT_EQ(dir, std::filesystem::path(home));
+    }
+    auto file = dir / "client.ini";
+    ASSERT_TRUE(plat::WritePrivateFileAtomic(file, "a:1\r\n"));
+    ASSERT_TRUE(plat::WritePrivateFileAtomic(file, "b:2\r\n"));
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "b:2\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(plat::WritePrivateFileAtomic(dir / "no" / "such" / "dir", "x"));
+
+    EXPECT_EQ(plat::BaseName("a/b/c.txt"), "c.txt");
+    EXPECT_EQ(plat::BaseName("C:\\docs\\d.ppt"), "d.ppt");
+    EXPECT_EQ(plat::BaseName("plain"), "plain");
+}
+
+TEST(Clock, ManualClockMovesOnlyWhenTold) {
+    plat::ManualClock clock(500);
+    EXPECT_EQ(clock.NowMs(), 500u);
+    clock.SleepMs(250);
+    clock.Advance(1);
+    EXPECT_EQ(clock.NowMs(), 751u);
+    uint32_t a = plat::TickCount();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_GE(plat::TickCount() - a, 19u);
+}
+
+}  // namespace
