@@ -215,22 +215,43 @@ void ClientConfig::Load() {
 }
 
 std::string ClientConfig::SavedText() const {
-    std::string file;
-    for (const Field& field : kFields) {
-        switch (field.special) {
-        case Special::FirstRun:
-            WriteConfigKey(file, field.key, int32_t{0});
-            continue;
-        case Special::LoginPassword:
-        case Special::ProxyPassword:
-            WriteConfigKey(file, field.key, WritePassword(this->*std::get<std::string ClientConfig::*>(field.member)));
-            continue;
-        default:
-            break;
+    std::vector<std::string> keys;
+    for (const Field& field : kFields) keys.emplace_back(field.key);
+    for (int i = 0; i < kServerCount; ++i) keys.push_back(ServerKey(i));
+
+    // A text that holds the text of a key saved after it would be read back as that key's value (a key
+    // matches anywhere in a line); such a text is not kept.
+    auto safeText = [&](size_t index, std::string_view value) -> std::string_view {
+        for (size_t later = index + 1; later < keys.size(); ++later) {
+            std::string joined;
+            WriteConfigKey(joined, "", value);  // as it will stand in the file
+            if (joined.find(keys[later]) != std::string::npos) return {};
         }
-        std::visit([&](auto member) { WriteConfigKey(file, field.key, this->*member); }, field.member);
+        return value;
+    };
+
+    std::string file;
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const Field& field = kFields[i];
+        if (field.special == Special::FirstRun) {
+            WriteConfigKey(file, field.key, int32_t{0});
+        } else if (field.special == Special::LoginPassword || field.special == Special::ProxyPassword) {
+            WriteConfigKey(file, field.key, WritePassword(this->*std::get<std::string ClientConfig::*>(field.member)));
+        } else {
+            std::visit(
+                [&](auto member) {
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(this->*member)>, std::string>) {
+                        WriteConfigKey(file, field.key, safeText(i, this->*member));
+                    } else {
+                        WriteConfigKey(file, field.key, this->*member);
+                    }
+                },
+                field.member);
+        }
     }
-    for (int i = 0; i < kServerCount; ++i) WriteConfigKey(file, ServerKey(i), server[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < kServerCount; ++i) {
+        WriteConfigKey(file, keys[std::size(kFields) + i], safeText(std::size(kFields) + i, server[i]));
+    }
     return file;
 }
 
