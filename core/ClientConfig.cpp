@@ -181,9 +181,11 @@ ClientConfig::ClientConfig(std::filesystem::path folderPath, VideoDeviceLister l
 ClientConfig::~ClientConfig() { Save(); }
 
 void ClientConfig::Load() {
-    std::ifstream in(folder / kFileName, std::ios::binary);
     std::stringstream content;
-    if (in) content << in.rdbuf();
+    if (!folder.empty()) {  // never a client.ini of whatever the current folder is
+        std::ifstream in(folder / kFileName, std::ios::binary);
+        if (in) content << in.rdbuf();
+    }
     const std::string text = content.str();
     const std::vector<std::string_view> lines = SplitLines(text);
 

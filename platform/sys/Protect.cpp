@@ -21,27 +21,21 @@ constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-bool ReadAll(int fd, unsigned char* out, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, out + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    unsigned char extra;
-    return ::read(fd, &extra, 1) == 0;  // the file holds exactly one key
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
+// Moves all size bytes through read or write, resuming after interruptions.
+template <class Io, class Byte>
+bool TransferAll(Io io, int fd, Byte* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        ssize_t n = io(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool ReadAll(int fd, unsigned char* out, size_t size) {
+    unsigned char extra;
+    return TransferAll(::read, fd, out, size) && ::read(fd, &extra, 1) == 0;  // the file holds one key only
 }
 
 std::optional<Key> ReadKey(const std::filesystem::path& file) {
@@ -75,7 +69,7 @@ std::optional<Key> UserKey() {
     std::string pattern = (folder / (std::string(kKeyFileName) + ".tmpXXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return std::nullopt;
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && TransferAll(::write, fd, key.data(), key.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     const bool linked = ok && ::link(pattern.c_str(), file.c_str()) == 0;
     const bool lostRace = ok && !linked && errno == EEXIST;

@@ -311,6 +311,11 @@ TEST_F(ClientConfigTest, DestructionSavesAndSaveKeepsTheCurrentFolder) {
 
     ClientConfig nowhere(folder / "missing" / "folder");
     EXPECT_FALSE(nowhere.Save()) << "a file that cannot be written is not reported as saved";
+
+    // Without a data folder the configuration keeps its defaults and touches no other folder.
+    fs::current_path(folder);
+    EXPECT_EQ(ClientConfig(fs::path()).tcp_port, 2000) << "the client.ini of the current folder says 4242";
+    fs::current_path(cwd);
 }
 
 }  // namespace
