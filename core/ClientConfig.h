@@ -1,0 +1,106 @@
+#pragma once
+// The program's configuration record, kept in "client.ini" of the data folder as "key:value" lines and
+// rewritten whole on every save. Dialogs and the main window read and change its fields directly.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Appends the line key + value + "\r\n" to a file being built. Carriage returns and line feeds of a text
+// value are left out, so that no value can split its line.
+void WriteConfigKey(std::string& file, std::string_view key, int32_t value);
+void WriteConfigKey(std::string& file, std::string_view key, uint32_t value);
+void WriteConfigKey(std::string& file, std::string_view key, std::string_view value);
+
+class ClientConfig {
+public:
+    // Names of the video capture devices present (the integrator wires the platform's enumerator).
+    using VideoDeviceLister = std::function<std::vector<std::string>()>;
+
+    static constexpr const char* kFileName = "client.ini";
+    static constexpr int kServerCount = 8;
+    // Longest saved login password taken from a file of the older (radix-64) form.
+    static constexpr size_t kMaxOldPasswordChars = 511;
+    // Four-character code of the capture format: 24-bit RGB.
+    static constexpr uint32_t kCaptureFormatRgb24 = 'R' | ('G' << 8) | ('B' << 16) | (uint32_t{'3'} << 24);
+    // The conference server offered first when the file names none (a setting of the build).
+    static const char* const kDefaultServer;
+
+    // Sets the defaults, lists the capture devices (when a lister is given), then reads folder/client.ini.
+    // A missing or unreadable file leaves the defaults.
+    explicit ClientConfig(std::filesystem::path folder, VideoDeviceLister listDevices = {});
+    // Saves once more.
+    ~ClientConfig();
+    ClientConfig(const ClientConfig&) = delete;
+    ClientConfig& operator=(const ClientConfig&) = delete;
+
+    // Writes every key in its fixed order to folder/client.ini (replaced atomically, mode 0600). The
+    // passwords are written protected for the user. False when the file could not be written.
+    bool Save() const;
+
+    // Kept in the file, in the order of saving.
+    int32_t cap_device = 0;  // index of the capture device; 0 when not one of the devices present
+    int32_t cap_width = 320;
+    int32_t cap_height = 240;
+    uint32_t userid = 0;  // user id of the last login
+    int32_t run_wiz = 0;
+    int32_t first_run = 0;  // 1: the language below is not read; always saved as 0
+    uint32_t language = 0;  // Windows language identifier; the user's default language unless stored
+    std::string version;
+    int32_t tcp_port = 2000;
+    int32_t udp_port = 2001;
+    int32_t auto_login = 0;
+    std::string auto_meeting;
+    std::string auto_loginame;
+    int32_t auto_id = 0;
+    int32_t skin = 0;
+    int32_t video_quality = 10;
+    int32_t framerate = 8;
+    int32_t keyrate = 3;
+    int32_t use_proxy = 0;  // 1: log in through the SOCKS5 proxy below
+    int32_t udp_sound = 1;
+    int32_t auto_fixsrc = 1;
+    int32_t retry_time = 0;  // reconnect attempts after a lost connection
+    std::string decoder_protocol;
+    std::string decoder_paudrate;
+    std::string decoder_com;
+    std::string decoder_addr;
+    int32_t min_icon = 0;
+    int32_t addsystime = 0;
+    std::string enter_videofile = "enter.wav";
+    std::string msg_videofile = "msg.wav";
+    int32_t dx_draw = 1;
+    int32_t max_flux = 2000;
+    int32_t enter_meeting_tip = 0;
+    std::string reg_url;
+    int32_t preview_framerate = 30;
+    std::string help = "help.chm";
+    int32_t show_autoserver = 0;
+    int32_t forbid_auto_id = 0;
+    int32_t vad = 0;
+    int32_t noise_suppressor = 0;
+    int32_t media_quality = 10;
+    int32_t media_framerate = 8;
+    std::string display_url;
+    std::string wait_url;
+    std::string pwd;  // the saved login password (protected in the file)
+    std::string proxy_addr;
+    int32_t proxy_port = 0;
+    std::string proxy_user;
+    std::string proxy_pwd;  // protected in the file
+    std::array<std::string, kServerCount> server;
+
+    // Not kept in the file.
+    uint32_t cap_format = kCaptureFormatRgb24;
+    int32_t cap_device_count = 0;
+    std::vector<std::string> cap_device_names;
+    std::string corp_code, corp_name, user_code, user_name;  // from the command line
+    std::filesystem::path folder;                               // where client.ini lives
+
+private:
+    void Load();
+    std::string SavedText() const;
+};

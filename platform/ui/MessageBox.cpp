@@ -1,0 +1,32 @@
+#include "ui/MessageBox.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace plat::ui {
+
+namespace {
+std::mutex presenterLock;
+MessageBoxPresenter presenter;
+}  // namespace
+
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter next) {
+    std::lock_guard lock(presenterLock);
+    MessageBoxPresenter previous = std::move(presenter);
+    presenter = std::move(next);
+    return previous;
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned style) {
+    MessageBoxPresenter show;
+    {
+        std::lock_guard lock(presenterLock);
+        show = presenter;
+    }
+    // The presenter runs outside the lock: it may block until the user answers.
+    if (show) return show(text, caption, style);
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    return (style & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+}
+
+}  // namespace plat::ui

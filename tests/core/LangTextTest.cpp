@@ -1,0 +1,180 @@
+#include "LangText.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "sys/CodePage.h"
+#include "sys/Paths.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.ini", "lang_jp.ini", "lang_ko.ini"};
+
+// Texts the meeting core shows; every language file must have them.
+const std::pair<const char*, const char*> kCoreTexts[] = {
+    {"MessageBoxInfo", "LoginFailProErr"},       {"MessageBoxInfo", "LoginFailVerLow"},
+    {"MessageBoxInfo", "LoginFailIDErr"},        {"MessageBoxInfo", "LoginFailOnline"},
+    {"MessageBoxInfo", "LoginFailPWDErr"},       {"MessageBoxInfo", "LoginFailAutoID"},
+    {"MessageBoxInfo", "LoginFailMaxOnline"},    {"MessageBoxInfo", "LgoinFailDefault"},
+    {"MessageBoxInfo", "ErrLoginTimeOut"},       {"MessageBoxInfo", "ErrLoginFailed"},
+    {"MessageBoxInfo", "ErrCreateMeetingFailed"}, {"MessageBoxInfo", "ErrEnterMeetingFailed"},
+    {"wsprintf_set", "OnLine"},                  {"wsprintf_set", "EnterMeeting"},
+    {"wsprintf_set", "UserEnterMeeting"},        {"wsprintf_set", "EnterMeetingSuc"},
+    {"wsprintf_set", "UserLeaveMeeting"},        {"wsprintf_set", "SetMainPlace"},
+    {"wsprintf_set", "SetToAdministrator"},      {"others", "LeaveMeeting"},
+};
+
+// Points the resource folder somewhere for one test.
+class ResourceFolder {
+public:
+    explicit ResourceFolder(const fs::path& folder) { ::setenv("PARLEVO_RES", folder.c_str(), 1); }
+    ~ResourceFolder() { ::unsetenv("PARLEVO_RES"); }
+};
+
+fs::path TestResources() {
+    fs::path folder = plat::DataFolder() / "res";
+    fs::create_directories(folder);
+    std::ofstream(folder / "a.ini") << "[MessageBoxInfo]\nAsk=Really?\nAskTitle=Question\nBare=No caption\n"
+                                       "[wsprintf_set]\nDone=done\n[s]\nk=from a\n";
+    std::ofstream(folder / "b.ini") << "[s]\nk=from b\n";
+    return folder;
+}
+
+// Answers message boxes in place of a user and remembers what they showed.
+struct Responder {
+    struct Shown {
+        std::string text, caption;
+        unsigned style;
+    };
+    std::vector<Shown> shown;
+    int answer = plat::ui::IDYES;
+    plat::ui::MessageBoxPresenter previous;
+
+    Responder() {
+        previous = plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string& caption,
+                                                           unsigned style) {
+            shown.push_back({text, caption, style});
+            return answer;
+        });
+    }
+    ~Responder() { plat::ui::SetMessageBoxPresenter(previous); }
+};
+
+TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
+    ResourceFolder res(fs::path(PARLEVO_SOURCE_DIR) / "res");
+    std::set<std::pair<std::string, std::string>> reference;
+    for (const char* name : kLanguageFiles) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(LoadLanguageFile(name), 0);
+        auto file = CurrentLanguageFile();
+        std::set<std::pair<std::string, std::string>> keys;
+        for (int s = 0; s < file->GetSectionCount(); ++s) {
+            const IniSection& section = file->GetSectionAt(s);
+            for (int k = 0; k < section.GetKeyCount(); ++k) {
+                const IniKey& key = section.GetKeyAt(k);
+                keys.emplace(section.GetName(), key.GetName());
+                EXPECT_FALSE(key.GetValue().empty()) << section.GetName() << "/" << key.GetName();
+                EXPECT_TRUE(plat::Utf8ToUtf16(key.GetValue()).has_value()) << key.GetName() << " is not UTF-8";
+            }
+        }
+        for (const auto& [section, key] : kCoreTexts) {
+            EXPECT_FALSE(GetLangText(section, key).empty()) << section << "/" << key;
+            if (std::string(section) == "MessageBoxInfo") {
+                EXPECT_FALSE(GetLangText(section, std::string(key) + "Title").empty()) << key << "Title";
+            }
+        }
+        if (reference.empty()) reference = keys;
+        EXPECT_EQ(keys, reference) << "every language has the same sections and keys";
+    }
+}
+
+TEST(LangText, LookupsAndMessageBoxes) {
+    ResourceFolder res(TestResources());
+    ASSERT_EQ(LoadLanguageFile("a.ini"), 0);
+    EXPECT_EQ(GetLangText("s", "k"), "from a");
+    EXPECT_EQ(GetLangText("s", "missing"), "");
+    EXPECT_EQ(GetLangText("missing", "k"), "");
+    EXPECT_EQ(GetLangFormat("Done"), "done");
+    EXPECT_EQ(CurrentLanguageFile()->GetPath(), (TestResources() / "a.ini").string());
+
+    Responder responder;
+    const unsigned style = plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION;
+    EXPECT_EQ(LangMessageBox("Ask", style), plat::ui::IDYES);
+    EXPECT_EQ(LangMessageBox("Bare", plat::ui::MB_OK), plat::ui::IDYES);
+    EXPECT_EQ(LangMessageBox("Unknown", plat::ui::MB_OK), plat::ui::IDYES);
+    ASSERT_EQ(responder.shown.size(), 3u);
+    EXPECT_EQ(responder.shown[0].text, "Really?");
+    EXPECT_EQ(responder.shown[0].caption, "Question");
+    EXPECT_EQ(responder.shown[0].style, style);
+    EXPECT_EQ(responder.shown[1].text, "No caption");
+    EXPECT_EQ(responder.shown[1].caption, "") << "a missing Title partner gives an empty caption";
+    EXPECT_EQ(responder.shown[2].text, "");
+}
+
+TEST(LangText, MissingFileEmptiesEveryTextAndNamesStayInTheResourceFolder) {
+    const fs::path folder = TestResources();
+    std::ofstream(folder.parent_path() / "outside.ini") << "[s]\nk=outside\n";
+    ResourceFolder res(folder);
+    ASSERT_EQ(LoadLanguageFile("a.ini"), 0);
+    EXPECT_EQ(LoadLanguageFile("absent.ini"), -1);
+    EXPECT_EQ(GetLangText("s", "k"), "");
+    EXPECT_EQ(LoadLanguageFile("../outside.ini"), -1);
+    EXPECT_EQ(LoadLanguageFile(".."), -1);
+    EXPECT_EQ(LoadLanguageFile(""), -1);
+    EXPECT_EQ(GetLangText("s", "k"), "");
+}
+
+TEST(LangText, SwitchPublishesANewSnapshotAndReadersKeepTheirs) {
+    ResourceFolder res(TestResources());
+    ASSERT_EQ(LoadLanguageFile("a.ini"), 0);
+    const std::shared_ptr<const IniFile> held = CurrentLanguageFile();
+    const std::string& heldText = held->GetSection("s").GetKey("k").GetValue();
+    ASSERT_EQ(LoadLanguageFile("b.ini"), 0);
+    EXPECT_EQ(heldText, "from a") << "the snapshot a reader holds is never changed";
+    EXPECT_EQ(GetLangText("s", "k"), "from b");
+
+    // A reader on another thread (the parser thread) sees one whole language or the other.
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const std::string text = GetLangText("s", "k");
+            if (text != "from a" && text != "from b") ++torn;
+            ++reads;
+        }
+    });
+    while (reads.load() == 0) std::this_thread::yield();
+    for (int i = 0; i < 500; ++i) LoadLanguageFile(i % 2 ? "a.ini" : "b.ini");
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(MessageBox, WithoutPresenterAnswersByButtons) {
+    const plat::ui::MessageBoxPresenter previous = plat::ui::SetMessageBoxPresenter({});
+    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_OK | plat::ui::MB_ICONERROR), plat::ui::IDOK);
+    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_YESNO), plat::ui::IDCANCEL);
+    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_OKCANCEL | plat::ui::MB_ICONINFORMATION),
+              plat::ui::IDCANCEL);
+
+    int calls = 0;
+    plat::ui::SetMessageBoxPresenter([&](const std::string&, const std::string&, unsigned) { return ++calls, 7; });
+    EXPECT_EQ(plat::ui::MessageBox("t", "c", plat::ui::MB_OK), plat::ui::IDNO);
+    const plat::ui::MessageBoxPresenter mine = plat::ui::SetMessageBoxPresenter(previous);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine("t", "c", 0), 7);
+    EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
