@@ -1,0 +1,201 @@
+// The meeting channel of the test conference server: meetings, membership and meeting data.
+#include <algorithm>
+#include <ctime>
+#include <cstring>
+
+#include "ConfEngine.h"
+
+namespace confsrv {
+
+namespace {
+
+// The meeting password is shown to the chairman only; others learn that there is one.
+constexpr char kHiddenPassword[] = "********";
+const uint8_t kEmptyPayload[1] = {0};
+
+bool IsParticipant(const Bytes& plan, uint32_t user) {
+    for (size_t i = 0; i < wire::kPlanMaxIds; ++i) {
+        const uint32_t id = GetU32(&plan[wire::kPlanParticipants + 4 * i]);
+        if (id == 0) break;
+        if (id == user) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ConfEngine::OnMeetingRecord(ConnId conn, Conn& c, const uint8_t* rec, size_t length) {
+    const uint32_t code = GetU32(rec + wire::kMeetCode);
+    Session* s = FindSession(c.user);
+    if (c.user == 0 || !s) {
+        Log("connection " + std::to_string(conn) + ": meeting code " + std::to_string(code) +
+            " before login ignored");
+        return;
+    }
+    const uint32_t meeting = GetU32(rec + wire::kMeetId);
+    const uint8_t* payload = rec + wire::kMeetingHeader;
+    const size_t p = length - wire::kMeetingHeader;
+    switch (code) {
+        case kMeetingData:
+        case kMainPlaceData:
+            RelayMeetingData(*s, rec, length);
+            break;
+        case kCreate:
+            if (p < wire::kMeetingInfoSize) {
+                Drop(conn, c, "meeting record of " + std::to_string(p) + " bytes");
+                return;
+            }
+            CreateMeeting(conn, *s, payload, p);
+            break;
+        case kEnter:
+            EnterMeeting(conn, *s, meeting, payload, p);
+            break;
+        case kLeave:
+            LeaveMeeting(*s, meeting, conn);
+            break;
+        case kListRequest:
+            SendMeetingList(conn, s->user);
+            break;
+        case kMembersRequest:
+            SendMembers(conn, s->user, meeting);
+            break;
+        case kInfoRequest:
+            SendMeetingInfo(conn, s->user, meeting);
+            break;
+        default:
+            Log("user " + std::to_string(s->user) + ": meeting code " + std::to_string(code) + " ignored");
+    }
+}
+
+void ConfEngine::CreateMeeting(ConnId conn, Session& s, const uint8_t* payload, size_t) {
+    Meeting m;
+    m.name = GetText(payload + wire::kInfoName, 32).substr(0, 31);
+    if (m.name.empty()) {
+        Log("user " + std::to_string(s.user) + ": meeting without a name refused");
+        SendMeeting(conn, MakeMeetingRecord(kCreateFailed, s.user, 0, 0, 0, 0, kEmptyPayload, 1));
+        return;
+    }
+    m.id = nextMeeting_++;
+    m.chairman = s.user;  // the creator, whatever the record says
+    m.created = static_cast<uint32_t>(std::time(nullptr));
+    m.password = GetText(payload + wire::kInfoPassword, 32).substr(0, 31);
+    m.description = GetText(payload + wire::kInfoDescription, 400).substr(0, 399);
+    m.plan.assign(payload + wire::kInfoPlan, payload + wire::kInfoPlan + wire::kPlanSize);
+    meetings_[m.id] = m;
+    Log("user " + std::to_string(s.user) + " created meeting " + std::to_string(m.id));
+    // Everybody on line learns of the new meeting; the creator takes it as its answer.
+    const Bytes created = MakeMeetingRecord(kCreated, s.user, m.id, 0, 0, 0, kEmptyPayload, 1);
+    for (const auto& [user, other] : sessions_) {
+        if (other.conn != 0) SendMeeting(other.conn, created);
+    }
+}
+
+void ConfEngine::EnterMeeting(ConnId conn, Session& s, uint32_t meeting, const uint8_t* payload,
+                              size_t length) {
+    auto refuse = [&](const std::string& why) {
+        Log("user " + std::to_string(s.user) + " may not enter meeting " + std::to_string(meeting) + ": " + why);
+        SendMeeting(conn, MakeMeetingRecord(kEnterFailed, s.user, meeting, 0, 0, 0, kEmptyPayload, 1));
+    };
+    auto it = meetings_.find(meeting);
+    if (it == meetings_.end()) return refuse("no such meeting");
+    Meeting& m = it->second;
+    if (s.meeting != 0) return refuse("already in meeting " + std::to_string(s.meeting));
+    const std::string password = GetText(payload, length);
+    const bool related = s.user == m.chairman || IsParticipant(m.plan, s.user);
+    if (!m.password.empty() && !related && (password.size() > 32 || !SecretEquals(password, m.password))) {
+        return refuse("wrong password");
+    }
+    m.members.push_back(s.user);
+    s.meeting = m.id;
+    Log("user " + std::to_string(s.user) + " entered meeting " + std::to_string(m.id));
+    SendMeetingEvent(kEntered, s.user, m);
+}
+
+void ConfEngine::LeaveMeeting(Session& s, uint32_t meeting, ConnId answerTo) {
+    auto it = meetings_.find(meeting);
+    if (s.meeting == 0 || s.meeting != meeting || it == meetings_.end()) {
+        if (answerTo != 0) {
+            SendMeeting(answerTo, MakeMeetingRecord(kLeaveFailed, s.user, meeting, 0, 0, 0, kEmptyPayload, 1));
+        }
+        return;
+    }
+    Meeting& m = it->second;
+    SendMeetingEvent(kLeft, s.user, m);  // the leaver hears it too
+    m.members.erase(std::remove(m.members.begin(), m.members.end(), s.user), m.members.end());
+    if (m.mainPlace == s.user) m.mainPlace = 0;
+    s.meeting = 0;
+    Log("user " + std::to_string(s.user) + " left meeting " + std::to_string(m.id));
+}
+
+void ConfEngine::SendMeetingList(ConnId conn, uint32_t requester) {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, m] : meetings_) ids.push_back(id);
+    for (const Bytes& page : MakeIdPages(ids)) {
+        SendMeeting(conn, MakeMeetingRecord(kList, requester, 0, 0, 0, 0, page.data(), page.size()));
+    }
+}
+
+void ConfEngine::SendMeetingInfo(ConnId conn, uint32_t requester, uint32_t meeting) {
+    auto it = meetings_.find(meeting);
+    if (it == meetings_.end()) {
+        Log("user " + std::to_string(requester) + " asked for unknown meeting " + std::to_string(meeting));
+        return;
+    }
+    const Meeting& m = it->second;
+    Bytes info(wire::kMeetingInfoSize, 0);
+    PutU32(&info[wire::kInfoId], m.id);
+    PutU32(&info[wire::kInfoChairman], m.chairman);
+    PutU32(&info[wire::kInfoCreated], m.created);
+    PutU32(&info[wire::kInfoCount], static_cast<uint32_t>(m.members.size()));
+    PutU32(&info[wire::kInfoMainPlace], m.mainPlace);
+    PutText(&info[wire::kInfoName], 32, m.name);
+    if (!m.password.empty()) {
+        PutText(&info[wire::kInfoPassword], 32, requester == m.chairman ? m.password : kHiddenPassword);
+    }
+    PutText(&info[wire::kInfoDescription], 400, m.description);
+    std::memcpy(&info[wire::kInfoPlan], m.plan.data(), wire::kPlanSize);
+    SendMeeting(conn, MakeMeetingRecord(kInfo, requester, m.id, 0, 0, 0, info.data(), info.size()));
+}
+
+void ConfEngine::SendMembers(ConnId conn, uint32_t requester, uint32_t meeting) {
+    auto it = meetings_.find(meeting);
+    const std::vector<uint32_t> none;
+    const uint32_t serial = ++serial_;
+    for (const Bytes& page : MakeIdPages(it == meetings_.end() ? none : it->second.members)) {
+        SendMeeting(conn,
+                    MakeMeetingRecord(kMembers, requester, meeting, 0, serial, 0, page.data(), page.size()));
+    }
+}
+
+void ConfEngine::RelayMeetingData(Session& s, const uint8_t* rec, size_t length) {
+    const uint32_t meeting = GetU32(rec + wire::kMeetId);
+    auto it = meetings_.find(meeting);
+    if (s.meeting == 0 || meeting != s.meeting || it == meetings_.end()) {
+        Log("user " + std::to_string(s.user) + ": meeting data for meeting " + std::to_string(meeting) +
+            " it is not in dropped");
+        return;
+    }
+    // Every member gets it, the sender included; the sender field is the one the server knows.
+    Bytes out(rec, rec + length);
+    PutU32(&out[wire::kMeetUser], s.user);
+    for (uint32_t member : it->second.members) {
+        const Session* m = FindSession(member);
+        if (m && m->conn != 0) SendMeeting(m->conn, out);
+    }
+}
+
+void ConfEngine::SendMeeting(ConnId conn, const Bytes& rec) {
+    out_.SendFrame(conn, MakeFrame(wire::kChannelMeeting, rec));
+}
+
+void ConfEngine::SendMeetingEvent(uint32_t code, uint32_t user, const Meeting& m) {
+    // The target field names the receiver, so that a client knows its own entry or leave.
+    for (uint32_t member : m.members) {
+        const Session* other = FindSession(member);
+        if (other && other->conn != 0) {
+            SendMeeting(other->conn, MakeMeetingRecord(code, user, m.id, member, 0, 0, kEmptyPayload, 1));
+        }
+    }
+}
+
+}  // namespace confsrv

@@ -1,0 +1,108 @@
+#pragma once
+// The test conference server: TCP and UDP sockets on 127.0.0.1 (ephemeral ports by default) served by
+// one thread around a ConfEngine, with hooks for tests to inject frames, drop and delay connections,
+// and a record of all traffic.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConfEngine.h"
+#include "TrafficLog.h"
+#include "UsersFile.h"
+#include "sys/Clock.h"
+
+namespace confsrv {
+
+struct ServerOptions {
+    std::vector<UserAccount> users;
+    EngineOptions engine;
+    uint16_t tcpPort = 0;  // 0: any free port
+    uint16_t udpPort = 0;
+    bool verbose = false;  // log lines to stderr
+    plat::Clock* clock = nullptr;  // for delays and resume time-outs; the steady clock when null
+};
+
+class ConfServer : private EngineOutput {
+public:
+    explicit ConfServer(ServerOptions options);
+    ~ConfServer() override;
+    ConfServer(const ConfServer&) = delete;
+    ConfServer& operator=(const ConfServer&) = delete;
+
+    // Binds both sockets and starts the thread; false with a message on failure.
+    bool Start(std::string* error);
+    void Stop();
+    uint16_t TcpPort() const { return tcpPort_; }
+    uint16_t UdpPort() const { return udpPort_; }
+
+    // Hooks for tests. Connections are numbered from 1 in the order they were accepted.
+    // Sends bytes as they are (normally a whole frame) to a connection; false when it is not open.
+    bool InjectRaw(ConnId conn, Bytes bytes);
+    // Closes a connection as if the network had failed; its session waits for a resume.
+    bool DropConnection(ConnId conn);
+    // Holds every frame for the connection ms milliseconds (of the server's clock) before sending it.
+    void SetDelay(ConnId conn, uint32_t ms);
+    // Makes the server look at its clock again (after a manual clock was moved).
+    void Wake();
+    // Returns once the server thread has finished the step it is in, so that everything a recorded
+    // event led to (answers queued or held, sessions changed) has been done.
+    void Settle() const;
+    ConnId ConnOfUser(uint32_t user) const;
+    uint32_t UserOfConn(ConnId conn) const;
+    size_t OpenConnections() const;
+    const TrafficLog& Traffic() const { return traffic_; }
+
+private:
+    struct Held {
+        uint32_t due;
+        Bytes bytes;
+        TrafficEvent event;
+    };
+    struct Client {
+        int fd = -1;
+        Bytes out;
+        std::deque<Held> held;
+        uint32_t delayMs = 0;
+        bool closeNow = false;
+    };
+
+    void SendFrame(ConnId conn, Bytes frame) override;
+    void SendDatagram(const UdpAddress& to, Bytes datagram) override;
+    void Close(ConnId conn, const std::string& reason) override;
+    void FrameIn(ConnId conn, uint32_t channel, const uint8_t* payload, size_t length) override;
+    void Log(const std::string& line) override;
+
+    void Run();
+    void Queue(ConnId conn, Bytes bytes, TrafficEvent event);
+    void AcceptAll();
+    void ReadUdp();
+    void ReadClient(ConnId conn, Client& c);
+    void FlushClient(Client& c);
+    void CloseClient(ConnId conn);
+    void ReleaseHeld();
+    int PollTimeout() const;
+
+    ServerOptions options_;
+    plat::Clock& clock_;
+    TrafficLog traffic_;
+    mutable std::mutex lock_;  // everything below, and every call into the engine
+    std::unique_ptr<ConfEngine> engine_;
+    std::map<ConnId, Client> clients_;
+    ConnId nextConn_ = 1;
+    int listenFd_ = -1;
+    int udpFd_ = -1;
+    int wakeFd_ = -1;
+    uint16_t tcpPort_ = 0;
+    uint16_t udpPort_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+}  // namespace confsrv
