@@ -1,0 +1,19 @@
+#pragma once
+// Message boxes for every subsystem: shown by a presenter that the window layer (or a test) installs.
+#include <functional>
+#include <string>
+
+#include "sys/Export.h"
+
+namespace plat::ui {
+enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNOCANCEL = 3, MB_YESNO = 4,
+                  MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+// Shows a message box (text and caption in UTF-8) and returns the button pressed.
+using MessageBoxPresenter = std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
+// Installs the function that shows message boxes; returns the previous one. The wxWidgets layer installs
+// the real one (marshalled to the UI thread); tests install a responder.
+PLATFORM_API MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+// With no presenter installed: writes the text to stderr and returns IDOK for MB_OK, else IDCANCEL.
+PLATFORM_API int MessageBox(const std::string& text, const std::string& caption, unsigned style);
+}
