@@ -1,8 +1,6 @@
 #pragma once
-// The message loop of one thread (the UI thread or a worker with a message queue): posted work goes
-// through the thread's pump in order; sent work waits in a queue of its own that the thread also serves
-// while it waits (inside SendMessage, WaitWithMessages), so that two threads sending to each other do
-// not deadlock.
+// The message loop of one thread: posted work runs through the thread's pump in order; sent calls wait in
+// a queue that the thread also serves while it itself waits, so threads sending to each other never deadlock.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
