@@ -171,7 +171,7 @@ void MessageLoop::Close() {
         pump = std::move(pump_);
     }
     for (auto& call : waiting) call->CancelIfQueued();
-    pump.reset();  // outside the lock: a pump's queued tasks may hold what they captured
+    pump.reset();  // released outside the lock
 }
 
 bool MessageLoop::IsClosed() {
