@@ -1,0 +1,101 @@
+#pragma once
+// The message loop of one thread: posted work runs through the thread's pump in order; sent calls wait in
+// a queue that the thread also serves while it itself waits, so threads sending to each other never deadlock.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "sys/Export.h"
+
+namespace plat::ui {
+
+// What runs a thread's posted work: the wxWidgets event loop, or a worker thread's task queue.
+class PLATFORM_API MessagePump {
+public:
+    virtual ~MessagePump() = default;
+    // Queues a task to run on the pump's thread after those queued before it. False when the pump no
+    // longer runs (the task is dropped).
+    virtual bool Post(std::function<void()> task) = 0;
+};
+
+// A call made with a wait: claimed by the loop thread before it runs, or cancelled by the caller or by
+// the loop's closing before that; once cancelled it never runs.
+class PLATFORM_API SentCall {
+public:
+    explicit SentCall(std::function<intptr_t()> fn);
+    enum class State { Queued, Running, Done, Cancelled };
+
+    // Runs the call on the calling thread unless it was cancelled; wakes the sender.
+    void Execute();
+    // Cancels a call that has not started. Returns the state it was found in.
+    State CancelIfQueued();
+    // Waits until the call is done or cancelled, or until the deadline (steady clock); serves the calling
+    // thread's own sent calls meanwhile. True when it finished (done or cancelled).
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+    bool WaitForever();
+    State GetState();
+    intptr_t Result();
+
+private:
+    bool Finished() { return state_ == State::Done || state_ == State::Cancelled; }
+
+    std::mutex m_;
+    State state_ = State::Queued;
+    intptr_t result_ = 0;
+    std::function<intptr_t()> fn_;
+    std::shared_ptr<struct Waker> sender_;
+};
+
+class PLATFORM_API MessageLoop : public std::enable_shared_from_this<MessageLoop> {
+public:
+    explicit MessageLoop(std::unique_ptr<MessagePump> pump);
+    ~MessageLoop();
+    MessageLoop(const MessageLoop&) = delete;
+    MessageLoop& operator=(const MessageLoop&) = delete;
+
+    // Makes the calling thread the loop's thread. Called once, on that thread, before the loop is used;
+    // the loop must be owned by a shared_ptr.
+    void BindToCurrentThread();
+    bool IsCurrentThread() const;
+    // Queues posted work. False (dropped) once the loop is closed.
+    bool Post(std::function<void()> task);
+    // Queues a sent call and wakes the loop thread. False (the call is cancelled) once closed.
+    bool Send(const std::shared_ptr<SentCall>& call);
+    // Runs the sent calls waiting for this loop; on the loop thread only.
+    void RunSentCalls();
+    // Stops taking work: calls still waiting are cancelled (their senders return), later posts and sends
+    // fail. The pump is released.
+    void Close();
+    bool IsClosed();
+
+    // The loop bound to the calling thread, if any and still open.
+    static std::shared_ptr<MessageLoop> Current();
+
+private:
+    std::mutex m_;
+    std::unique_ptr<MessagePump> pump_;
+    std::deque<std::shared_ptr<SentCall>> sent_;
+    std::atomic<std::thread::id> thread_{};
+    std::shared_ptr<struct Waker> waker_;
+    bool closed_ = false;
+};
+
+// The loop of the UI thread, served by an installed pump (the wxWidgets one, or a headless worker in
+// tests). Null while none is installed.
+PLATFORM_API std::shared_ptr<MessageLoop> UiLoop();
+// Installs the UI loop and returns the previous one (which the caller closes when it is done with it).
+PLATFORM_API std::shared_ptr<MessageLoop> SetUiLoop(std::shared_ptr<MessageLoop> loop);
+// True on the thread that serves the installed UI loop.
+PLATFORM_API bool IsUiThread();
+
+// Waits until ready() is true or timeoutMs has passed (plat::kInfinite: no limit), serving the sent
+// calls of the calling thread's loop meanwhile. This is how a loop thread waits for a worker that may
+// send to it. ready() is checked after every sent call and at least every millisecond.
+PLATFORM_API bool WaitWithMessages(const std::function<bool()>& ready, uint32_t timeoutMs);
+
+}  // namespace plat::ui

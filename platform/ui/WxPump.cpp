@@ -1,0 +1,86 @@
+#include "ui/WxPump.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include "ui/MessageBox.h"
+#include "ui/MessageLoop.h"
+#include "ui/MessageRegistry.h"
+
+namespace plat::ui {
+namespace {
+
+class WxPump final : public MessagePump {
+public:
+    bool Post(std::function<void()> task) override {
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        if (!app) return false;
+        app->CallAfter(std::move(task));  // thread-safe: queued as a pending event of the application
+        return true;
+    }
+};
+
+long ButtonFlags(unsigned style) {
+    switch (style & 0x0F) {
+        case MB_OKCANCEL: return wxOK | wxCANCEL;
+        case MB_YESNO: return wxYES_NO;
+        case MB_YESNOCANCEL: return wxYES_NO | wxCANCEL;
+        default: return wxOK;
+    }
+}
+
+long IconFlags(unsigned style) {
+    switch (style & 0xF0) {
+        case MB_ICONERROR: return wxICON_ERROR;
+        case MB_ICONQUESTION: return wxICON_QUESTION;
+        case MB_ICONWARNING: return wxICON_WARNING;
+        case MB_ICONINFORMATION: return wxICON_INFORMATION;
+        default: return wxICON_NONE;
+    }
+}
+
+// The button id for what the dialog returned; a box closed without a button counts as its cancel
+// button, or as its only button.
+int ButtonResult(int wxId, unsigned style) {
+    switch (wxId) {
+        case wxID_OK: return IDOK;
+        case wxID_YES: return IDYES;
+        case wxID_NO: return IDNO;
+        case wxID_CANCEL: break;
+        default: break;
+    }
+    switch (style & 0x0F) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+    }
+}
+
+}  // namespace
+
+void InstallWxUiPump() {
+    auto loop = std::make_shared<MessageLoop>(std::make_unique<WxPump>());
+    loop->BindToCurrentThread();
+    if (auto previous = SetUiLoop(std::move(loop))) previous->Close();
+}
+
+void UninstallWxUiPump() {
+    if (auto loop = SetUiLoop(nullptr)) loop->Close();
+}
+
+int ShowWxMessageBox(const std::string& text, const std::string& caption, unsigned style) {
+    wxMessageDialog dialog(nullptr, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                           ButtonFlags(style) | IconFlags(style));
+    return ButtonResult(dialog.ShowModal(), style);
+}
+
+void InstallWxMessageBoxes() {
+    SetMessageBoxPresenter([](const std::string& text, const std::string& caption, unsigned style) {
+        int result = (style & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+        // A call that could not reach the UI thread answers as an unattended box would.
+        RunOnUiThread([&] { result = ShowWxMessageBox(text, caption, style); }, true);
+        return result;
+    });
+}
+
+}  // namespace plat::ui
