@@ -65,3 +65,13 @@ std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size
     if (!text) return std::nullopt;
     return std::string(text);
 }
+
+std::string CodeFrame(const char* format, const FrameCodes (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+                      bool one) {
+    const FrameCodes& row = table[static_cast<size_t>(op)];
+    uint8_t code = one ? row.one : row.other;
+    if (code == 0) return {};
+    char text[kMaxFrameBytes * 3 + 1];
+    std::snprintf(text, sizeof text, format, code);
+    return text;
+}

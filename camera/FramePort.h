@@ -125,3 +125,12 @@ struct FrameChoice {
 };
 std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
                                      bool one);
+
+// For protocols whose frames differ only in a command code: the codes for argument 1 and for any other
+// argument. The frame text is format with the code filled in ("%.2X"); code 0 gives an empty text (true,
+// nothing sent).
+struct FrameCodes {
+    uint8_t one, other;
+};
+std::string CodeFrame(const char* format, const FrameCodes (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+                      bool one);

@@ -31,6 +31,7 @@ bool PutFrameChar(std::string& text, size_t pos, char c) {
 
 bool PutFrameWord(std::string& text, size_t pos, uint16_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (pos + 9 >= text.size()) return false;
     for (int i = 0; i < 4; ++i) {
         if (!PutFrameChar(text, pos + 3 * static_cast<size_t>(i), kDigits[(value >> (12 - 4 * i)) & 0xF]))
             return false;

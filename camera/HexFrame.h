@@ -17,5 +17,6 @@ bool ParseHexFrame(std::string_view text, std::vector<uint8_t>& out);
 bool PutFrameChar(std::string& text, size_t pos, char c);
 
 // Writes value as four hexadecimal digits ("%.4X") into the low halves of four consecutive bytes of the
-// text, the first digit at character pos (positions pos, pos+3, pos+6, pos+9).
+// text, the first digit at character pos (positions pos, pos+3, pos+6, pos+9); false, with the text
+// unchanged, when the last position lies past its end.
 bool PutFrameWord(std::string& text, size_t pos, uint16_t value);

@@ -1,13 +1,9 @@
-#include <cstdio>
-
 #include "FramePort.h"
 
 namespace {
-// Command codes for argument 1 and for any other argument; the code goes to byte 6.
-struct Codes {
-    uint8_t one, other;
-};
-constexpr Codes kCodes[] = {
+// Command codes for argument 1 and for any other argument; the code goes to byte 6, the address to byte 5.
+constexpr const char* kFormat = "05 08 3A 00 A5 00 %.2X 00 00 00";
+constexpr FrameCodes kCodes[] = {
     {0x04, 0x04}, {0x24, 0x24},  // pan left start / stop
     {0x05, 0x05}, {0x25, 0x25},  // pan right
     {0x02, 0x02}, {0x22, 0x22},  // tilt up
@@ -18,15 +14,8 @@ constexpr Codes kCodes[] = {
     {0x07, 0x06}, {0x27, 0x26},  // zoom
     {0x0D, 0x2D}, {0x0E, 0x2E}, {0x01, 0x21},  // switches 1 to 3
 };
-static_assert(std::size(kCodes) == static_cast<size_t>(FrameOp::Count));
 }  // namespace
 
 CHyPort::CHyPort(const std::string& configPath) : CFramePort({"HY", 9600, 15, 16}, configPath) {}
 
-// Byte 5 takes the address.
-std::optional<std::string> CHyPort::FrameText(FrameOp op, bool one) const {
-    const Codes& c = kCodes[static_cast<size_t>(op)];
-    char text[32];
-    std::snprintf(text, sizeof text, "05 08 3A 00 A5 00 %.2X 00 00 00", one ? c.one : c.other);
-    return std::string(text);
-}
+std::optional<std::string> CHyPort::FrameText(FrameOp op, bool one) const { return CodeFrame(kFormat, kCodes, op, one); }

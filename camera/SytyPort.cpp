@@ -1,14 +1,10 @@
-#include <cstdio>
-
 #include "FramePort.h"
 
 namespace {
-// Command codes for argument 1 and for any other argument; the code goes to byte 11. 0: true, nothing
-// sent.
-struct Codes {
-    uint8_t one, other;
-};
-constexpr Codes kCodes[] = {
+// Command codes for argument 1 and for any other argument; the code goes to byte 11, the address to
+// byte 10. 0: true, nothing sent.
+constexpr const char* kFormat = "FF FF FF FF 00 00 10 00 00 00 00 %.2X 00 EF EE EE";
+constexpr FrameCodes kCodes[] = {
     {0x96, 0x96}, {0x97, 0x97},  // pan left start / stop
     {0x98, 0x98}, {0x97, 0x97},  // pan right
     {0x92, 0x92}, {0x93, 0x93},  // tilt up
@@ -19,20 +15,11 @@ constexpr Codes kCodes[] = {
     {0x8E, 0x90}, {0x8F, 0x8F},  // zoom
     {0xA0, 0xA1}, {0xA2, 0xA3}, {0x00, 0x00},  // switches 1 to 3
 };
-static_assert(std::size(kCodes) == static_cast<size_t>(FrameOp::Count));
 }  // namespace
 
 CSytyPort::CSytyPort(const std::string& configPath) : CFramePort({"SYTY", 9600, 30, 31}, configPath) {}
 
-// Byte 10 takes the address.
-std::optional<std::string> CSytyPort::FrameText(FrameOp op, bool one) const {
-    const Codes& c = kCodes[static_cast<size_t>(op)];
-    uint8_t code = one ? c.one : c.other;
-    if (code == 0) return std::string();
-    char text[64];
-    std::snprintf(text, sizeof text, "FF FF FF FF 00 00 10 00 00 00 00 %.2X 00 EF EE EE", code);
-    return std::string(text);
-}
+std::optional<std::string> CSytyPort::FrameText(FrameOp op, bool one) const { return CodeFrame(kFormat, kCodes, op, one); }
 
 // The aux and switch commands go to address 0; byte 12 is the exclusive-or of bytes 4 to 11.
 bool CSytyPort::Finish(std::vector<uint8_t>& b) const {
