@@ -1,0 +1,136 @@
+#pragma once
+// Base of the serial protocols that drive a camera by fixed command frames: each frame is hexadecimal
+// text into which the two-character camera address is written at two fixed character positions; the
+// bytes may get a finishing step (checksum, end byte) and go out on the COM port.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ProtocolBase.h"
+#include "ProtocolIni.h"
+#include "SerialLine.h"
+
+// The operations that send a frame.
+enum class FrameOp {
+    PanLeftStart, PanLeftStop, PanRightStart, PanRightStop,
+    TiltUpStart, TiltUpStop, TiltDownStart, TiltDownStop,
+    AuxCommand, FocusStart, FocusStop, IrisStart, IrisStop, ZoomStart, ZoomStop,
+    AuxSwitch1, AuxSwitch2, AuxSwitch3,
+    Count
+};
+
+class CFramePort : public CProtocolBase {
+public:
+    struct Layout {
+        const char* name;  // registry name and section of "protocol.ini"
+        int baud;          // line speed at start
+        size_t firstPos;   // text positions that take the two address characters
+        size_t secondPos;
+    };
+
+    bool SetComPort(int port) override;
+    bool SetBaudRate(int baud) override;
+    bool GetBaudRate(int* baud) override;
+    // 0 to 63, kept as two decimal digits; stored as "Address" only where that key already exists.
+    bool SetAddress(int address) override;
+    bool PanLeftStart() override { return Command(FrameOp::PanLeftStart, 1); }
+    bool PanLeftStop() override { return Command(FrameOp::PanLeftStop, 1); }
+    bool PanRightStart() override { return Command(FrameOp::PanRightStart, 1); }
+    bool PanRightStop() override { return Command(FrameOp::PanRightStop, 1); }
+    bool TiltUpStart() override { return Command(FrameOp::TiltUpStart, 1); }
+    bool TiltUpStop() override { return Command(FrameOp::TiltUpStop, 1); }
+    bool TiltDownStart() override { return Command(FrameOp::TiltDownStart, 1); }
+    bool TiltDownStop() override { return Command(FrameOp::TiltDownStop, 1); }
+    bool SavePreset(int) override { return true; }
+    bool RecallPreset(int) override { return true; }
+    bool AuxCommand(int) override { return Command(FrameOp::AuxCommand, 1); }
+    bool FocusStart(int dir) override { return Command(FrameOp::FocusStart, dir); }
+    bool FocusStop(int dir) override { return Command(FrameOp::FocusStop, dir); }
+    bool IrisStart(int dir) override { return Command(FrameOp::IrisStart, dir); }
+    bool IrisStop(int dir) override { return Command(FrameOp::IrisStop, dir); }
+    bool ZoomStart(int dir) override { return Command(FrameOp::ZoomStart, dir); }
+    bool ZoomStop(int dir) override { return Command(FrameOp::ZoomStop, dir); }
+    bool AuxSwitch1(int on) override { return Command(FrameOp::AuxSwitch1, on); }
+    bool AuxSwitch2(int on) override { return Command(FrameOp::AuxSwitch2, on); }
+    bool AuxSwitch3(int on) override { return Command(FrameOp::AuxSwitch3, on); }
+
+    const std::string& AddressText() const { return address_; }
+    // The bytes an operation sends with the current address: nullopt when it sends nothing (the frame is
+    // missing or does not convert), an empty vector when it answers true without sending.
+    std::optional<std::vector<uint8_t>> BuildFrame(FrameOp op, int arg) const;
+
+protected:
+    CFramePort(const Layout& layout, const std::string& configPath);
+
+    // The frame text of an operation; "1" is true when the argument equals 1. nullopt: the protocol
+    // has no frame for it (the operation answers false); an empty text: true, nothing sent.
+    virtual std::optional<std::string> FrameText(FrameOp op, bool one) const = 0;
+    // The protocol's last step on the converted bytes; false when the frame does not have its size.
+    virtual bool Finish(std::vector<uint8_t>&) const { return true; }
+
+private:
+    bool Command(FrameOp op, int arg);
+
+    Layout layout_;
+    CProtocolIni ini_;
+    CSerialLine line_;
+    std::string address_;  // two characters
+};
+
+// The five protocols of this kind. Each file holds one protocol's frames and finishing step.
+class CPelcoDPort final : public CFramePort {
+public:
+    explicit CPelcoDPort(const std::string& configPath);
+private:
+    std::optional<std::string> FrameText(FrameOp op, bool one) const override;
+    bool Finish(std::vector<uint8_t>& bytes) const override;
+};
+
+class CPelcoPPort final : public CFramePort {
+public:
+    explicit CPelcoPPort(const std::string& configPath);
+private:
+    std::optional<std::string> FrameText(FrameOp op, bool one) const override;
+    bool Finish(std::vector<uint8_t>& bytes) const override;
+};
+
+class CHyPort final : public CFramePort {
+public:
+    explicit CHyPort(const std::string& configPath);
+private:
+    std::optional<std::string> FrameText(FrameOp op, bool one) const override;
+};
+
+class CHtwyPort final : public CFramePort {
+public:
+    explicit CHtwyPort(const std::string& configPath);
+private:
+    std::optional<std::string> FrameText(FrameOp op, bool one) const override;
+};
+
+class CSytyPort final : public CFramePort {
+public:
+    explicit CSytyPort(const std::string& configPath);
+private:
+    std::optional<std::string> FrameText(FrameOp op, bool one) const override;
+    bool Finish(std::vector<uint8_t>& bytes) const override;
+};
+
+// A frame table row: the text for argument 1 and the text for any other argument. A null text means
+// that the protocol has no frame for the operation.
+struct FrameChoice {
+    const char* one;
+    const char* other;
+};
+std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+                                     bool one);
+
+// For protocols whose frames differ only in a command code: the codes for argument 1 and for any other
+// argument. The frame text is format with the code filled in ("%.2X"); code 0 gives an empty text (true,
+// nothing sent).
+struct FrameCodes {
+    uint8_t one, other;
+};
+std::string CodeFrame(const char* format, const FrameCodes (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+                      bool one);

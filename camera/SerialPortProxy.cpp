@@ -1,0 +1,116 @@
+#include "SerialPortProxy.h"
+
+#include <cstring>
+#include <vector>
+
+#include "FramePort.h"
+#include "ProtocolIni.h"
+#include "UsbCamPort.h"
+#include "ViscaPort.h"
+
+namespace {
+template <class T>
+ISerialPort* Make(const std::string& configPath) {
+    return new T(configPath);
+}
+ISerialPort* MakeUsbCam(const std::string&) { return new CUsbCamPort(CUsbCamPort::DefaultLibraryPath()); }
+}  // namespace
+
+CSerialPortProxy::CSerialPortProxy() {
+    registry_["PELCO-D"] = &Make<CPelcoDPort>;
+    registry_["HY"] = &Make<CHyPort>;
+    registry_["HTWY"] = &Make<CHtwyPort>;
+    registry_["C-WAM"] = &MakeUsbCam;
+    registry_["SYTY"] = &Make<CSytyPort>;
+    registry_["PELCOP"] = &Make<CPelcoPPort>;
+    registry_["EVI-D100"] = &Make<CViscaPort>;
+}
+
+CSerialPortProxy::~CSerialPortProxy() = default;
+
+template <class F>
+bool CSerialPortProxy::Forward(F&& call) {
+    std::lock_guard lk(lock_);
+    return current_ ? call(*current_) : false;
+}
+
+bool CSerialPortProxy::Release() {
+    {
+        std::lock_guard lk(lock_);
+        if (current_) current_->Release();
+        current_ = nullptr;
+    }
+    delete this;
+    return true;
+}
+
+bool CSerialPortProxy::SetConfigDir(const char* dir) {
+    if (!dir) return false;
+    std::lock_guard lk(lock_);
+    configPath_ = std::string(dir) + "protocol.ini";
+    return true;
+}
+
+bool CSerialPortProxy::ListProtocols(char (*names)[kNameSize], int* count) {
+    if (!names || !count) return false;
+    std::vector<std::string> sections;
+    {
+        std::lock_guard lk(lock_);
+        CProtocolIni(configPath_).GetSectionNames(sections);
+    }
+    int n = 0;
+    for (const std::string& name : sections) {
+        if (n == kMaxProtocols) break;
+        size_t len = std::min(name.size(), static_cast<size_t>(kNameSize - 1));
+        std::memcpy(names[n], name.data(), len);
+        names[n][len] = '\0';
+        ++n;
+    }
+    *count = n;
+    return true;
+}
+
+bool CSerialPortProxy::SelectProtocol(const char* name) {
+    if (!name) return true;
+    std::lock_guard lk(lock_);
+    auto it = registry_.find(name);
+    if (it == registry_.end()) return true;
+    if (current_) current_->Release();
+    current_ = nullptr;
+    try {
+        current_ = it->second(configPath_);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool CSerialPortProxy::SetComPort(int port) { return Forward([&](ISerialPort& p) { return p.SetComPort(port); }); }
+bool CSerialPortProxy::SetBaudRate(int baud) { return Forward([&](ISerialPort& p) { return p.SetBaudRate(baud); }); }
+bool CSerialPortProxy::GetBaudRate(int* baud) { return Forward([&](ISerialPort& p) { return p.GetBaudRate(baud); }); }
+bool CSerialPortProxy::GetDevices(char (*names)[kNameSize], int* count) {
+    return Forward([&](ISerialPort& p) { return p.GetDevices(names, count); });
+}
+bool CSerialPortProxy::SetAddress(int address) {
+    return Forward([&](ISerialPort& p) { return p.SetAddress(address); });
+}
+bool CSerialPortProxy::PanLeftStart() { return Forward([](ISerialPort& p) { return p.PanLeftStart(); }); }
+bool CSerialPortProxy::PanLeftStop() { return Forward([](ISerialPort& p) { return p.PanLeftStop(); }); }
+bool CSerialPortProxy::PanRightStart() { return Forward([](ISerialPort& p) { return p.PanRightStart(); }); }
+bool CSerialPortProxy::PanRightStop() { return Forward([](ISerialPort& p) { return p.PanRightStop(); }); }
+bool CSerialPortProxy::TiltUpStart() { return Forward([](ISerialPort& p) { return p.TiltUpStart(); }); }
+bool CSerialPortProxy::TiltUpStop() { return Forward([](ISerialPort& p) { return p.TiltUpStop(); }); }
+bool CSerialPortProxy::TiltDownStart() { return Forward([](ISerialPort& p) { return p.TiltDownStart(); }); }
+bool CSerialPortProxy::TiltDownStop() { return Forward([](ISerialPort& p) { return p.TiltDownStop(); }); }
+bool CSerialPortProxy::SavePreset(int n) { return Forward([&](ISerialPort& p) { return p.SavePreset(n); }); }
+bool CSerialPortProxy::RecallPreset(int n) { return Forward([&](ISerialPort& p) { return p.RecallPreset(n); }); }
+bool CSerialPortProxy::AuxCommand(int on) { return Forward([&](ISerialPort& p) { return p.AuxCommand(on); }); }
+bool CSerialPortProxy::FocusStart(int dir) { return Forward([&](ISerialPort& p) { return p.FocusStart(dir); }); }
+bool CSerialPortProxy::FocusStop(int dir) { return Forward([&](ISerialPort& p) { return p.FocusStop(dir); }); }
+bool CSerialPortProxy::IrisStart(int dir) { return Forward([&](ISerialPort& p) { return p.IrisStart(dir); }); }
+bool CSerialPortProxy::IrisStop(int dir) { return Forward([&](ISerialPort& p) { return p.IrisStop(dir); }); }
+bool CSerialPortProxy::ZoomStart(int dir) { return Forward([&](ISerialPort& p) { return p.ZoomStart(dir); }); }
+bool CSerialPortProxy::ZoomStop(int dir) { return Forward([&](ISerialPort& p) { return p.ZoomStop(dir); }); }
+bool CSerialPortProxy::AuxSwitch1(int on) { return Forward([&](ISerialPort& p) { return p.AuxSwitch1(on); }); }
+bool CSerialPortProxy::AuxSwitch2(int on) { return Forward([&](ISerialPort& p) { return p.AuxSwitch2(on); }); }
+bool CSerialPortProxy::AuxSwitch3(int on) { return Forward([&](ISerialPort& p) { return p.AuxSwitch3(on); }); }
