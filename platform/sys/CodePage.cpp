@@ -47,8 +47,13 @@ bool IsCodePageSupported(int codePage) {
     return true;
 }
 
-std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to, std::string_view bytes) {
-    if (from.empty() || to.empty()) return std::nullopt;
+namespace {
+
+// The one conversion loop. Without a replacement an unconvertible or cut-short input fails the whole
+// conversion; with one, each such input unit is skipped and the replacement written in its place.
+std::optional<std::string> Convert(const std::string& from, const std::string& to, std::string_view bytes,
+                                   const std::string_view* replacement, size_t unit) {
+    if (from.empty() || to.empty() || unit == 0) return std::nullopt;
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string out;
@@ -77,13 +82,35 @@ std::optional<std::string> ConvertEncoding(const std::string& from, const std::s
             out.resize(out.size() * 2);
             continue;
         }
-        ok = false;  // EILSEQ or EINVAL: not representable, invalid or cut short
-        break;
+        // EILSEQ or EINVAL: not representable, invalid or cut short.
+        if (!replacement) {
+            ok = false;
+            break;
+        }
+        size_t skip = inLeft < unit ? inLeft : unit;
+        in += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+        if (out.size() - used < replacement->size()) out.resize(out.size() * 2 + replacement->size());
+        out.replace(used, replacement->size(), *replacement);
+        used += replacement->size();
     }
     iconv_close(cd);
     if (!ok) return std::nullopt;
     out.resize(used);
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to, std::string_view bytes) {
+    return Convert(from, to, bytes, nullptr, 1);
+}
+
+std::optional<std::string> ConvertEncodingReplacing(const std::string& from, const std::string& to,
+                                                    std::string_view bytes, std::string_view replacement,
+                                                    size_t unit) {
+    return Convert(from, to, bytes, &replacement, unit);
 }
 
 std::optional<std::string> CodePageToUtf8(int codePage, std::string_view bytes) {
