@@ -8,11 +8,11 @@
 #include "CodePageInfo.h"
 #include "StringUtil.h"
 #include "sys/CodePage.h"
-#include "video/VideoDevices.h"
 
-bool EnumVideoDevices(char (*names)[256], int slots, int* count, const std::filesystem::path& deviceDir) {
+bool EnumVideoDevices(char (*names)[256], int slots, int* count, const std::filesystem::path& deviceDir,
+                      const plat::VideoNodeQuery& query) {
     if (!count || (slots > 0 && !names)) return false;
-    std::optional<std::vector<std::string>> devices = plat::ListVideoCaptureDevices(deviceDir);
+    std::optional<std::vector<std::string>> devices = plat::ListVideoCaptureDevices(deviceDir, query);
     if (!devices) return false;
     const int system = CodePageInfo::Instance().SystemCodePage();
     int listed = 0;

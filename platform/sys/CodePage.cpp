@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +50,17 @@ bool IsCodePageSupported(int codePage) {
 
 namespace {
 
+// The bytes of the UTF-8 sequence at p: a whole character when it is well formed, else 1.
+size_t Utf8SequenceLength(const char* p, size_t left) {
+    const auto lead = static_cast<unsigned char>(p[0]);
+    size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+             : lead >= 0xF0 && lead < 0xF5 ? 4 : 1;
+    if (n > left) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
 // The one conversion loop. Without a replacement an unconvertible or cut-short input fails the whole
 // conversion; with one, each such input unit is skipped and the replacement written in its place.
 std::optional<std::string> Convert(const std::string& from, const std::string& to, std::string_view bytes,
@@ -87,7 +99,7 @@ std::optional<std::string> Convert(const std::string& from, const std::string& t
             ok = false;
             break;
         }
-        size_t skip = inLeft < unit ? inLeft : unit;
+        size_t skip = std::min(inLeft, from == "UTF-8" ? Utf8SequenceLength(in, inLeft) : unit);
         in += skip;
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
