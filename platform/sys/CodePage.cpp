@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 namespace plat {
 
@@ -29,6 +30,41 @@ std::string_view Bytes(View text) {
                             text.size() * sizeof(typename View::value_type));
 }
 
+// Conversion descriptors kept open per thread (a descriptor serves one thread at a time). Opening and
+// closing them on every call would make glibc unload and reload its conversion modules whenever code
+// pages alternate, which costs about a millisecond each time.
+class IconvCache {
+public:
+    ~IconvCache() { Clear(); }
+    iconv_t Get(const std::string& from, const std::string& to) {
+        std::string key = from + '\n' + to;
+        auto it = open_.find(key);
+        if (it != open_.end()) {
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+            return it->second;
+        }
+        iconv_t cd = iconv_open(to.c_str(), from.c_str());
+        if (cd == kInvalid) return cd;
+        if (open_.size() >= kMaxOpen) Clear();
+        open_.emplace(std::move(key), cd);
+        return cd;
+    }
+    static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+private:
+    static constexpr size_t kMaxOpen = 32;
+    void Clear() {
+        for (auto& [key, cd] : open_) iconv_close(cd);
+        open_.clear();
+    }
+    std::unordered_map<std::string, iconv_t> open_;
+};
+
+iconv_t OpenConversion(const std::string& from, const std::string& to) {
+    thread_local IconvCache cache;
+    return cache.Get(from, to);
+}
+
 }  // namespace
 
 std::string CodePageName(int codePage) {
@@ -40,12 +76,8 @@ std::string CodePageName(int codePage) {
 bool IsCodePageSupported(int codePage) {
     std::string name = CodePageName(codePage);
     if (name.empty()) return false;
-    for (auto [to, from] : {std::pair{name.c_str(), "UTF-8"}, std::pair{"UTF-8", name.c_str()}}) {
-        iconv_t cd = iconv_open(to, from);
-        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-        iconv_close(cd);
-    }
-    return true;
+    return OpenConversion(name, "UTF-8") != IconvCache::kInvalid &&
+           OpenConversion("UTF-8", name) != IconvCache::kInvalid;
 }
 
 namespace {
@@ -66,8 +98,8 @@ size_t Utf8SequenceLength(const char* p, size_t left) {
 std::optional<std::string> Convert(const std::string& from, const std::string& to, std::string_view bytes,
                                    const std::string_view* replacement, size_t unit) {
     if (from.empty() || to.empty() || unit == 0) return std::nullopt;
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv_t cd = OpenConversion(from, to);
+    if (cd == IconvCache::kInvalid) return std::nullopt;
     std::string out;
     out.resize(bytes.size() * 4 + 16);
     char* in = const_cast<char*>(bytes.data());
@@ -107,7 +139,6 @@ std::optional<std::string> Convert(const std::string& from, const std::string& t
         out.replace(used, replacement->size(), *replacement);
         used += replacement->size();
     }
-    iconv_close(cd);
     if (!ok) return std::nullopt;
     out.resize(used);
     return out;

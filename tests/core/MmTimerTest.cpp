@@ -53,7 +53,7 @@ TEST(MmTimer, RefusesWhatCannotRunAndStopsOnlyARunningTimer) {
 }
 
 TEST(MmTimer, ACallbackStopsItsOwnTimer) {
-    // Repeated, because the first tick may come before Start has returned.
+    // Repeated: the first tick may come while Start is still returning.
     for (int round = 0; round < 20; ++round) {
         MmTimer timer;
         Ticks ticks;
