@@ -14,6 +14,7 @@ void InitBitmapInfoHeader(BitmapInfo* info, int width, int height, int bitCount)
     info->header.compression = 0;
     // A negative height marks a top-down picture; it holds as many rows either way.
     // The product is taken in 128 bits, where no int arguments can overflow it.
-    __int128 bytes = static_cast<__int128>(width) * (bitCount / 8) * std::llabs(static_cast<long long>(height));
+    __int128 bytes =
+        static_cast<__int128>(width) * (bitCount / 8) * std::llabs(static_cast<long long>(height));
     info->header.sizeImage = (bytes >= 0 && bytes <= 0xFFFFFFFF) ? static_cast<uint32_t>(bytes) : 0;
 }

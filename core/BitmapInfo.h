@@ -8,12 +8,12 @@ static_assert(std::endian::native == std::endian::little, "the bitmap header is 
 
 #pragma pack(push, 1)
 struct BitmapInfoHeader {
-    uint32_t size;          // 40
+    uint32_t size;  // 40
     int32_t width;
-    int32_t height;         // positive: rows bottom-up
-    uint16_t planes;        // 1
+    int32_t height;   // positive: rows bottom-up
+    uint16_t planes;  // 1
     uint16_t bitCount;
-    uint32_t compression;   // 0: uncompressed
+    uint32_t compression;  // 0: uncompressed
     uint32_t sizeImage;
     int32_t xPelsPerMeter;
     int32_t yPelsPerMeter;

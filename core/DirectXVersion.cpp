@@ -22,4 +22,6 @@ int GetDirectXVersion(const plat::RegistryStore& store) {
     return ParseDirectXVersion(*text);
 }
 
-int GetDirectXVersion() { return GetDirectXVersion(plat::RegistryStore::Instance()); }
+int GetDirectXVersion() {
+    return GetDirectXVersion(plat::RegistryStore::Instance());
+}

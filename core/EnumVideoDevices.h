@@ -11,5 +11,6 @@ inline constexpr const char* kDefaultVideoDeviceName = "Video Capture Driver";
 // the number written into *count. False, with *count untouched, when the devices cannot be listed or an
 // argument is missing; true otherwise, also when there is no device. The device folder and the way a
 // device is asked can be given for tests.
-bool EnumVideoDevices(char (*names)[256], int slots, int* count, const std::filesystem::path& deviceDir = "/dev",
+bool EnumVideoDevices(char (*names)[256], int slots, int* count,
+                      const std::filesystem::path& deviceDir = "/dev",
                       const plat::VideoNodeQuery& query = plat::QueryV4l2Node);

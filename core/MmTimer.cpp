@@ -4,7 +4,9 @@
 
 #include "sys/TimerThread.h"
 
-MmTimer::~MmTimer() { Stop(); }
+MmTimer::~MmTimer() {
+    Stop();
+}
 
 int MmTimer::Start(uint32_t periodMs, Callback callback, void* userData) {
     if (!callback) return -1;

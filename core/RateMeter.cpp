@@ -11,7 +11,8 @@ uint32_t StartTick(plat::Clock& clock) {
 RateMeter::RateMeter(int windowSeconds, plat::Clock& clock) : clock_(clock), window_(windowSeconds) {}
 
 void RateMeter::Add(int amount) {
-    if (start_.load(std::memory_order_relaxed) == 0) start_.store(StartTick(clock_), std::memory_order_relaxed);
+    if (start_.load(std::memory_order_relaxed) == 0)
+        start_.store(StartTick(clock_), std::memory_order_relaxed);
     total_.fetch_add(amount, std::memory_order_relaxed);
 }
 
@@ -33,5 +34,9 @@ double RateMeter::Rate(double divisor) {
     return sum / divisor / elapsed;
 }
 
-double RateMeter::PerSecond() { return Rate(1); }
-double RateMeter::KBytesPerSecond() { return Rate(1024); }
+double RateMeter::PerSecond() {
+    return Rate(1);
+}
+double RateMeter::KBytesPerSecond() {
+    return Rate(1024);
+}

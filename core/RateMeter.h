@@ -21,9 +21,9 @@ private:
     double Rate(double divisor);
 
     plat::Clock& clock_;
-    std::atomic<double> total_{0};     // amount of the current window
-    std::atomic<double> previous_{0};  // amount of the last finished window
+    std::atomic<double> total_{0};             // amount of the current window
+    std::atomic<double> previous_{0};          // amount of the last finished window
     std::atomic<uint32_t> previousLength_{0};  // ms
-    std::atomic<uint32_t> start_{0};   // tick when the current window began; 0 until the first amount
-    const int window_;                 // seconds
+    std::atomic<uint32_t> start_{0};           // tick when the current window began; 0 until the first amount
+    const int window_;                         // seconds
 };

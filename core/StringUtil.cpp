@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-std::string IntToString(int value) { return std::to_string(value); }
+std::string IntToString(int value) {
+    return std::to_string(value);
+}
 
 void SafeStrCopy(char* out, int size, const char* text) {
     if (!out || size <= 0) return;

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plat::WideToUtf8(wide) != utf8) __builtin_trap();
 
     const int guessed = GuessCodePageUtf8(utf8);
-    if (guessed != 0 && utf8.find('\0') == std::string::npos && ToUtf8(FromUtf8(utf8, guessed), guessed) != utf8)
+    if (guessed != 0 && utf8.find('\0') == std::string::npos &&
+        ToUtf8(FromUtf8(utf8, guessed), guessed) != utf8)
         __builtin_trap();
 
     char out[64];

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,15 +23,21 @@ std::string ReadAll(const std::filesystem::path& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path dir = [] {
         // In memory where possible: every save syncs the file to its disk.
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                               : std::filesystem::temp_directory_path();
+        std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
         auto d = base / ("parlevo-fuzz-registry-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
+        static const std::filesystem::path remove = d;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(remove, ec);
+        });
         return d;
     }();
     const auto first = dir / "first", second = dir / "second";
-    std::ofstream(first, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(first, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     plat::RegistryStore store(first);
     store.Load();
     store.GetText("K", "v");

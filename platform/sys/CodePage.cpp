@@ -85,8 +85,13 @@ namespace {
 // The bytes of the UTF-8 sequence at p: a whole character when it is well formed, else 1.
 size_t Utf8SequenceLength(const char* p, size_t left) {
     const auto lead = static_cast<unsigned char>(p[0]);
-    size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-             : lead >= 0xF0 && lead < 0xF5 ? 4 : 1;
+    size_t n = 1;
+    if (lead >= 0xC2 && lead < 0xE0)
+        n = 2;
+    else if (lead >= 0xE0 && lead < 0xF0)
+        n = 3;
+    else if (lead >= 0xF0 && lead < 0xF5)
+        n = 4;
     if (n > left) return 1;
     for (size_t i = 1; i < n; ++i)
         if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;

@@ -15,7 +15,9 @@ namespace {
 
 constexpr const char* kHeader = "parlevo-registry 1";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Keys are written with '\' between their parts; leading and trailing separators do not count.
 std::string NormaliseKey(const std::string& key) {
@@ -108,7 +110,8 @@ std::optional<uint32_t> ParseU32(const std::string& s) {
 bool RegistryStore::NoCase::operator()(const std::string& a, const std::string& b) const {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(Lower(a[i])), y = static_cast<unsigned char>(Lower(b[i]));
+        unsigned char x = static_cast<unsigned char>(Lower(a[i])),
+                      y = static_cast<unsigned char>(Lower(b[i]));
         if (x != y) return x < y;
     }
     return a.size() < b.size();
@@ -181,7 +184,8 @@ std::string RegistryStore::Serialise() const {
             if (const auto* text = std::get_if<std::string>(&value))
                 out << "text\t" << Escape(key) << '\t' << Escape(name) << '\t' << Escape(*text) << '\n';
             else
-                out << "int\t" << Escape(key) << '\t' << Escape(name) << '\t' << std::get<uint32_t>(value) << '\n';
+                out << "int\t" << Escape(key) << '\t' << Escape(name) << '\t' << std::get<uint32_t>(value)
+                    << '\n';
         }
     }
     return out.str();

@@ -26,8 +26,8 @@ TEST(CodePageInfo, SettingComesFromTheEnvironmentElse936) {
     struct Case {
         const char* setting;
         int expected;
-    } cases[] = {{nullptr, 936}, {"949", 949}, {"65001", 65001}, {"abc", 936}, {"949x", 936},
-                 {"12345", 936}, {"-932", 936}, {"", 936}};
+    } cases[] = {{nullptr, 936}, {"949", 949},   {"65001", 65001}, {"abc", 936},
+                 {"949x", 936},  {"12345", 936}, {"-932", 936},    {"", 936}};
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
@@ -51,21 +51,17 @@ TEST(GuessCodePage, FirstCodePageThatRoundTrips) {
         const wchar_t* text;
         int expected;
     } cases[] = {
-        {936, L"한국어", 949},               // Korean on a Chinese system
-        {936, L"plain ASCII", 936},          // ASCII: the system code page
-        {1252, L"plain ASCII", 1252},
-        {936, L"", 936},
-        {936, nullptr, 936},
-        {936, L"简体中文", 936},
-        {1252, L"简体中文", 936},            // only 936 holds simplified characters
-        {936, L"ｶﾀｶﾅ", 932},                 // half-width kana are not in 936
-        {949, L"ｶﾀｶﾅ", 932},
-        {932, L"한국어", 949},
-        {936, L"stra\u00dfe", 949},          // of these code pages only 949 has ß
-        {1252, L"Espa\u00f1a", 1252},
-        {936, L"Espa\u00f1a", 0},
-        {936, L"\u301C", 0},                 // wave dash: 932 gives it back as another character
-        {936, L"\U0001F600", 0},             // no code page holds it
+        {936, L"한국어", 949},       // Korean on a Chinese system
+        {936, L"plain ASCII", 936},  // ASCII: the system code page
+        {1252, L"plain ASCII", 1252}, {936, L"", 936},
+        {936, nullptr, 936},          {936, L"简体中文", 936},
+        {1252, L"简体中文", 936},  // only 936 holds simplified characters
+        {936, L"ｶﾀｶﾅ", 932},       // half-width kana are not in 936
+        {949, L"ｶﾀｶﾅ", 932},          {932, L"한국어", 949},
+        {936, L"stra\u00dfe", 949},  // of these code pages only 949 has ß
+        {1252, L"Espa\u00f1a", 1252}, {936, L"Espa\u00f1a", 0},
+        {936, L"\u301C", 0},      // wave dash: 932 gives it back as another character
+        {936, L"\U0001F600", 0},  // no code page holds it
         {936, L"한국어ｶﾅ", 0},
     };
     for (const Case& c : cases) {
@@ -108,7 +104,10 @@ TEST(ToWideString, DecodesWithTheGivenOrSystemCodePage) {
     EXPECT_EQ(ToWideString("\x82\xa0", 932), L"あ");
     EXPECT_EQ(ToWideString("\xa4\xa4\xa4\xe5", 950), L"中文");
     // Bytes that are no character, and a double byte cut off at the end.
-    EXPECT_EQ(ToWideString("a\xff" "b\xc4", 936), L"a\uFFFDb\uFFFD");
+    EXPECT_EQ(ToWideString("a\xff"
+                           "b\xc4",
+                           936),
+              L"a\uFFFDb\uFFFD");
     // A code page the system does not know falls back to the system code page.
     EXPECT_EQ(ToWideString("\xc4\xe3", 99999), L"你");
     EXPECT_EQ(ToWideString("", 932), L"");

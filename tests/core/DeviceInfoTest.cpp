@@ -21,8 +21,8 @@ TEST(DirectXVersion, SecondNumberOfTheVersionText) {
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"4.08.01.0881", 8}, {"4.09.00.0904", 9}, {"4.07", 7}, {"4.", 0},
-                 {"4", 0},            {"", 0},             {"x.12.y", 12}, {"4.x", 0}};
+    } cases[] = {{"4.08.01.0881", 8}, {"4.09.00.0904", 9}, {"4.07", 7}, {"4.", 0}, {"4", 0}, {"", 0},
+                 {"x.12.y", 12},      {"4.x", 0}};
     for (const Case& c : cases) EXPECT_EQ(ParseDirectXVersion(c.text), c.expected) << c.text;
 }
 
@@ -80,11 +80,9 @@ TEST_F(EnumVideoDevicesTest, NamesInTheSystemCodePageAtMostSlots) {
     ::unsetenv("PARLEVO_CAMERA");
     for (int i = 0; i < 6; ++i) std::ofstream(dir_ / ("video" + std::to_string(i))) << "";
     std::map<std::string, plat::VideoNodeCaps> caps = {
-        {"video0", {"USB 摄像头", V4L2_CAP_VIDEO_CAPTURE}},
-        {"video1", {"", V4L2_CAP_VIDEO_CAPTURE}},
+        {"video0", {"USB 摄像头", V4L2_CAP_VIDEO_CAPTURE}}, {"video1", {"", V4L2_CAP_VIDEO_CAPTURE}},
         {"video2", {"카메라", V4L2_CAP_VIDEO_CAPTURE}},  // no Hangul in 936
-        {"video3", {"Metadata", V4L2_CAP_META_CAPTURE}},
-        {"video4", {"Fourth", V4L2_CAP_VIDEO_CAPTURE}},
+        {"video3", {"Metadata", V4L2_CAP_META_CAPTURE}},    {"video4", {"Fourth", V4L2_CAP_VIDEO_CAPTURE}},
         {"video5", {"Fifth", V4L2_CAP_VIDEO_CAPTURE}},
     };
     auto query = [&](const fs::path& node) -> std::optional<plat::VideoNodeCaps> {

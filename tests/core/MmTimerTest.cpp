@@ -16,7 +16,7 @@ struct Ticks {
     std::atomic<int> count{0};
     std::atomic<uint32_t> lastId{0};
     std::atomic<MmTimer*> lastTimer{nullptr};
-    int stopAfter = 0;      // the callback stops its own timer at this tick (0: never)
+    int stopAfter = 0;  // the callback stops its own timer at this tick (0: never)
     int stopResult = 99;
     plat::Event reached{true, false};
     int target = 1;
@@ -30,6 +30,16 @@ struct Ticks {
         if (n == t->target) t->reached.Set();
     }
 };
+
+// A callback that stopped its own timer may still be returning. Callbacks run one at a time, so once
+// another timer has ticked and been stopped from here, that earlier callback is over.
+void WaitForEarlierCallbacks() {
+    Ticks ticks;
+    MmTimer timer;
+    ASSERT_EQ(timer.Start(1, &Ticks::OnTick, &ticks), 0);
+    ASSERT_TRUE(ticks.reached.Wait(kWaitMs));
+    timer.Stop();
+}
 
 TEST(MmTimer, RefusesWhatCannotRunAndStopsOnlyARunningTimer) {
     MmTimer timer;
@@ -65,6 +75,7 @@ TEST(MmTimer, ACallbackStopsItsOwnTimer) {
         EXPECT_EQ(timer.Stop(), -1);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         EXPECT_EQ(ticks.count.load(), 1);
+        WaitForEarlierCallbacks();
     }
 }
 

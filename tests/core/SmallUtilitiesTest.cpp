@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -19,6 +20,8 @@ TEST(TimeText, LocalTimeInBothForms) {
     EXPECT_EQ(TimeText(0), "(1970-01-01 00:00:00)");
     EXPECT_EQ(TimeText(1700000000), "(2023-11-14 22:13:20)");
     EXPECT_EQ(FileTimeStampText(1700000000), "(2023-11-14 22.13.20)");
+    // A time past what the calendar holds still gives a text of the same shape.
+    EXPECT_EQ(FileTimeStampText(std::numeric_limits<time_t>::max()), "(0000-00-00 00.00.00)");
     ::setenv("TZ", "JST-9", 1);
     ::tzset();
     EXPECT_EQ(TimeText(1700000000), "(2023-11-15 07:13:20)");
@@ -63,10 +66,11 @@ TEST(StringUtil, EndsWithBackslashTakesEitherSeparator) {
     struct Case {
         const char* path;
         bool expected;
-    } cases[] = {{"C:\\dir\\", true}, {"/home/user/", true}, {"/", true},  {"dir\\file", false},
-                 {"dir/file", false}, {"", false},           {nullptr, false},
-                 {"目录\\", true},    {"表", false}};  // UTF-8: no byte of 表 is a separator
-    for (const Case& c : cases) EXPECT_EQ(EndsWithBackslash(c.path), c.expected) << (c.path ? c.path : "(null)");
+    } cases[] = {{"C:\\dir\\", true}, {"/home/user/", true}, {"/", true},      {"dir\\file", false},
+                 {"dir/file", false}, {"", false},           {nullptr, false}, {"目录\\", true},
+                 {"表", false}};  // UTF-8: no byte of 表 is a separator
+    for (const Case& c : cases)
+        EXPECT_EQ(EndsWithBackslash(c.path), c.expected) << (c.path ? c.path : "(null)");
 }
 
 TEST(BitmapInfo, HeaderBytesAreTheLittleEndianLayout) {
@@ -90,7 +94,7 @@ TEST(BitmapInfo, HeaderBytesAreTheLittleEndianLayout) {
         uint32_t sizeImage;
     } cases[] = {{176, -144, 24, 176 * 3 * 144},  // top-down: as many rows
                  {640, 480, 32, 640 * 4 * 480},
-                 {65536, 65536, 32, 0},           // more than 32 bits: left to the reader
+                 {65536, 65536, 32, 0},  // more than 32 bits: left to the reader
                  {-5, 10, 16, 0}};
     for (const Case& c : cases) {
         InitBitmapInfoHeader(&info, c.width, c.height, c.bitCount);

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 class RegistryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        file_ = plat::DataFolder() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                      ".reg");
+        file_ = plat::DataFolder() /
+                (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".reg");
         fs::remove(file_);
     }
     void WriteFile(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
@@ -89,7 +89,8 @@ TEST_F(RegistryStoreTest, DamagedLinesAreDroppedAndTheRestKept) {
     EXPECT_EQ(store.GetText("K", "good"), "yes");
     EXPECT_EQ(store.GetInt("K", "max"), 4294967295u);
     for (const char* name : {"too-big", "not-a-number"}) EXPECT_FALSE(store.GetInt("K", name)) << name;
-    for (const char* name : {"bad-escape", "cut-escape", "short"}) EXPECT_FALSE(store.GetText("K", name)) << name;
+    for (const char* name : {"bad-escape", "cut-escape", "short"})
+        EXPECT_FALSE(store.GetText("K", name)) << name;
 }
 
 TEST_F(RegistryStoreTest, AForeignFileIsSetAsideNotOverwritten) {

@@ -36,7 +36,8 @@ protected:
 
 TEST_F(VideoDevicesTest, ListsCaptureNodesInNumberOrder) {
     ::unsetenv("PARLEVO_CAMERA");
-    for (const char* n : {"video10", "video0", "video1", "video2", "video3", "video", "videox", "video1a", "media0"})
+    for (const char* n :
+         {"video10", "video0", "video1", "video2", "video3", "video", "videox", "video1a", "media0"})
         Node(n);
     auto query = Fake({
         {"video0", {"Cam A", V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING}},
