@@ -88,7 +88,8 @@ TEST_F(EnumVideoDevicesTest, NamesInTheSystemCodePageAtMostSlots) {
     auto query = [&](const fs::path& node) -> std::optional<plat::VideoNodeCaps> {
         return caps.at(node.filename().string());
     };
-    ASSERT_EQ(CodePageInfo::Instance().SystemCodePage(), 936);
+    const int saved = CodePageInfo::Instance().SystemCodePage();
+    ASSERT_TRUE(CodePageInfo::Instance().SetSystemCodePage(936));
     int count = 0;
     ASSERT_TRUE(EnumVideoDevices(names_, 3, &count, dir_, query));
     ASSERT_EQ(count, 3);
@@ -99,6 +100,7 @@ TEST_F(EnumVideoDevicesTest, NamesInTheSystemCodePageAtMostSlots) {
     ASSERT_TRUE(EnumVideoDevices(names_, 4, &count, dir_, query));
     EXPECT_EQ(count, 4);
     EXPECT_STREQ(names_[3], "Fourth");
+    CodePageInfo::Instance().SetSystemCodePage(saved);
 }
 
 }  // namespace
