@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 namespace plat {
 
@@ -28,6 +30,41 @@ std::string_view Bytes(View text) {
                             text.size() * sizeof(typename View::value_type));
 }
 
+// Conversion descriptors kept open per thread (a descriptor serves one thread at a time). Opening and
+// closing them on every call would make glibc unload and reload its conversion modules whenever code
+// pages alternate, which costs about a millisecond each time.
+class IconvCache {
+public:
+    ~IconvCache() { Clear(); }
+    iconv_t Get(const std::string& from, const std::string& to) {
+        std::string key = from + '\n' + to;
+        auto it = open_.find(key);
+        if (it != open_.end()) {
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+            return it->second;
+        }
+        iconv_t cd = iconv_open(to.c_str(), from.c_str());
+        if (cd == kInvalid) return cd;
+        if (open_.size() >= kMaxOpen) Clear();
+        open_.emplace(std::move(key), cd);
+        return cd;
+    }
+    static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+private:
+    static constexpr size_t kMaxOpen = 32;
+    void Clear() {
+        for (auto& [key, cd] : open_) iconv_close(cd);
+        open_.clear();
+    }
+    std::unordered_map<std::string, iconv_t> open_;
+};
+
+iconv_t OpenConversion(const std::string& from, const std::string& to) {
+    thread_local IconvCache cache;
+    return cache.Get(from, to);
+}
+
 }  // namespace
 
 std::string CodePageName(int codePage) {
@@ -39,18 +76,35 @@ std::string CodePageName(int codePage) {
 bool IsCodePageSupported(int codePage) {
     std::string name = CodePageName(codePage);
     if (name.empty()) return false;
-    for (auto [to, from] : {std::pair{name.c_str(), "UTF-8"}, std::pair{"UTF-8", name.c_str()}}) {
-        iconv_t cd = iconv_open(to, from);
-        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-        iconv_close(cd);
-    }
-    return true;
+    return OpenConversion(name, "UTF-8") != IconvCache::kInvalid &&
+           OpenConversion("UTF-8", name) != IconvCache::kInvalid;
 }
 
-std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to, std::string_view bytes) {
-    if (from.empty() || to.empty()) return std::nullopt;
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+namespace {
+
+// The bytes of the UTF-8 sequence at p: a whole character when it is well formed, else 1.
+size_t Utf8SequenceLength(const char* p, size_t left) {
+    const auto lead = static_cast<unsigned char>(p[0]);
+    size_t n = 1;
+    if (lead >= 0xC2 && lead < 0xE0)
+        n = 2;
+    else if (lead >= 0xE0 && lead < 0xF0)
+        n = 3;
+    else if (lead >= 0xF0 && lead < 0xF5)
+        n = 4;
+    if (n > left) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+// The one conversion loop. Without a replacement an unconvertible or cut-short input fails the whole
+// conversion; with one, each such input unit is skipped and the replacement written in its place.
+std::optional<std::string> Convert(const std::string& from, const std::string& to, std::string_view bytes,
+                                   const std::string_view* replacement, size_t unit) {
+    if (from.empty() || to.empty() || unit == 0) return std::nullopt;
+    iconv_t cd = OpenConversion(from, to);
+    if (cd == IconvCache::kInvalid) return std::nullopt;
     std::string out;
     out.resize(bytes.size() * 4 + 16);
     char* in = const_cast<char*>(bytes.data());
@@ -77,13 +131,34 @@ std::optional<std::string> ConvertEncoding(const std::string& from, const std::s
             out.resize(out.size() * 2);
             continue;
         }
-        ok = false;  // EILSEQ or EINVAL: not representable, invalid or cut short
-        break;
+        // EILSEQ or EINVAL: not representable, invalid or cut short.
+        if (!replacement) {
+            ok = false;
+            break;
+        }
+        size_t skip = std::min(inLeft, from == "UTF-8" ? Utf8SequenceLength(in, inLeft) : unit);
+        in += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+        if (out.size() - used < replacement->size()) out.resize(out.size() * 2 + replacement->size());
+        out.replace(used, replacement->size(), *replacement);
+        used += replacement->size();
     }
-    iconv_close(cd);
     if (!ok) return std::nullopt;
     out.resize(used);
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to, std::string_view bytes) {
+    return Convert(from, to, bytes, nullptr, 1);
+}
+
+std::optional<std::string> ConvertEncodingReplacing(const std::string& from, const std::string& to,
+                                                    std::string_view bytes, std::string_view replacement,
+                                                    size_t unit) {
+    return Convert(from, to, bytes, &replacement, unit);
 }
 
 std::optional<std::string> CodePageToUtf8(int codePage, std::string_view bytes) {

@@ -148,6 +148,17 @@ TEST(CodePage, KnownBytesAndRefusals) {
     EXPECT_EQ(plat::CodePageToUtf8(936, ""), std::string());
 }
 
+TEST(CodePage, ReplacingConversionSkipsOnlyWhatCannotBeConverted) {
+    // Wide to code page: a character the code page lacks is one 4-byte unit.
+    std::wstring wide = L"a\U0001F600b\u7B80";
+    std::string_view units(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    EXPECT_EQ(plat::ConvertEncodingReplacing("WCHAR_T", "CP950", units, "?", sizeof(wchar_t)), "a?b?");
+    // Code page to UTF-8: a stray byte in the middle and a cut-off double byte at the end.
+    EXPECT_EQ(plat::ConvertEncodingReplacing("CP936", "UTF-8", "\xc4\xe3\xff\xba\xc3!\xd6", "#"), "你#好!#");
+    EXPECT_EQ(plat::ConvertEncodingReplacing("CP936", "UTF-8", "plain", "#"), "plain");
+    EXPECT_FALSE(plat::ConvertEncodingReplacing("NO-SUCH-ENCODING", "UTF-8", "x", "#"));
+}
+
 TEST(Process, SpawnsWithAnArgumentVectorNeverAShell) {
     auto dir = plat::DataFolder() / "spawn";
     std::filesystem::remove_all(dir);

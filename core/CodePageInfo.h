@@ -1,0 +1,45 @@
+#pragma once
+// The code-page service: the system code page (a setting, 936 unless PARLEVO_CODEPAGE names another),
+// and the conversions between code-page bytes, wide text and the program's UTF-8.
+#include <atomic>
+#include <string>
+#include <string_view>
+
+class CodePageInfo {
+public:
+    static constexpr int kDefaultCodePage = 936;
+
+    // The process-wide service, created on first use and never destroyed.
+    static CodePageInfo& Instance();
+
+    // Always true here: the native wide-text controls are available.
+    bool IsNT() const { return true; }
+    int SystemCodePage() const { return systemCodePage_.load(std::memory_order_relaxed); }
+    // False (nothing changed) for a code page that cannot be converted.
+    bool SetSystemCodePage(int codePage);
+
+    CodePageInfo(const CodePageInfo&) = delete;
+    CodePageInfo& operator=(const CodePageInfo&) = delete;
+
+private:
+    CodePageInfo();
+    std::atomic<int> systemCodePage_{kDefaultCodePage};
+};
+
+// Converts wide text to the system code page into out (outSize bytes, always terminated when outSize > 0).
+// A character the code page lacks becomes '?'; text that does not fit is cut at a character boundary.
+// Returns the number of bytes written before the terminator.
+int WideToAnsi(const wchar_t* text, char* out, int outSize);
+
+// Code-page bytes (codePage 0: the system code page) to wide text; bytes that do not form a character of
+// the code page become U+FFFD.
+std::wstring ToWideString(const std::string& text, int codePage);
+
+// The same to UTF-8, and back from UTF-8 ('?' for characters the code page lacks).
+std::string ToUtf8(std::string_view bytes, int codePage);
+std::string FromUtf8(std::string_view utf8, int codePage);
+
+// The code page in which the text survives a round trip to bytes and back: the system code page, else
+// 932, 949, 950 and 936 in that order; 0 when none does.
+int GuessCodePage(const wchar_t* text);
+int GuessCodePageUtf8(std::string_view utf8);
