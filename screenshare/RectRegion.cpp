@@ -6,16 +6,27 @@ namespace {
 
 using Span = std::pair<int, int>;
 
+// The sorted, distinct edges of two lists of intervals (spans, or bands with `ends` picking top and bottom).
+template <typename T, typename Ends>
+std::vector<int> SortedEdges(const std::vector<T>& a, const std::vector<T>& b, Ends ends) {
+    std::vector<int> edges;
+    edges.reserve(2 * (a.size() + b.size()));
+    for (const std::vector<T>* list : {&a, &b})
+        for (const T& item : *list) {
+            auto [from, to] = ends(item);
+            edges.push_back(from);
+            edges.push_back(to);
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
 // Combines two sorted lists of disjoint, non-touching spans; the result is sorted, disjoint and has
 // touching spans joined.
 template <typename Keep>
 std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, Keep keep) {
-    std::vector<int> edges;
-    edges.reserve(2 * (a.size() + b.size()));
-    for (const Span& s : a) edges.insert(edges.end(), {s.first, s.second});
-    for (const Span& s : b) edges.insert(edges.end(), {s.first, s.second});
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const std::vector<int> edges = SortedEdges(a, b, [](const Span& s) { return s; });
 
     std::vector<Span> out;
     size_t ia = 0, ib = 0;
@@ -45,12 +56,7 @@ std::vector<RectRegion::Band> RectRegion::Apply(const std::vector<Band>& a, cons
         }
         return false;
     };
-    std::vector<int> edges;
-    edges.reserve(2 * (a.size() + b.size()));
-    for (const Band& band : a) edges.insert(edges.end(), {band.top, band.bottom});
-    for (const Band& band : b) edges.insert(edges.end(), {band.top, band.bottom});
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const std::vector<int> edges = SortedEdges(a, b, [](const Band& band) { return Span(band.top, band.bottom); });
 
     static const std::vector<Span> kNone;
     std::vector<Band> out;

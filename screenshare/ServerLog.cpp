@@ -98,7 +98,7 @@ bool ServerLog::OpenFile() {
     if (fileName_.empty()) {
         toDebugger_ = true;
         toFile_ = false;
-        WriteLocked(0, "Error opening log file\n");
+        WriteMessage(0, "Error opening log file\n");
         return false;
     }
     std::string path = FilePath();
@@ -112,7 +112,8 @@ bool ServerLog::OpenFile() {
     if (fd < 0) {
         toDebugger_ = true;
         toFile_ = false;
-        WriteLocked(0, "Error opening log file %s\n", path.c_str());
+        std::string message = "Error opening log file " + path + "\n";
+        WriteMessage(0, message.substr(0, kMaxMessage).c_str());
         return false;
     }
     fd_ = fd;
@@ -128,17 +129,18 @@ void ServerLog::Emit(const char* text, size_t length) {
 void ServerLog::WriteLine(int level, const char* format, ...) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (level > level_ || !(toDebugger_ || toConsole_ || (toFile_ && fd_ >= 0))) return;
-    char buffer[kMaxMessage + 2];
+    char buffer[kMaxMessage + 1];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, kMaxMessage + 1, format, args);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (n < 0) return;
-    WriteLocked(level, "%s", buffer);
+    WriteMessage(level, buffer);
 }
 
-// Writes one already-formatted message, preceded by a time stamp when the second changed.
-void ServerLog::WriteLocked(int level, const char* format, ...) {
+// Writes one message of at most kMaxMessage characters, preceded by a time stamp when the second changed;
+// a final line feed becomes carriage return and line feed.
+void ServerLog::WriteMessage(int level, const char* text) {
     if (level > level_) return;
     time_t now = time_();
     if (now != lastStamp_) {
@@ -150,16 +152,11 @@ void ServerLog::WriteLocked(int level, const char* format, ...) {
         }
     }
     char buffer[kMaxMessage + 2];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buffer, kMaxMessage + 1, format, args);
-    va_end(args);
-    if (n < 0) return;
-    size_t length = std::strlen(buffer);
+    size_t length = strnlen(text, kMaxMessage);
+    std::memcpy(buffer, text, length);
     if (length > 0 && buffer[length - 1] == '\n') {
         buffer[length - 1] = '\r';
-        buffer[length] = '\n';
-        buffer[++length] = '\0';
+        buffer[length++] = '\n';
     }
     Emit(buffer, length);
 }

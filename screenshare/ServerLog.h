@@ -39,7 +39,7 @@ private:
     bool OpenFile();
     void CloseFile();
     void Emit(const char* text, size_t length);
-    void WriteLocked(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void WriteMessage(int level, const char* text);
 
     mutable std::recursive_mutex lock_;
     bool toFile_ = false;
