@@ -1,0 +1,109 @@
+#include "EncoderTestSupport.h"
+
+#include <cstring>
+#include <random>
+
+namespace testfmt {
+
+PixelTranslator::Palette TestPalette() {
+    PixelTranslator::Palette palette;
+    for (int i = 0; i < 256; ++i)
+        palette[i] = PaletteRgb{uint8_t(i * 37 + 11), uint8_t(255 - i), uint8_t((i * i) >> 3)};
+    return palette;
+}
+
+const char* ContentName(Content content) {
+    switch (content) {
+        case Content::Solid: return "solid";
+        case Content::TwoColours: return "two colours";
+        case Content::FewColours: return "few colours";
+        case Content::Noise: return "noise";
+        case Content::TextLike: return "text-like";
+    }
+    return "?";
+}
+
+namespace {
+
+// A colour as 0xRRGGBB for the pattern at (x, y).
+uint32_t PatternColour(Content content, int x, int y, std::mt19937& random) {
+    switch (content) {
+        case Content::Solid: return 0x3366CC;
+        case Content::TwoColours: return ((x / 5 + y / 3) & 1) ? 0xF0F0F0 : 0x102030;
+        case Content::FewColours: {
+            static const uint32_t kColours[5] = {0xFFFFFF, 0xC00000, 0x00A000, 0x0000E0, 0x808080};
+            return kColours[(x / 7 + (y / 5) * 3 + (x * y) / 97) % 5];
+        }
+        case Content::Noise: return random() & 0xFFFFFF;
+        case Content::TextLike: {
+            // Character cells of 7 × 11 on white: dark strokes, a coloured link underline now and then.
+            int cx = x % 7, cy = y % 11, cell = (x / 7) * 31 + (y / 11) * 17;
+            if (cy == 10 && (cell % 5) == 0) return 0x0000EE;
+            bool stroke = (cx == 1 && cy > 1 && cy < 9 && (cell & 1)) || (cy == 5 && cx > 0 && cx < 5 && (cell & 2)) ||
+                          (cx == 4 && cy > 2 && cy < 9 && (cell & 4)) || (cy == 8 && cx > 1 && cx < 5 && (cell & 8));
+            return stroke ? 0x101010 : 0xFFFFFF;
+        }
+    }
+    return 0;
+}
+
+uint32_t Pack(uint32_t rgb, const PixelFormat& format) {
+    if (!format.trueColour) return (rgb ^ (rgb >> 8) ^ (rgb >> 16)) & 0xFF;  // an index of the palette
+    auto part = [](uint32_t v, uint32_t max) { return (v * max + 127) / 255; };
+    return part(rgb >> 16 & 0xFF, format.redMax) << format.redShift |
+           part(rgb >> 8 & 0xFF, format.greenMax) << format.greenShift | part(rgb & 0xFF, format.blueMax) << format.blueShift;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height, Content content, uint32_t seed) {
+    std::mt19937 random(seed);
+    const int bpp = format.bitsPerPixel / 8;
+    std::vector<uint8_t> frame(size_t(width) * height * bpp);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t v = Pack(PatternColour(content, x, y, random), format);
+            std::memcpy(frame.data() + (size_t(y) * width + x) * bpp, &v, bpp);  // host order, little-endian here
+        }
+    return frame;
+}
+
+uint32_t LocalPixel(const std::vector<uint8_t>& frame, const PixelFormat& format, int width, int x, int y) {
+    const int bpp = format.bitsPerPixel / 8;
+    uint32_t v = 0;
+    std::memcpy(&v, frame.data() + (size_t(y) * width + x) * bpp, bpp);
+    return v;
+}
+
+std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const PixelFormat& remote) {
+    if (!remote.trueColour && !in.trueColour) return {uint8_t(local)};
+    const PixelFormat& out = remote.trueColour ? remote : kBGR233;
+    uint32_t r, g, b;
+    if (in.trueColour) {
+        auto scale = [](uint32_t v, uint32_t inMax, uint32_t outMax) { return (v * outMax + inMax / 2) / inMax; };
+        r = scale(local >> in.redShift & in.redMax, in.redMax, out.redMax);
+        g = scale(local >> in.greenShift & in.greenMax, in.greenMax, out.greenMax);
+        b = scale(local >> in.blueShift & in.blueMax, in.blueMax, out.blueMax);
+    } else {
+        PaletteRgb c = TestPalette()[local & 0xFF];
+        r = (c.red * out.redMax + 127u) / 255;
+        g = (c.green * out.greenMax + 127u) / 255;
+        b = (c.blue * out.blueMax + 127u) / 255;
+    }
+    uint32_t v = r << out.redShift | g << out.greenShift | b << out.blueShift;
+    const int bpp = out.bitsPerPixel / 8;
+    std::vector<uint8_t> bytes(bpp);
+    for (int i = 0; i < bpp; ++i) {
+        int shift = out.bigEndian ? 8 * (bpp - 1 - i) : 8 * i;
+        bytes[i] = uint8_t(v >> shift);
+    }
+    return bytes;
+}
+
+std::string FormatName(const PixelFormat& f) {
+    return std::to_string(f.bitsPerPixel) + (f.trueColour ? "bpp" : "bpp-palette") + (f.bigEndian ? "-be" : "") + "-" +
+           std::to_string(f.redMax) + "." + std::to_string(f.greenMax) + "." + std::to_string(f.blueMax) + "@" +
+           std::to_string(f.redShift) + "." + std::to_string(f.greenShift) + "." + std::to_string(f.blueShift);
+}
+
+}  // namespace testfmt

@@ -1,0 +1,41 @@
+#pragma once
+// Screen contents, pixel formats and an expected-pixel model for the translation and encoder tests. The
+// expected pixels are computed from the RFB pixel-format rules directly, not through the translator.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PixelFormat.h"
+#include "PixelTranslator.h"
+
+namespace testfmt {
+
+inline constexpr PixelFormat kLocal32{32, 24, 0, 1, 255, 255, 255, 16, 8, 0};
+inline constexpr PixelFormat kLocal16{16, 16, 0, 1, 31, 63, 31, 11, 5, 0};
+inline constexpr PixelFormat kLocal8Palette{8, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+
+inline constexpr PixelFormat kRgb332{8, 8, 0, 1, 7, 7, 3, 5, 2, 0};
+inline constexpr PixelFormat kPalette8{8, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr PixelFormat kRgb565{16, 16, 0, 1, 31, 63, 31, 11, 5, 0};
+inline constexpr PixelFormat kRgb565BE{16, 16, 1, 1, 31, 63, 31, 11, 5, 0};
+inline constexpr PixelFormat kRgb888{32, 24, 0, 1, 255, 255, 255, 16, 8, 0};
+inline constexpr PixelFormat kBgr888BE{32, 24, 1, 1, 255, 255, 255, 0, 8, 16};
+
+// The palette of the 8-bit palette screen in these tests.
+PixelTranslator::Palette TestPalette();
+
+enum class Content { Solid, TwoColours, FewColours, Noise, TextLike };
+const char* ContentName(Content content);
+
+// A screen image of `format` (rows packed) showing `content`.
+std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height, Content content, uint32_t seed = 1);
+
+// The bytes a viewer of `remote` must receive for the local pixel value `local`.
+std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const PixelFormat& remote);
+
+// The local pixel value at (x, y) of a packed frame.
+uint32_t LocalPixel(const std::vector<uint8_t>& frame, const PixelFormat& format, int width, int x, int y);
+
+std::string FormatName(const PixelFormat& format);
+
+}  // namespace testfmt
