@@ -1,7 +1,20 @@
 #include "FrameParser.h"
 
+#include <cstring>
+
 int FrameParser::Next(uint8_t* buffer) {
     std::lock_guard<std::mutex> g(lock_);
+    if (!carried_.empty()) {
+        const std::vector<uint8_t>& frame = carried_.front();
+        const int n = static_cast<int>(frame.size());
+        std::memcpy(buffer, frame.data(), frame.size());
+        carried_.pop_front();
+        return n;
+    }
+    return TakeLocked(buffer);
+}
+
+int FrameParser::TakeLocked(uint8_t* buffer) {
     if (broken_) {
         ring_.Reset();
         return 0;
@@ -29,6 +42,10 @@ int FrameParser::Next(uint8_t* buffer) {
 
 void FrameParser::Reset() {
     std::lock_guard<std::mutex> g(lock_);
+    if (!broken_ && ring_.Count() > 0) {
+        std::vector<uint8_t> frame(kMaxFrame);
+        for (int n; (n = TakeLocked(frame.data())) > 0;) carried_.emplace_back(frame.begin(), frame.begin() + n);
+    }
     ring_.Reset();
     pending_ = 0;
     broken_ = false;

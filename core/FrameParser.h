@@ -2,7 +2,9 @@
 // Cuts the byte stream of the meeting connection, held in a CLoopBuffer, into whole transport frames:
 // a little-endian 32-bit length word N, then N bytes (channel, payload length, payload).
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "LoopBuffer.h"
 
@@ -20,13 +22,17 @@ public:
     // kMaxFrame. After kBadLength the stream cannot be followed: everything queued is discarded, and so is
     // what arrives later, until Reset. Length words of 0 are skipped.
     int Next(uint8_t* buffer);
-    // Empties the ring and forgets a pending length word: the next bytes start a frame.
+    // Forgets a partly received frame (its length word included) so that the next bytes start a frame.
+    // Whole frames already queued are kept and still delivered first.
     void Reset();
     uint32_t PendingLength() const;
 
 private:
+    int TakeLocked(uint8_t* buffer);
+
     mutable std::mutex lock_;  // makes the two takes (length word, frame) one step
     CLoopBuffer& ring_;
     uint32_t pending_ = 0;
     bool broken_ = false;
+    std::deque<std::vector<uint8_t>> carried_;  // whole frames saved by Reset
 };

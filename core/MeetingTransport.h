@@ -29,7 +29,8 @@ public:
     int SendFrame(const void* body, uint32_t length, int32_t priority);
     // The parser delivers no further frame; its thread ends.
     void StopParser();
-    // Discards what was received and not yet delivered: the next bytes start a frame.
+    // Discards a partly received frame, its length word included, so that the next bytes start a frame.
+    // Whole frames already received are still delivered. Also done at the start of every connection.
     void ResetReceive();
 
     // Called with every whole frame on the parser thread; forwards it to the dealer.

@@ -88,18 +88,21 @@ TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
     }
 }
 
-TEST(FrameParser, LargestFrameIsAcceptedAndResetDropsAPartialOne) {
+TEST(FrameParser, LargestFrameIsAcceptedAndResetDropsOnlyAPartialFrame) {
     Fixture f;
     f.Feed(Frame(1, Bytes(FrameParser::kMaxFrame - 8, 9)));
     EXPECT_EQ(f.parser.Next(f.buffer.data()), int(FrameParser::kMaxFrame));
+    const Bytes whole = Frame(2, {7, 7, 7});
+    f.Feed(whole);
     f.Feed(Bytes{20, 0, 0, 0, 1, 0});  // length word and two bytes of a frame of 20
-    EXPECT_EQ(f.parser.Next(f.buffer.data()), 0);
     f.parser.Reset();
     EXPECT_EQ(f.parser.PendingLength(), 0u);
+    EXPECT_EQ(f.ring.Count(), 0);
     f.Feed(Frame(1, {6, 6}));
     auto frames = f.Drain();
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].size(), 10u);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Bytes(whole.begin() + 4, whole.end()));
+    EXPECT_EQ(frames[1].size(), 10u);
 }
 
 }  // namespace
