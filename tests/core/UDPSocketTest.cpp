@@ -128,12 +128,19 @@ TEST(UDPSocket, OversizedDatagramsAndStrangersAreDropped) {
 }
 
 TEST(UDPSocket, ClosingDeliversWhatIsQueued) {
-    CUDPSocket s;
     std::mutex gateLock;
     std::condition_variable gateCv;
     bool open = false;
+    auto openGate = [&] {
+        std::lock_guard<std::mutex> g(gateLock);
+        open = true;
+        gateCv.notify_all();
+    };
+    std::atomic<bool> entered{false};
     std::atomic<int> delivered{0};
+    CUDPSocket s;
     s.Subscribe([&](const uint8_t*, int, uint32_t, uint16_t) {
+        entered = true;
         std::unique_lock<std::mutex> g(gateLock);
         gateCv.wait(g, [&] { return open; });
         ++delivered;
@@ -142,16 +149,14 @@ TEST(UDPSocket, ClosingDeliversWhatIsQueued) {
     UdpPeer peer;
     for (int i = 0; i < 4; ++i) peer.SendTo(Bytes(8, static_cast<uint8_t>(i)), Loopback(), Port(s));
     // The first is held by the subscriber; the other three wait in the queue.
-    for (int i = 0; i < 1000 && s.Queued() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(s.Queued(), 3u);
+    for (int i = 0; i < 1000 && !(entered && s.Queued() == 3); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const size_t queued = s.Queued();
     std::thread closer([&] { s.Close(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    {
-        std::lock_guard<std::mutex> g(gateLock);
-        open = true;
-    }
-    gateCv.notify_all();
+    openGate();
     closer.join();
+    EXPECT_EQ(queued, 3u);
     EXPECT_EQ(delivered.load(), 4);
 }
 
