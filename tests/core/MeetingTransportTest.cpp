@@ -43,18 +43,6 @@ public:
 // Frame body as the dealer sees it: without the length word.
 Bytes Body(const Bytes& frame) { return Bytes(frame.begin() + 4, frame.end()); }
 
-class StepClock final : public plat::Clock {
-public:
-    uint32_t NowMs() override { return now_.load(); }
-    void SleepMs(uint32_t ms) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        now_ += ms;
-    }
-
-private:
-    std::atomic<uint32_t> now_{0};
-};
-
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWhole) {
@@ -78,7 +66,7 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
         two.insert(two.end(), c.begin(), c.end());
         conn.Write(two);
         fromClient = conn.Read(41);
-        while (!self->Released()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        self->HoldUntilReleased();
     });
     self = &server;
     Recorder dealer;
@@ -154,7 +142,7 @@ TEST(MeetingTransport, ReconnectStartsParsingAfreshAfterABadLengthOrAPartialFram
                 return;
             }
             conn.Write(second);
-            while (!self->Released()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            self->HoldUntilReleased();
         });
         self = &server;
         Recorder dealer;
@@ -183,7 +171,7 @@ TEST(MeetingTransport, StopParserDeliversNoFurtherFrame) {
     ScriptedServer* self = nullptr;
     ScriptedServer server([&](Conn& conn) {
         conn.Write(f);
-        while (!self->Released()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        self->HoldUntilReleased();
         conn.Write(f);
         conn.ReadUntilClosed(5000);
     });

@@ -132,6 +132,10 @@ void ScriptedServer::Listen() {
 
 void ScriptedServer::Release() { released_ = true; }
 
+void ScriptedServer::HoldUntilReleased() const {
+    while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 void ScriptedServer::Loop() {
     while (!stop_) {
         int lfd = listenFd_;
@@ -191,54 +195,46 @@ Daemon::Daemon(Daemon&& other) noexcept : pid_(other.pid_), port_(other.port_), 
     other.pid_ = -1;
 }
 
-Daemon Daemon::Microsocks(const std::string& user, const std::string& password) {
+Daemon Daemon::Start(const std::string& name, const std::function<std::vector<std::string>(uint16_t)>& argv) {
     Daemon d;
     for (int attempt = 0; attempt < 5 && d.pid_ <= 0; ++attempt) {
         d.port_ = FreeTcpPort();
-        std::vector<std::string> argv{"microsocks", "-i", "127.0.0.1", "-p", std::to_string(d.port_)};
-        if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
-        auto r = plat::SpawnProcess(argv);
+        auto r = plat::SpawnProcess(argv(d.port_));
         if (!r.ok()) {
-            d.error_ = "microsocks did not start";
+            d.error_ = name + " did not start";
             return d;
         }
         if (WaitForPort(d.port_, r.pid)) {
             d.pid_ = r.pid;
         } else {
             plat::EndProcess(r.pid, 500);
-            d.error_ = "microsocks did not listen";
+            d.error_ = name + " did not listen";
         }
     }
     return d;
 }
 
+Daemon Daemon::Microsocks(const std::string& user, const std::string& password) {
+    return Start("microsocks", [&](uint16_t port) {
+        std::vector<std::string> argv{"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port)};
+        if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
+        return argv;
+    });
+}
+
 Daemon Daemon::Danted(const std::string& dir) {
-    Daemon d;
-    for (int attempt = 0; attempt < 5 && d.pid_ <= 0; ++attempt) {
-        d.port_ = FreeTcpPort();
+    return Start("danted (log in " + dir + "/danted.log)", [&](uint16_t port) {
         const std::string conf = dir + "/danted.conf";
         std::ofstream f(conf);
         f << "logoutput: " << dir << "/danted.log\n"
-          << "internal: 127.0.0.1 port = " << d.port_ << "\n"
+          << "internal: 127.0.0.1 port = " << port << "\n"
           << "external: 127.0.0.1\n"
           << "socksmethod: none\nclientmethod: none\n"
           << "user.privileged: root\nuser.unprivileged: nobody\n"
           << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
           << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect udpassociate udpreply }\n";
-        f.close();
-        auto r = plat::SpawnProcess({"danted", "-f", conf, "-N", "1", "-p", dir + "/danted.pid"});
-        if (!r.ok()) {
-            d.error_ = "danted did not start";
-            return d;
-        }
-        if (WaitForPort(d.port_, r.pid)) {
-            d.pid_ = r.pid;
-        } else {
-            plat::EndProcess(r.pid, 500);
-            d.error_ = "danted did not listen (see " + dir + "/danted.log)";
-        }
-    }
-    return d;
+        return std::vector<std::string>{"danted", "-f", conf, "-N", "1", "-p", dir + "/danted.pid"};
+    });
 }
 
 Bytes Frame(uint32_t channel, const Bytes& payload) {

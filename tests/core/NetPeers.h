@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -11,7 +12,22 @@
 #include <thread>
 #include <vector>
 
+#include "sys/Clock.h"
+
 namespace testnet {
+
+// A manual clock that yields briefly on every sleep, so reconnect pauses cost milliseconds, not seconds.
+class StepClock final : public plat::Clock {
+public:
+    uint32_t NowMs() override { return now_.load(); }
+    void SleepMs(uint32_t ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        now_ += ms;
+    }
+
+private:
+    std::atomic<uint32_t> now_{5000};
+};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -52,6 +68,8 @@ public:
     // Wakes handlers that wait for it (see WaitReleased).
     void Release();
     bool Released() const { return released_; }
+    // For handlers: keeps the connection open until Release (or the server's end).
+    void HoldUntilReleased() const;
 
 private:
     void Loop();
@@ -93,6 +111,8 @@ public:
 
 private:
     Daemon() = default;
+    // Starts argv (made for a port) on free ports until one listens.
+    static Daemon Start(const std::string& name, const std::function<std::vector<std::string>(uint16_t)>& argv);
     pid_t pid_ = -1;
     uint16_t port_ = 0;
     std::string error_;

@@ -13,19 +13,6 @@ namespace {
 
 using namespace testnet;
 
-// A manual clock that yields briefly on every sleep, so reconnect pauses cost milliseconds, not seconds.
-class StepClock final : public plat::Clock {
-public:
-    uint32_t NowMs() override { return now_.load(); }
-    void SleepMs(uint32_t ms) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        now_ += ms;
-    }
-
-private:
-    std::atomic<uint32_t> now_{5000};
-};
-
 class Probe : public CTCPClient {
 public:
     explicit Probe(plat::Clock* clock = nullptr) : CTCPClient(clock) {}
@@ -149,7 +136,7 @@ TEST(TCPClient, SuccessfulReconnectResumesOnANewConnectionWithoutASecondConnecte
         }
         conn.Write(Text("b"));
         fromClient = Str(conn.Read(1));
-        while (!self->Released()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        self->HoldUntilReleased();
     });
     self = &server;
     StepClock clock;
@@ -230,7 +217,7 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
         requests.push_back(AnswerSocks(conn, 0, kOkReply));
         conn.Write(Text(n == 1 ? "first" : "third"));
         if (n == 3)
-            while (!self->Released()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            self->HoldUntilReleased();
     });
     self = &proxy;
     StepClock clock;
@@ -277,7 +264,7 @@ TEST(TCPClient, ScriptedProxyRepliesReachTheOwnerAsEvents) {
             if (k.reply.size() < 10) return;  // a proxy that breaks off
             // The stream after the reply belongs to the owner.
             conn.Write(Text("XY"));
-            while (!self->Released()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            self->HoldUntilReleased();
         });
         self = &proxy;
         Probe c;
