@@ -29,20 +29,29 @@ CUDPSocket::CUDPSocket(uint16_t portNet) {
         return;
     }
     fd_ = fd;
-    receiveThread_.Start("udp-recv", plat::ThreadPriority::Normal, [this] { ReceiveThread(); });
-    deliveryThread_.Start("udp-deliver", plat::ThreadPriority::Normal, [this] { DeliveryThread(); });
+}
+
+void CUDPSocket::Start() {
+    if (fd_ < 0) return;
+    std::call_once(started_, [this] {
+        std::lock_guard<std::mutex> g(closeLock_);
+        if (closed_) return;
+        receiveThread_.Start("udp-recv", plat::ThreadPriority::Normal, [this] { ReceiveThread(); });
+        deliveryThread_.Start("udp-deliver", plat::ThreadPriority::Normal, [this] { DeliveryThread(); });
+    });
 }
 
 CUDPSocket::~CUDPSocket() { Close(); }
 
 void CUDPSocket::Close() {
+    std::lock_guard<std::mutex> g(closeLock_);
     if (closed_) return;
     closed_ = true;
     stop_ = true;
     net::ShutdownSocket(fd_);
     receiveThread_.Join();
     {
-        std::lock_guard<std::mutex> g(queueLock_);
+        std::lock_guard<std::mutex> q(queueLock_);
         queued_.notify_all();
     }
     deliveryThread_.Join();
@@ -70,6 +79,7 @@ void CUDPSocket::RestrictSenders(uint32_t addressNet, uint16_t portNet) {
 }
 
 int CUDPSocket::SendTo(const void* data, int length, uint32_t addressNet, uint16_t portNet) {
+    Start();
     if (fd_ < 0 || length < 0 || length > kMaxDatagram) return -1;
     if (mode_ == kModeDirect) return net::SendDatagram(fd_, data, static_cast<size_t>(length), addressNet, portNet);
     uint64_t relay = relay_.load();
@@ -82,6 +92,7 @@ int CUDPSocket::SendTo(const void* data, int length, uint32_t addressNet, uint16
 }
 
 int CUDPSocket::SetProxy(bool use, const char* host, uint16_t port, const char* user, const char* password) {
+    Start();
     std::lock_guard<std::mutex> g(proxyLock_);
     proxy_.Set(use, host, port, user, password);
     mode_ = use ? kModeRelay : kModeDirect;
@@ -115,9 +126,13 @@ int CUDPSocket::SetProxy(bool use, const char* host, uint16_t port, const char* 
 }
 
 int CUDPSocket::Subscribe(Handler handler) {
-    std::lock_guard<std::mutex> g(subscriberLock_);
-    int id = nextId_++;
-    subscribers_.insert(subscribers_.begin(), {id, std::move(handler)});
+    int id;
+    {
+        std::lock_guard<std::mutex> g(subscriberLock_);
+        id = nextId_++;
+        subscribers_.insert(subscribers_.begin(), {id, std::move(handler)});
+    }
+    Start();
     return id;
 }
 

@@ -26,7 +26,9 @@ public:
     // A subscriber: data, length, sender address and port (network order). Non-zero stops the walk.
     using Handler = std::function<int(const uint8_t*, int, uint32_t, uint16_t)>;
 
-    // Binds to any local address and portNet (0: any port) and starts both threads.
+    // Binds to any local address and portNet (0: any port). The two threads start with the first
+    // Subscribe, SendTo or SetProxy (or Start), so that no datagram reaches OnReceive of an object that is
+    // still being constructed; what arrives before waits in the socket.
     explicit CUDPSocket(uint16_t portNet = 0);
     virtual ~CUDPSocket();
     CUDPSocket(const CUDPSocket&) = delete;
@@ -43,6 +45,9 @@ public:
     // control connection and asks for a UDP association: 0, or the error (the mode stays). kRelayKept when
     // an association exists already.
     int SetProxy(bool use, const char* host, uint16_t port, const char* user, const char* password);
+
+    // Starts the receive and delivery threads once (later calls do nothing).
+    void Start();
 
     // Newest first. Subscribe returns an id for Unsubscribe.
     int Subscribe(Handler handler);
@@ -86,6 +91,8 @@ private:
     std::atomic<uint64_t> relay_{0};
     std::atomic<uint64_t> accepted_{0};
     std::atomic<bool> stop_{false};
+    std::once_flag started_;
+    std::mutex closeLock_;
     bool closed_ = false;
 
     std::mutex queueLock_;

@@ -33,6 +33,10 @@ public:
         std::lock_guard<std::mutex> g(m);
         return frames;
     }
+    std::vector<uint32_t> Contexts() {
+        std::lock_guard<std::mutex> g(m);
+        return contexts;
+    }
     EventLog log;
     std::mutex m;
     std::vector<Bytes> frames;
@@ -49,7 +53,7 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
     const Bytes a = Frame(1, Bytes(300, 0xA1));
     const Bytes b = Frame(2, {1, 2, 3});
     const Bytes c = Frame(1, Bytes(20000, 0xC3));
-    Bytes fromClient;
+    Guarded<Bytes> fromClient;
     ScriptedServer* self = nullptr;
     ScriptedServer server([&](Conn& conn) {
         // Length word alone, then the body in three writes.
@@ -65,7 +69,7 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
         two.insert(two.end(), b.begin(), b.end());
         two.insert(two.end(), c.begin(), c.end());
         conn.Write(two);
-        fromClient = conn.Read(41);
+        fromClient.Set(conn.Read(41));
         self->HoldUntilReleased();
     });
     self = &server;
@@ -77,7 +81,7 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
     ASSERT_TRUE(dealer.log.WaitFor("connected"));
     ASSERT_TRUE(dealer.log.WaitFor("frame:3"));
     EXPECT_EQ(dealer.Frames(), (std::vector<Bytes>{Body(a), Body(b), Body(c)}));
-    EXPECT_EQ(dealer.contexts, (std::vector<uint32_t>{7, 7, 7}));
+    EXPECT_EQ(dealer.Contexts(), (std::vector<uint32_t>{7, 7, 7}));
 
     const Bytes out1 = Frame(1, {});
     const Bytes out2 = Frame(2, {9, 8, 7, 6, 5});
@@ -87,11 +91,10 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
         EXPECT_GE(total, static_cast<int>(f->size()));
         EXPECT_LE(total, 41);
     }
-    for (int i = 0; i < 500 && fromClient.size() < 41; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     Bytes expected = out1;
     expected.insert(expected.end(), out2.begin(), out2.end());
     expected.insert(expected.end(), out1.begin(), out1.end());
-    EXPECT_EQ(fromClient, expected);
+    EXPECT_EQ(fromClient.WaitFor([](auto& v) { return v.size() >= 41; }), expected);
     for (int i = 0; i < 500 && dealer.sent < 41; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(dealer.sent.load(), 41);
     EXPECT_EQ(SendQueueBytes.load(), 0u);

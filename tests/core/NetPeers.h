@@ -31,6 +31,36 @@ private:
 
 using Bytes = std::vector<uint8_t>;
 
+// A value that a peer's thread writes and the test reads.
+template <class T>
+class Guarded {
+public:
+    void Set(T value) {
+        std::lock_guard<std::mutex> g(m_);
+        value_ = std::move(value);
+    }
+    void Update(const std::function<void(T&)>& change) {
+        std::lock_guard<std::mutex> g(m_);
+        change(value_);
+    }
+    T Get() const {
+        std::lock_guard<std::mutex> g(m_);
+        return value_;
+    }
+    // Waits up to timeoutMs for ready(value).
+    T WaitFor(const std::function<bool(const T&)>& ready, int timeoutMs = 5000) const {
+        for (int waited = 0; waited < timeoutMs; waited += 2) {
+            if (T v = Get(); ready(v)) return v;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return Get();
+    }
+
+private:
+    mutable std::mutex m_;
+    T value_{};
+};
+
 uint32_t Loopback();  // 127.0.0.1, network order
 uint16_t FreeTcpPort();  // host order
 uint16_t Net(uint16_t hostPort);

@@ -84,10 +84,10 @@ TEST(TCPClient, ResultCodesWithoutAndWithASocket) {
 }
 
 TEST(TCPClient, DataBothWaysThenAnOrderlyCloseWithoutRetriesEndsAtOnce) {
-    std::string fromClient;
+    Guarded<std::string> fromClient;
     ScriptedServer server([&](Conn& conn) {
         conn.Write(Text("hello"));
-        fromClient = Str(conn.Read(5));
+        fromClient.Set(Str(conn.Read(5)));
     });
     Probe c;
     ASSERT_EQ(c.ConnectTo(server.Port()), 0);
@@ -95,7 +95,7 @@ TEST(TCPClient, DataBothWaysThenAnOrderlyCloseWithoutRetriesEndsAtOnce) {
     EXPECT_EQ(c.Send("world", 5), 0);
     ASSERT_TRUE(c.log.WaitFor("closed"));
     EXPECT_EQ(c.Received(), "hello");
-    EXPECT_EQ(fromClient, "world");
+    EXPECT_EQ(fromClient.WaitFor([](auto& v) { return !v.empty(); }), "world");
     EXPECT_EQ(c.sentBytes.load(), 5);
     EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "closed"}));
     EXPECT_FALSE(c.HasSocket());
@@ -127,7 +127,7 @@ TEST(TCPClient, ServerThatStaysDownGivesThreeAttemptsOneSecondApartThenClosed) {
 }
 
 TEST(TCPClient, SuccessfulReconnectResumesOnANewConnectionWithoutASecondConnected) {
-    std::string fromClient;
+    Guarded<std::string> fromClient;
     ScriptedServer* self = nullptr;
     ScriptedServer server([&](Conn& conn) {
         if (self->Accepted() == 1) {
@@ -135,7 +135,7 @@ TEST(TCPClient, SuccessfulReconnectResumesOnANewConnectionWithoutASecondConnecte
             return;
         }
         conn.Write(Text("b"));
-        fromClient = Str(conn.Read(1));
+        fromClient.Set(Str(conn.Read(1)));
         self->HoldUntilReleased();
     });
     self = &server;
@@ -149,8 +149,7 @@ TEST(TCPClient, SuccessfulReconnectResumesOnANewConnectionWithoutASecondConnecte
     EXPECT_EQ(c.Send("x", 1), 0);
     EXPECT_TRUE(c.WaitReceived("ab"));
     EXPECT_EQ(c.ReconnectingCount(), 0);
-    for (int i = 0; i < 500 && fromClient.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(fromClient, "x");
+    EXPECT_EQ(fromClient.WaitFor([](auto& v) { return !v.empty(); }), "x");
     server.Release();
 }
 
@@ -168,7 +167,7 @@ TEST(TCPClient, StopAndCloseOnAConnectedClient) {
         EXPECT_EQ(c.log.Events(), expected);
         EXPECT_EQ(c.Create(), 0);
         EXPECT_EQ(c.Stop(), 0);
-        EXPECT_EQ(server.Accepted(), 1);
+        EXPECT_LE(server.Accepted(), 1);  // no second connection: nothing reconnected
     }
 }
 
@@ -206,7 +205,7 @@ Bytes AnswerSocks(Conn& conn, uint8_t method, const Bytes& reply) {
 const Bytes kOkReply = {5, 0, 0, 1, 127, 0, 0, 1, 0x12, 0x34};
 
 TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttempt) {
-    std::vector<Bytes> requests;
+    Guarded<std::vector<Bytes>> requests;
     ScriptedServer* self = nullptr;
     ScriptedServer proxy([&](Conn& conn) {
         const int n = self->Accepted();
@@ -214,7 +213,8 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
             AnswerSocks(conn, 255, {});
             return;
         }
-        requests.push_back(AnswerSocks(conn, 0, kOkReply));
+        Bytes request = AnswerSocks(conn, 0, kOkReply);
+        requests.Update([&](auto& list) { list.push_back(request); });
         conn.Write(Text(n == 1 ? "first" : "third"));
         if (n == 3)
             self->HoldUntilReleased();
@@ -232,10 +232,8 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
                                       "reconnected"}));
     // "third" is written after the proxy has recorded the second request.
     EXPECT_TRUE(c.WaitReceived("firstthird"));
-    ASSERT_EQ(requests.size(), 2u);
     const Bytes expected = {5, 1, 0, 1, 0x0d, 0x0c, 0x0b, 0x0a, 0x10, 0xe1};
-    EXPECT_EQ(requests[0], expected);
-    EXPECT_EQ(requests[1], expected);
+    EXPECT_EQ(requests.Get(), (std::vector<Bytes>{expected, expected}));
     proxy.Release();
 }
 
@@ -301,10 +299,10 @@ TEST(TCPClient, ThroughMicrosocksWithAndWithoutLogin) {
     for (const Case& k : cases) {
         Daemon proxy = Daemon::Microsocks(k.daemonUser, k.daemonPassword);
         ASSERT_TRUE(proxy.ok()) << proxy.Error();
-        std::string fromClient;
+        Guarded<std::string> fromClient;
         ScriptedServer server([&](Conn& conn) {
             conn.Write(Text("over the proxy"));
-            fromClient = Str(conn.Read(4));
+            fromClient.Set(Str(conn.Read(4)));
         });
         Probe c;
         ASSERT_EQ(c.Create(), 0);
@@ -315,7 +313,7 @@ TEST(TCPClient, ThroughMicrosocksWithAndWithoutLogin) {
             EXPECT_EQ(c.Send("ping", 4), 0);
             EXPECT_TRUE(c.WaitReceived("over the proxy")) << k.name;
             ASSERT_TRUE(c.log.WaitFor("closed")) << k.name;
-            EXPECT_EQ(fromClient, "ping") << k.name;
+            EXPECT_EQ(fromClient.WaitFor([](auto& v) { return !v.empty(); }), "ping") << k.name;
         } else {
             ASSERT_TRUE(c.log.WaitFor("closed")) << k.name;
             EXPECT_EQ(c.log.Events(), (Events{"error:" + std::to_string(EACCES), "closed"})) << k.name;

@@ -167,11 +167,11 @@ struct AssociatingProxy {
               conn.Read(3);
               conn.Write({5, method});
               if (method != 0) return;
-              request = conn.Read(10);
+              request.Set(conn.Read(10));
               conn.Write(reply);
               conn.ReadUntilClosed(10000);
           }) {}
-    Bytes request;
+    Guarded<Bytes> request;
     ScriptedServer server;
 };
 
@@ -201,7 +201,7 @@ TEST(UDPSocket, RelayModeWrapsAndUnwrapsDatagramsAndChecksTheirHeaders) {
     EXPECT_EQ(s.RelayAddress(), Loopback());
     EXPECT_EQ(s.RelayPort(), relayPort);
     const uint16_t ownPort = Port(s);
-    EXPECT_EQ(proxy.request, Cat({5, 3, 0, 1, 0, 0, 0, 0}, Bytes{uint8_t(ownPort), uint8_t(ownPort >> 8)}));
+    EXPECT_EQ(proxy.request.Get(), Cat({5, 3, 0, 1, 0, 0, 0, 0}, Bytes{uint8_t(ownPort), uint8_t(ownPort >> 8)}));
 
     const uint32_t far = plat::net::ParseIPv4("10.0.0.5");
     const uint16_t farPort = Net(2001);
