@@ -54,8 +54,7 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
     const Bytes b = Frame(2, {1, 2, 3});
     const Bytes c = Frame(1, Bytes(20000, 0xC3));
     Guarded<Bytes> fromClient;
-    ScriptedServer* self = nullptr;
-    ScriptedServer server([&](Conn& conn) {
+    ScriptedServer server([&](Conn& conn, ScriptedServer& self) {
         // Length word alone, then the body in three writes.
         conn.Write(Bytes(a.begin(), a.begin() + 4));
         Pause();
@@ -70,9 +69,8 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
         two.insert(two.end(), c.begin(), c.end());
         conn.Write(two);
         fromClient.Set(conn.Read(41));
-        self->HoldUntilReleased();
+        self.HoldUntilReleased();
     });
-    self = &server;
     Recorder dealer;
     MeetingTransport t;
     t.SetDealer(&dealer, 7);
@@ -135,9 +133,8 @@ TEST(MeetingTransport, ReconnectStartsParsingAfreshAfterABadLengthOrAPartialFram
     };
     for (const Case& k : cases) {
         const Bytes second = Frame(2, {0x33, 0x44, 0x55});
-        ScriptedServer* self = nullptr;
-        ScriptedServer server([&](Conn& conn) {
-            if (self->Accepted() == 1) {
+        ScriptedServer server([&](Conn& conn, ScriptedServer& self) {
+            if (self.Accepted() == 1) {
                 conn.Write(good);
                 conn.Write(k.first);
                 // A peer that goes on talking after a bad length word is cut off by the client.
@@ -145,9 +142,8 @@ TEST(MeetingTransport, ReconnectStartsParsingAfreshAfterABadLengthOrAPartialFram
                 return;
             }
             conn.Write(second);
-            self->HoldUntilReleased();
+            self.HoldUntilReleased();
         });
-        self = &server;
         Recorder dealer;
         StepClock clock;
         MeetingTransport t(&clock);
@@ -171,14 +167,12 @@ TEST(MeetingTransport, ReconnectStartsParsingAfreshAfterABadLengthOrAPartialFram
 
 TEST(MeetingTransport, StopParserDeliversNoFurtherFrame) {
     const Bytes f = Frame(1, {1});
-    ScriptedServer* self = nullptr;
-    ScriptedServer server([&](Conn& conn) {
+    ScriptedServer server([&](Conn& conn, ScriptedServer& self) {
         conn.Write(f);
-        self->HoldUntilReleased();
+        self.HoldUntilReleased();
         conn.Write(f);
         conn.ReadUntilClosed(5000);
     });
-    self = &server;
     Recorder dealer;
     MeetingTransport t;
     t.SetDealer(&dealer, 0);

@@ -149,7 +149,7 @@ void ScriptedServer::Loop() {
         if (fd < 0) continue;
         ++accepted_;
         Conn c(fd);
-        handler_(c);
+        handler_(c, *this);
     }
 }
 

@@ -88,8 +88,10 @@ private:
 // Listening can be stopped and resumed on the same port (a server that goes down and comes back).
 class ScriptedServer {
 public:
-    using Handler = std::function<void(Conn&)>;
+    using Handler = std::function<void(Conn&, ScriptedServer&)>;
     explicit ScriptedServer(Handler handler, uint16_t port = 0);
+    explicit ScriptedServer(std::function<void(Conn&)> handler)
+        : ScriptedServer([h = std::move(handler)](Conn& c, ScriptedServer&) { h(c); }) {}
     ~ScriptedServer();
     uint16_t Port() const { return port_; }  // host order
     int Accepted() const { return accepted_; }

@@ -106,9 +106,7 @@ TEST(TCPClient, DataBothWaysThenAnOrderlyCloseWithoutRetriesEndsAtOnce) {
 }
 
 TEST(TCPClient, ServerThatStaysDownGivesThreeAttemptsOneSecondApartThenClosed) {
-    ScriptedServer* self = nullptr;
-    ScriptedServer server([&](Conn&) { self->StopListening(); });
-    self = &server;
+    ScriptedServer server([](Conn&, ScriptedServer& self) { self.StopListening(); });
     StepClock clock;
     Probe c(&clock);
     c.clockForTimes = &clock;
@@ -128,17 +126,15 @@ TEST(TCPClient, ServerThatStaysDownGivesThreeAttemptsOneSecondApartThenClosed) {
 
 TEST(TCPClient, SuccessfulReconnectResumesOnANewConnectionWithoutASecondConnected) {
     Guarded<std::string> fromClient;
-    ScriptedServer* self = nullptr;
-    ScriptedServer server([&](Conn& conn) {
-        if (self->Accepted() == 1) {
+    ScriptedServer server([&](Conn& conn, ScriptedServer& self) {
+        if (self.Accepted() == 1) {
             conn.Write(Text("a"));
             return;
         }
         conn.Write(Text("b"));
         fromClient.Set(Str(conn.Read(1)));
-        self->HoldUntilReleased();
+        self.HoldUntilReleased();
     });
-    self = &server;
     StepClock clock;
     Probe c(&clock);
     c.SetRetryCount(3);
@@ -172,9 +168,7 @@ TEST(TCPClient, StopAndCloseOnAConnectedClient) {
 }
 
 TEST(TCPClient, StopDuringReconnectEndsItWithoutEvents) {
-    ScriptedServer* self = nullptr;
-    ScriptedServer server([&](Conn&) { self->StopListening(); });
-    self = &server;
+    ScriptedServer server([](Conn&, ScriptedServer& self) { self.StopListening(); });
     StepClock clock;
     Probe c(&clock);
     c.SetRetryCount(1000000);
@@ -206,9 +200,8 @@ const Bytes kOkReply = {5, 0, 0, 1, 127, 0, 0, 1, 0x12, 0x34};
 
 TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttempt) {
     Guarded<std::vector<Bytes>> requests;
-    ScriptedServer* self = nullptr;
-    ScriptedServer proxy([&](Conn& conn) {
-        const int n = self->Accepted();
+    ScriptedServer proxy([&](Conn& conn, ScriptedServer& self) {
+        const int n = self.Accepted();
         if (n == 2) {
             AnswerSocks(conn, 255, {});
             return;
@@ -217,9 +210,8 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
         requests.Update([&](auto& list) { list.push_back(request); });
         conn.Write(Text(n == 1 ? "first" : "third"));
         if (n == 3)
-            self->HoldUntilReleased();
+            self.HoldUntilReleased();
     });
-    self = &proxy;
     StepClock clock;
     Probe c(&clock);
     c.SetRetryCount(3);
@@ -256,15 +248,13 @@ TEST(TCPClient, ScriptedProxyRepliesReachTheOwnerAsEvents) {
         {"unknown address type", 0, {5, 0, 0, 9, 0, 0, 0, 0, 0, 0}, {"error:" + std::to_string(EPROTO), "closed"}},
     };
     for (const Case& k : cases) {
-        ScriptedServer* self = nullptr;
-        ScriptedServer proxy([&](Conn& conn) {
+        ScriptedServer proxy([&](Conn& conn, ScriptedServer& self) {
             AnswerSocks(conn, k.method, k.reply);
             if (k.reply.size() < 10) return;  // a proxy that breaks off
             // The stream after the reply belongs to the owner.
             conn.Write(Text("XY"));
-            self->HoldUntilReleased();
+            self.HoldUntilReleased();
         });
-        self = &proxy;
         Probe c;
         ASSERT_EQ(c.Create(), 0);
         c.SetProxy(true, "127.0.0.1", proxy.Port(), nullptr, nullptr);
