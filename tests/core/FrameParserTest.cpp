@@ -1,0 +1,108 @@
+#include "FrameParser.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "NetPeers.h"
+
+namespace {
+
+using testnet::Bytes;
+using testnet::Frame;
+
+Bytes LengthWord(uint32_t n) { return {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)}; }
+
+struct Fixture {
+    CLoopBuffer ring;
+    FrameParser parser{ring};
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(FrameParser::kMaxFrame);
+    void Feed(const Bytes& b) { ring.Write(b.data(), static_cast<int32_t>(b.size())); }
+    // Every frame that is whole now.
+    std::vector<Bytes> Drain() {
+        std::vector<Bytes> out;
+        for (int n; (n = parser.Next(buffer.data())) > 0;) out.emplace_back(buffer.begin(), buffer.begin() + n);
+        return out;
+    }
+};
+
+TEST(FrameParser, LengthWordThenBodyInThreePiecesGivesOneFrame) {
+    Fixture f;
+    const Bytes frame = Frame(1, Bytes(100, 7));
+    f.Feed(Bytes(frame.begin(), frame.begin() + 4));
+    EXPECT_TRUE(f.Drain().empty());
+    EXPECT_EQ(f.parser.PendingLength(), 108u);
+    f.Feed(Bytes(frame.begin() + 4, frame.begin() + 40));
+    EXPECT_TRUE(f.Drain().empty());
+    f.Feed(Bytes(frame.begin() + 40, frame.begin() + 90));
+    EXPECT_TRUE(f.Drain().empty());
+    f.Feed(Bytes(frame.begin() + 90, frame.end()));
+    auto frames = f.Drain();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], Bytes(frame.begin() + 4, frame.end()));
+    EXPECT_EQ(f.parser.PendingLength(), 0u);
+}
+
+TEST(FrameParser, RandomCutsDeliverEveryFrameWholeAndInOrder) {
+    std::mt19937 rng(42);
+    Bytes stream;
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 300; ++i) {
+        const size_t size = std::uniform_int_distribution<size_t>(0, 400)(rng);
+        Bytes payload(size);
+        for (auto& b : payload) b = static_cast<uint8_t>(rng());
+        Bytes frame = Frame(1 + i % 2, payload);
+        sent.emplace_back(frame.begin() + 4, frame.end());
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        if (i % 50 == 0) stream.insert(stream.end(), 4, 0);  // empty length words are skipped
+    }
+    Fixture f;
+    std::vector<Bytes> got;
+    for (size_t pos = 0; pos < stream.size();) {
+        const size_t cut = std::min(stream.size() - pos, std::uniform_int_distribution<size_t>(1, 700)(rng));
+        f.Feed(Bytes(stream.begin() + pos, stream.begin() + pos + cut));
+        pos += cut;
+        for (auto& fr : f.Drain()) got.push_back(std::move(fr));
+    }
+    EXPECT_EQ(got, sent);
+}
+
+TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
+    for (uint32_t bad : {1u, 7u, 32001u, 0xFFFFFFFFu}) {
+        Fixture f;
+        f.Feed(Frame(1, {1, 2}));
+        f.Feed(LengthWord(bad));
+        f.Feed(Frame(1, {3}));
+        EXPECT_EQ(f.parser.Next(f.buffer.data()), 10) << bad;
+        EXPECT_EQ(f.parser.Next(f.buffer.data()), FrameParser::kBadLength) << bad;
+        // What follows cannot be trusted: it is discarded, and so is what comes later.
+        f.Feed(Frame(1, {4}));
+        EXPECT_TRUE(f.Drain().empty()) << bad;
+        EXPECT_EQ(f.ring.Count(), 0);
+        f.parser.Reset();
+        f.Feed(Frame(2, {5}));
+        auto frames = f.Drain();
+        ASSERT_EQ(frames.size(), 1u) << bad;
+        EXPECT_EQ(frames[0][8], 5);
+    }
+}
+
+TEST(FrameParser, LargestFrameIsAcceptedAndResetDropsOnlyAPartialFrame) {
+    Fixture f;
+    f.Feed(Frame(1, Bytes(FrameParser::kMaxFrame - 8, 9)));
+    EXPECT_EQ(f.parser.Next(f.buffer.data()), int(FrameParser::kMaxFrame));
+    const Bytes whole = Frame(2, {7, 7, 7});
+    f.Feed(whole);
+    f.Feed(Bytes{20, 0, 0, 0, 1, 0});  // length word and two bytes of a frame of 20
+    f.parser.Reset();
+    EXPECT_EQ(f.parser.PendingLength(), 0u);
+    EXPECT_EQ(f.ring.Count(), 0);
+    f.Feed(Frame(1, {6, 6}));
+    auto frames = f.Drain();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Bytes(whole.begin() + 4, whole.end()));
+    EXPECT_EQ(frames[1].size(), 10u);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "SendQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+SendQueue::Block Tagged(uint8_t tag) {
+    SendQueue::Block b(new uint8_t[1]);
+    b[0] = tag;
+    return b;
+}
+
+TEST(SendQueue, SmallerPriorityFirstThenPushOrder) {
+    std::atomic<uint32_t> mirror{0};
+    SendQueue q(&mirror);
+    const int priorities[] = {1, 2, 1, 2, 1};
+    uint32_t total = 0;
+    for (uint8_t i = 0; i < 5; ++i) {
+        total += 10u + i;
+        EXPECT_EQ(q.Push(Tagged(i), 10u + i, priorities[i]), total);
+        EXPECT_EQ(mirror.load(), total);
+    }
+    std::vector<int> order;
+    SendQueue::Block b;
+    uint32_t length = 0;
+    while (q.Pop(&b, &length)) {
+        order.push_back(b[0]);
+        EXPECT_EQ(length, 10u + b[0]);
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 4, 1, 3}));
+    EXPECT_EQ(mirror.load(), 0u);
+    EXPECT_EQ(q.Count(), 0u);
+}
+
+TEST(SendQueue, ManyInterleavedPushesKeepTheOrderWithinAPriority) {
+    SendQueue q;
+    for (int i = 0; i < 200; ++i) q.Push(Tagged(static_cast<uint8_t>(i)), 1, (i * 7) % 3);
+    int lastPriority = -1, lastTag = -1;
+    SendQueue::Block b;
+    uint32_t length;
+    while (q.Pop(&b, &length)) {
+        const int tag = b[0];
+        const int priority = (tag * 7) % 3;
+        ASSERT_GE(priority, lastPriority);
+        if (priority == lastPriority) {
+            EXPECT_GT(tag, lastTag);
+        }
+        lastPriority = priority;
+        lastTag = tag;
+    }
+}
+
+TEST(SendQueue, WaitPopReturnsOnPushAndOnWake) {
+    SendQueue q;
+    std::thread pusher([&] { q.Push(Tagged(5), 3, 1); });
+    SendQueue::Block b;
+    uint32_t length = 0;
+    EXPECT_TRUE(q.WaitPop(&b, &length));
+    EXPECT_EQ(b[0], 5);
+    pusher.join();
+    std::thread waker([&] { q.Wake(); });
+    EXPECT_FALSE(q.WaitPop(&b, &length));
+    waker.join();
+}
+
+}  // namespace
