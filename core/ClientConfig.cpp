@@ -222,13 +222,20 @@ std::string ClientConfig::SavedText() const {
     for (int i = 0; i < kServerCount; ++i) keys.push_back(ServerKey(i));
 
     // A text that holds the text of a key saved after it would be read back as that key's value (a key
-    // matches anywhere in a line); such a text is not kept.
+    // matches anywhere in a line); so would one that holds an earlier key whose own line holds ";" (the
+    // reader skips that line). Such a text is not kept.
+    std::vector<std::string_view> skippedKeys;
     auto safeText = [&](size_t index, std::string_view value) -> std::string_view {
+        std::string joined;
+        WriteConfigKey(joined, "", value);  // as it will stand in the file
+        auto holds = [&](std::string_view key) { return joined.find(key) != std::string::npos; };
         for (size_t later = index + 1; later < keys.size(); ++later) {
-            std::string joined;
-            WriteConfigKey(joined, "", value);  // as it will stand in the file
-            if (joined.find(keys[later]) != std::string::npos) return {};
+            if (holds(keys[later])) return {};
         }
+        for (std::string_view earlier : skippedKeys) {
+            if (holds(earlier)) return {};
+        }
+        if (joined.find(';') != std::string::npos) skippedKeys.push_back(keys[index]);
         return value;
     };
 

@@ -12,11 +12,13 @@
 
 namespace {
 
+// One scratch file per process, removed when the run ends.
 std::string ScratchFile() {
-    char pattern[] = "/tmp/fuzz-ini-XXXXXX";
+    static char pattern[] = "/tmp/fuzz-ini-XXXXXX";
     int fd = ::mkstemp(pattern);
     if (fd < 0) abort();
     ::close(fd);
+    ::atexit([] { ::unlink(pattern); });
     return pattern;
 }
 

@@ -280,13 +280,15 @@ TEST_F(ClientConfigTest, OldAndForeignPasswordForms) {
     }
 }
 
-TEST_F(ClientConfigTest, TextsCannotSplitTheirLineOrPoseAsLaterKeys) {
+TEST_F(ClientConfigTest, TextsCannotSplitTheirLineOrPoseAsOtherKeys) {
     {
         ClientConfig config(folder);
         config.auto_loginame = "eve\r\nuse_proxy:1";     // from the command line
         config.auto_meeting = "weekly\nsync\r";          // plain line breaks
         config.decoder_com = "COM1 server0:evil.example";  // would be read as the first server
         config.version = "cap_width:1";                  // a key saved earlier: harmless
+        config.decoder_protocol = "pelco;d";             // its line is skipped when read
+        config.decoder_addr = "decoder_protocol:evil";   // would be read in its place
         ASSERT_TRUE(config.Save());
     }
     EXPECT_EQ(Lines(ReadConfig()).size(), std::size(kDefaultLines));
@@ -298,6 +300,8 @@ TEST_F(ClientConfigTest, TextsCannotSplitTheirLineOrPoseAsLaterKeys) {
     EXPECT_EQ(config.server[0], ClientConfig::kDefaultServer);
     EXPECT_EQ(config.version, "cap_width:1");
     EXPECT_EQ(config.cap_width, 320);
+    EXPECT_EQ(config.decoder_protocol, "") << "a line holding \";\" is not read";
+    EXPECT_EQ(config.decoder_addr, "");
 }
 
 TEST_F(ClientConfigTest, DestructionSavesAndSaveKeepsTheCurrentFolder) {
