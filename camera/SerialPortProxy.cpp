@@ -31,7 +31,13 @@ CSerialPortProxy::~CSerialPortProxy() = default;
 template <class F>
 bool CSerialPortProxy::Forward(F&& call) {
     std::lock_guard lk(lock_);
-    return current_ ? call(*current_) : false;
+    if (!current_) return false;
+    // No exception leaves the library: a failure inside a protocol object is a false answer.
+    try {
+        return call(*current_);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool CSerialPortProxy::Release() {
@@ -47,16 +53,22 @@ bool CSerialPortProxy::Release() {
 bool CSerialPortProxy::SetConfigDir(const char* dir) {
     if (!dir) return false;
     std::lock_guard lk(lock_);
-    configPath_ = std::string(dir) + "protocol.ini";
+    try {
+        configPath_ = std::string(dir) + "protocol.ini";
+    } catch (...) {
+        return false;
+    }
     return true;
 }
 
 bool CSerialPortProxy::ListProtocols(char (*names)[kNameSize], int* count) {
     if (!names || !count) return false;
     std::vector<std::string> sections;
-    {
+    try {
         std::lock_guard lk(lock_);
         CProtocolIni(configPath_).GetSectionNames(sections);
+    } catch (...) {
+        sections.clear();  // an unreadable list counts as none
     }
     int n = 0;
     for (const std::string& name : sections) {

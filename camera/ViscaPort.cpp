@@ -170,7 +170,13 @@ uint32_t CViscaPort::StepRound() {
     }
     // The position goes out every round, also at a limit. A failed send ends the move; the thread goes
     // on idling, so the next start call moves the camera again.
-    if (!SendAddressed(kPositionFrame, true)) moving_ = false;
+    bool sent = false;
+    try {
+        sent = SendAddressed(kPositionFrame, true);
+    } catch (...) {
+        // The thread must not end the process: a send that throws counts as failed.
+    }
+    if (!sent) moving_ = false;
     return kMoveRoundMs;
 }
 

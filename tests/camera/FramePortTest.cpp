@@ -2,7 +2,9 @@
 #include <stdlib.h>
 #include <termios.h>
 
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "CameraTestSupport.h"
@@ -352,17 +354,25 @@ TEST_F(FramePortTest, ComPortAndBaudRateReachTheLine) {
     EXPECT_EQ(pty_.Read(7), pelco_d::Frame(1, 0, 0, 0, 0));
 }
 
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator{}));
+}
+
 TEST_F(FramePortTest, PortThatCannotBeOpenedMakesTheOperationFail) {
     ::setenv("PARLEVO_COM9", "/nonexistent/tty", 1);
     Owned<ISerialPort> port(new CHyPort(IniPath()));
     port->SetComPort(9);
+    const size_t descriptors = OpenDescriptors();
     EXPECT_FALSE(port->TiltUpStart());
     EXPECT_FALSE(port->SetBaudRate(4800));
     int baud = 0;
     ASSERT_TRUE(port->GetBaudRate(&baud));
     EXPECT_EQ(baud, 4800);  // kept for the next time the port opens
     ::setenv("PARLEVO_COM9", "/dev/null", 1);  // exists but is no serial port
+    EXPECT_FALSE(port->SetBaudRate(9600));
     EXPECT_FALSE(port->TiltUpStart());
+    EXPECT_EQ(OpenDescriptors(), descriptors);  // no failed open leaves a handle behind
     ::unsetenv("PARLEVO_COM9");
 }
 

@@ -216,7 +216,6 @@ TEST_F(ViscaPortTest, ReleaseEndsTheSteppingThreadAtOnce) {
     EXPECT_EQ(NextFrame(), Position(1, 8, 0));
     // The thread waits for a clock that never moves again: only Release can end it.
     port_.reset();
-    ASSERT_TRUE(port_ == nullptr);
     EXPECT_TRUE(pty_.Read(1, 0).empty());
 
     // With the real clock as well, during a held move.
