@@ -10,10 +10,14 @@ CLoopBuffer::~CLoopBuffer() { delete[] storage_; }
 int CLoopBuffer::Write(const void* data, int32_t length) {
     std::lock_guard lk(lock_);
     if (length < 0 || (length > 0 && data == nullptr)) return -1;
-    // A run must leave at least one byte free: count always stays below capacity.
-    while (!(length < capacity_ - count_)) {
-        if (!DoubleSize()) return -1;
+    // A run must leave at least one byte free: count always stays below capacity. A run that would not
+    // fit even after every allowed doubling is refused before the storage grows.
+    int32_t reachable = capacity_;
+    while (!(length < reachable - count_)) {
+        if (reachable > kMaxCapacity / 2) return -1;
+        reachable *= 2;
     }
+    while (capacity_ < reachable) DoubleSize();
     const auto* src = static_cast<const uint8_t*>(data);
     if (length < capacity_ - writePos_) {
         std::memcpy(storage_ + writePos_, src, static_cast<size_t>(length));

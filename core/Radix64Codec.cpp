@@ -12,7 +12,7 @@ int Radix64Codec::Value(char symbol) {
 }
 
 bool Radix64Codec::Encode(const void* data, char* out, int* length) const {
-    if (!length || *length < 0 || !data || !out) return false;
+    if (!length || *length < 0 || *length > kMaxEncodable || !data || !out) return false;
     const int n = *length;
     std::vector<uint8_t> bytes(static_cast<size_t>(n) + 4 + 2, 0);
     const auto u = static_cast<uint32_t>(n);

@@ -96,6 +96,8 @@ TEST(LoopBuffer, GrowthPastTheBoundIsRefusedWithoutCorruption) {
     // A run that would need more than the bound is refused; what was queued stays intact.
     EXPECT_EQ(ring.Write(a.data(), CLoopBuffer::kMaxCapacity), -1);
     EXPECT_EQ(ring.Write(a.data(), -5), -1);
+    // A refused run does not grow the storage either.
+    EXPECT_EQ(ring.Capacity(), CLoopBuffer::kMaxCapacity / 2);
     EXPECT_EQ(ring.Count(), 100);
     EXPECT_EQ(ReadN(ring, 100), a);
 }

@@ -46,6 +46,11 @@ TEST(Radix64Codec, EmptyDataIsEightSymbolsAndShortTextFails) {
     EXPECT_FALSE(codec.Encode("x", out, &negative));
     int one = 1;
     EXPECT_FALSE(codec.Encode(nullptr, out, &one));
+    // A length whose symbol count would not fit in an int is refused before anything is read.
+    static_assert(Radix64Codec::EncodedLength(Radix64Codec::kMaxEncodable) <= 0x7FFFFFFF - 3);
+    int huge = Radix64Codec::kMaxEncodable + 1;
+    EXPECT_FALSE(codec.Encode("x", out, &huge));
+    EXPECT_EQ(huge, Radix64Codec::kMaxEncodable + 1);
 }
 
 TEST(Radix64Codec, DecodeRespectsCapacityAndRejectsForeignSymbols) {
@@ -65,17 +70,19 @@ TEST(Radix64Codec, DecodeRespectsCapacityAndRejectsForeignSymbols) {
 
 TEST(Radix64Codec, DeclaredLengthNeverExceedsTheDecodedBytes) {
     Radix64Codec codec;
-    // Four bytes of 0xff as the length word, then three data bytes: only the three are copied.
+    // Bytes: 07 00 00 00 | ff ff ff ff 61 62 63 | 00 (padding).
     std::string text = Encode(std::string("\xff\xff\xff\xff" "abc", 7));
-    // Re-encode with the length word itself being huge: take the data part of a crafted text.
     int length = static_cast<int>(text.size());
     char out[64];
     ASSERT_TRUE(codec.Decode(text.c_str(), out, &length, sizeof out));
     EXPECT_EQ(length, 7);
-    std::string inner = text.substr(4);  // drop the first group: the old data now stands as the header
+    // Without the first group the length word reads 00 ff ff ff (0xffffff00): only the five bytes that
+    // follow it are taken.
+    std::string inner = text.substr(4);
     length = static_cast<int>(inner.size());
     ASSERT_TRUE(codec.Decode(inner.c_str(), out, &length, sizeof out));
-    EXPECT_LE(length, static_cast<int>(inner.size() / 4 * 3 - 4));
+    ASSERT_EQ(length, 5);
+    EXPECT_EQ(std::string(out, 5), std::string("\xff" "abc\0", 5));
 }
 
 }  // namespace

@@ -157,23 +157,26 @@ TEST_F(Messages, TimedSendWithLentBufferIsWithdrawnWhenTheUiIsBusy) {
 }
 
 TEST_F(Messages, TimedSendOfARunningHandler) {
-    // Lent: once the handler has started, the sender waits for it (the buffer is in use).
-    plat::Event started(true, false), proceed(true, false);
+    // A send still queued at its deadline is withdrawn, so the deadline leaves the UI thread ample time to
+    // start the handler even on a loaded machine; the helper threads never wait without bound.
+    constexpr uint32_t kDeadlineMs = 250;
+    constexpr uint32_t kBoundMs = 5000;
+    // Lent: once the handler has started, the sender waits for it (the buffer is in use), past the deadline.
+    plat::Event started(true, false), proceed(true, false), returned(true, false);
     std::atomic<bool> finished{false};
     SetHandler(target, kMsg, [&](WPARAM, LPARAM l) -> LRESULT {
         started.Set();
-        proceed.Wait();
+        proceed.Wait(kBoundMs);
         finished = true;
         return *reinterpret_cast<const int*>(l);
     });
     std::thread releaser([&] {
-        started.Wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (started.Wait(kBoundMs)) std::this_thread::sleep_for(std::chrono::milliseconds(kDeadlineMs + 100));
         proceed.Set();
     });
     int value = 17;
     LRESULT r = 0;
-    EXPECT_TRUE(SendMessageTimeout(target, kMsg, 0, reinterpret_cast<LPARAM>(&value), 5, &r));
+    EXPECT_TRUE(SendMessageTimeout(target, kMsg, 0, reinterpret_cast<LPARAM>(&value), kDeadlineMs, &r));
     EXPECT_TRUE(finished);
     EXPECT_EQ(r, 17);
     releaser.join();
@@ -184,12 +187,13 @@ TEST_F(Messages, TimedSendOfARunningHandler) {
     finished = false;
     std::atomic<int> freed{0};
     std::thread releaser2([&] {
-        started.Wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        started.Wait(kBoundMs);
+        returned.Wait(kBoundMs);
         proceed.Set();
     });
-    EXPECT_FALSE(SendMessageTimeout(target, kMsg, 0, CountedPayload(freed, 23), 5, &r));
+    EXPECT_FALSE(SendMessageTimeout(target, kMsg, 0, CountedPayload(freed, 23), kDeadlineMs, &r));
     EXPECT_FALSE(finished);
+    returned.Set();
     releaser2.join();
     Flush();
     EXPECT_TRUE(finished);
