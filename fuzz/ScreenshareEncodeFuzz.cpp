@@ -45,8 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     encoder->UseLocalFormat(local, width, height);
     if (!encoder->UseViewerFormat(remote)) return 0;
+    // Now and then the screen changes its format while the viewer's stays.
+    PixelFormat screen = local;
+    switch ((p[0] >> 2) & 3) {
+        case 1: screen = remote; break;
+        case 2: screen = PixelFormat{16, 16, 0, 1, 31, 63, 31, 11, 5, 0}; break;
+        case 3: screen = PixelFormat{8, 8, 0, 0, 0, 0, 0, 0, 0, 0}; break;
+        default: break;
+    }
+    if (!(screen == local)) encoder->UseLocalFormat(screen, width, height);
 
-    const size_t frameSize = size_t(width) * height * (local.bitsPerPixel / 8);
+    const size_t frameSize = size_t(width) * height * (screen.bitsPerPixel / 8);
     std::unique_ptr<uint8_t[]> frame(new uint8_t[frameSize]);
     for (size_t i = 0; i < frameSize; ++i) frame[i] = pixelBytes ? pixels[i % pixelBytes] : uint8_t(i);
 
@@ -64,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         encoder->RectangleCount(rect);
         size_t n = encoder->EncodeRectInto(frame.get(), out.get(), capacity, rect);
         if (n > capacity) __builtin_trap();
+        // A buffer of the worst-case size always takes an encodable rectangle.
+        if (n == 0 && encoder->Translator().Ready() && rect.InsideFrame(width, height)) __builtin_trap();
     }
     return 0;
 }

@@ -107,7 +107,9 @@ bool PixelTranslator::UseLocalFormat(const PixelFormat& format, int width, int h
     height_ = std::max(height, 0);
     local_ = format;
     bytesPerRow_ = size_t(width_) * (format.bitsPerPixel / 8);
-    if (remote_.depth != 0) return SetTranslateFunction();
+    // A translation built for the previous screen format is rebuilt too, even for a viewer format that
+    // gives no depth: its loop and table would read the new screen with the old pixel size.
+    if (remote_.depth != 0 || translate_) return SetTranslateFunction();
     return true;
 }
 

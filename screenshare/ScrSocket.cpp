@@ -84,6 +84,7 @@ bool ScrSocket::CreateSocket() {
         return false;
     }
     fd_ = fd;
+    shutDown_ = false;
     return true;
 }
 
@@ -211,7 +212,7 @@ bool ScrSocket::SendFully(const void* data, size_t length) {
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(queueLock_);
-            if (queue_.empty()) return true;
+            if (queue_.empty()) return !shutDown_.load();
         }
         int fd = fd_.load();
         if (fd < 0) return false;
@@ -293,6 +294,7 @@ void ScrSocket::Shutdown() {
     int fd = fd_.load();
     if (fd >= 0) {
         SCR_LOG(10, kModule, "shutdown socket");
+        shutDown_ = true;
         ::shutdown(fd, SHUT_RDWR);
     }
     ClearQueue();

@@ -65,6 +65,7 @@ private:
     void DrainWake();
 
     std::atomic<int> fd_{-1};
+    std::atomic<bool> shutDown_{false};  // Shutdown dropped the queue: a waiting SendFully did not deliver
     int wakeFd_ = -1;
     mutable std::mutex queueLock_;
     std::deque<std::vector<uint8_t>> queue_;

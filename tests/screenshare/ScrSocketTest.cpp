@@ -113,6 +113,16 @@ TEST(ScrSocket, ReadFullyEndsWhenThePeerClosesOrAnotherThreadShutsDown) {
     }
 }
 
+TEST(ScrSocket, SendFullyWaitingOnAFullSocketFailsWhenAnotherThreadShutsItDown) {
+    Pair pair;  // the client never reads, so the server's socket fills up
+    std::vector<uint8_t> big(32 << 20);
+    auto sending = std::async(std::launch::async, [&] { return pair.server->SendFully(big.data(), big.size()); });
+    while (pair.server->QueuedBytes() == big.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pair.server->Shutdown();
+    EXPECT_FALSE(sending.get());
+}
+
 TEST(ScrSocket, BindRefusesAPortInUseWhenAsked) {
     ScrSocket first;
     ASSERT_TRUE(first.CreateSocket());

@@ -85,6 +85,23 @@ TEST(PixelTranslator, PaletteScreenServesBothViewerKinds) {
     EXPECT_EQ(Convert(t, frame, {1, 0, 2, 1}), ExpectedPixel(200, kLocal8Palette, kRgb888));
 }
 
+TEST(PixelTranslator, ScreenFormatChangeRebuildsTheTranslationForAViewerWithoutDepth) {
+    PixelTranslator t;
+    ASSERT_TRUE(t.UseLocalFormat(kLocal32, 2, 2));
+    PixelFormat noDepth = kRgb888;
+    noDepth.depth = 0;
+    ASSERT_TRUE(t.UseViewerFormat(noDepth));
+    // The screen turns 16-bit: its rows are half as long, and the pixels must be read as 16-bit values.
+    ASSERT_TRUE(t.UseLocalFormat(kLocal16, 2, 2));
+    const std::vector<uint8_t> frame = {0x00, 0xF8, 0x1F, 0x00, 0xE0, 0x07, 0xFF, 0xFF};  // red, blue, green, white
+    std::vector<uint8_t> want;
+    for (uint32_t v : {0xF800u, 0x001Fu, 0x07E0u, 0xFFFFu}) {
+        std::vector<uint8_t> px = ExpectedPixel(v, kLocal16, noDepth);
+        want.insert(want.end(), px.begin(), px.end());
+    }
+    EXPECT_EQ(Convert(t, frame, {0, 0, 2, 2}), want);
+}
+
 TEST(PixelTranslator, RefusesUnservableFormatsWithTheirMessages) {
     ServerLog& log = ServerLog::Instance();
     log.SetLevel(10);
