@@ -67,38 +67,42 @@ inline uint32_t GetLe32(const uint8_t* in) {
            static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
-inline std::array<uint8_t, kRecordFileHeaderSize> EncodeRecordFileHeader(const RecordFileHeader& h) {
-    std::array<uint8_t, kRecordFileHeaderSize> out{};
-    PutLe32(&out[0], h.reserved0);
-    PutLe32(&out[4], h.reserved1);
-    PutLe32(&out[8], h.audioCount);
-    PutLe32(&out[12], h.videoCount);
+// N little-endian words, one after the other.
+template <size_t N>
+std::array<uint8_t, 4 * N> PackLe32(const std::array<uint32_t, N>& words) {
+    std::array<uint8_t, 4 * N> out{};
+    for (size_t i = 0; i < N; ++i) PutLe32(&out[4 * i], words[i]);
     return out;
+}
+
+template <size_t N>
+std::array<uint32_t, N> UnpackLe32(const uint8_t* in) {
+    std::array<uint32_t, N> words{};
+    for (size_t i = 0; i < N; ++i) words[i] = GetLe32(in + 4 * i);
+    return words;
+}
+
+inline std::array<uint8_t, kRecordFileHeaderSize> EncodeRecordFileHeader(const RecordFileHeader& h) {
+    return PackLe32<4>({h.reserved0, h.reserved1, h.audioCount, h.videoCount});
 }
 
 // False (out untouched) when fewer than 16 bytes are given.
 inline bool DecodeRecordFileHeader(const uint8_t* data, size_t size, RecordFileHeader& out) {
     if (!data || size < kRecordFileHeaderSize) return false;
-    out = {GetLe32(data), GetLe32(data + 4), GetLe32(data + 8), GetLe32(data + 12)};
+    auto w = UnpackLe32<4>(data);
+    out = {w[0], w[1], w[2], w[3]};
     return true;
 }
 
 inline std::array<uint8_t, kRecordHeaderSize> EncodeRecordHeader(const RecordHeader& h) {
-    std::array<uint8_t, kRecordHeaderSize> out{};
-    PutLe32(&out[0], h.type);
-    PutLe32(&out[4], h.subType);
-    PutLe32(&out[8], h.mainPlace);
-    PutLe32(&out[12], h.length);
-    PutLe32(&out[16], h.user);
-    PutLe32(&out[20], h.time);
-    return out;
+    return PackLe32<6>({h.type, h.subType, h.mainPlace, h.length, h.user, h.time});
 }
 
 // False (out untouched) when fewer than 24 bytes are given.
 inline bool DecodeRecordHeader(const uint8_t* data, size_t size, RecordHeader& out) {
     if (!data || size < kRecordHeaderSize) return false;
-    out = {GetLe32(data),      GetLe32(data + 4),  GetLe32(data + 8),
-           GetLe32(data + 12), GetLe32(data + 16), GetLe32(data + 20)};
+    auto w = UnpackLe32<6>(data);
+    out = {w[0], w[1], w[2], w[3], w[4], w[5]};
     return true;
 }
 

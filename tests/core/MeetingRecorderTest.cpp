@@ -146,6 +146,35 @@ TEST(MeetingRecorder, ScriptedRecordingMatchesTheFileLayoutByteForByte) {
     EXPECT_EQ(Mode(path), 0600u);
 }
 
+TEST(RecordFormat, HeadersDecodeFromTheLayoutAndShortInputIsRefused) {
+    const std::string file = ExpectedFileHeader(0x01020304, 7);
+    const std::string record = ExpectedRecord(8, 11014, 1, 0xA0B0C0D0, 1114948800, "");
+    const auto* f = reinterpret_cast<const uint8_t*>(file.data());
+    const auto* r = reinterpret_cast<const uint8_t*>(record.data());
+
+    RecordFileHeader fh;
+    ASSERT_TRUE(DecodeRecordFileHeader(f, 16, fh));
+    EXPECT_EQ(fh.reserved0 | fh.reserved1, 0u);
+    EXPECT_EQ(fh.audioCount, 0x01020304u);
+    EXPECT_EQ(fh.videoCount, 7u);
+    RecordHeader rh;
+    ASSERT_TRUE(DecodeRecordHeader(r, 24, rh));
+    EXPECT_EQ(rh.type, 8u);
+    EXPECT_EQ(rh.subType, 11014u);
+    EXPECT_EQ(rh.mainPlace, 1u);
+    EXPECT_EQ(rh.length, 0u);
+    EXPECT_EQ(rh.user, 0xA0B0C0D0u);
+    EXPECT_EQ(rh.time, 1114948800u);
+    auto again = EncodeRecordHeader(rh);
+    EXPECT_EQ(std::string(again.begin(), again.end()), record);
+
+    RecordHeader untouched{1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(DecodeRecordHeader(r, 23, untouched));
+    EXPECT_FALSE(DecodeRecordHeader(nullptr, 24, untouched));
+    EXPECT_EQ(untouched.time, 6u);
+    EXPECT_FALSE(DecodeRecordFileHeader(f, 15, fh));
+}
+
 TEST(MeetingRecorder, MediaPayloadsBeyondTheir16BitLengthAreRefused) {
     MeetingRecorder recorder;
     ASSERT_EQ(recorder.Open("big.rec"), 0);
