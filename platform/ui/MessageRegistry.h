@@ -16,6 +16,7 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
 inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
 
