@@ -186,6 +186,20 @@ TEST(TemplateDialog, ButtonsEndTheModalRunWithTheirIdsAndCommandsRun) {
     }
 }
 
+TEST(TemplateDialog, ClosingADialogWithoutACancelButtonEndsItWithIdCancel) {
+    const DialogTemplate tmpl{"Notice", 100, 40, {{ControlKind::DefaultButton, IDOK, "OK", 25, 20, 50, 14}}};
+    {
+        TemplateDialog dlg(nullptr, tmpl);
+        dlg.CallAfter([&] { dlg.Close(); });  // the title bar's close box
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    {
+        ModalResponder responder([](wxDialog&) { return wxID_CANCEL; });
+        TemplateDialog dlg(nullptr, tmpl);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+}
+
 TEST(TemplateDialog, IsAMessageTargetWhileItExists) {
     Hwnd handle;
     std::atomic<int> got{0};
