@@ -157,23 +157,30 @@ TEST_F(Messages, TimedSendWithLentBufferIsWithdrawnWhenTheUiIsBusy) {
 }
 
 TEST_F(Messages, TimedSendOfARunningHandler) {
-    // Lent: once the handler has started, the sender waits for it (the buffer is in use).
+    // The handler is held past the sender's deadline. The margins are wide so that a loaded machine still
+    // starts the handler before the deadline; the waits are bounded so that a miss fails, never hangs.
+    constexpr uint32_t kTimeoutMs = 200;
     plat::Event started(true, false), proceed(true, false);
     std::atomic<bool> finished{false};
     SetHandler(target, kMsg, [&](WPARAM, LPARAM l) -> LRESULT {
         started.Set();
-        proceed.Wait();
+        proceed.Wait(10000);
         finished = true;
         return *reinterpret_cast<const int*>(l);
     });
-    std::thread releaser([&] {
-        started.Wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        proceed.Set();
-    });
+    auto releaseAfterDeadline = [&] {
+        return std::thread([&] {
+            started.Wait(10000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * kTimeoutMs));
+            proceed.Set();
+        });
+    };
+
+    // Lent: once the handler has started, the sender waits for it (the buffer is in use).
+    std::thread releaser = releaseAfterDeadline();
     int value = 17;
     LRESULT r = 0;
-    EXPECT_TRUE(SendMessageTimeout(target, kMsg, 0, reinterpret_cast<LPARAM>(&value), 5, &r));
+    EXPECT_TRUE(SendMessageTimeout(target, kMsg, 0, reinterpret_cast<LPARAM>(&value), kTimeoutMs, &r));
     EXPECT_TRUE(finished);
     EXPECT_EQ(r, 17);
     releaser.join();
@@ -183,14 +190,11 @@ TEST_F(Messages, TimedSendOfARunningHandler) {
     proceed.Reset();
     finished = false;
     std::atomic<int> freed{0};
-    std::thread releaser2([&] {
-        started.Wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        proceed.Set();
-    });
-    EXPECT_FALSE(SendMessageTimeout(target, kMsg, 0, CountedPayload(freed, 23), 5, &r));
+    releaser = releaseAfterDeadline();
+    EXPECT_FALSE(SendMessageTimeout(target, kMsg, 0, CountedPayload(freed, 23), kTimeoutMs, &r));
+    EXPECT_TRUE(started.IsSet());
     EXPECT_FALSE(finished);
-    releaser2.join();
+    releaser.join();
     Flush();
     EXPECT_TRUE(finished);
     EXPECT_EQ(freed, 1);
