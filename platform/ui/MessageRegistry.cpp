@@ -5,7 +5,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -31,8 +30,11 @@ struct TargetRec {
     std::map<uint32_t, std::shared_ptr<MessageHandler>> handlers;
     std::shared_ptr<FallbackHandler> fallback;
     std::map<uintptr_t, std::shared_ptr<TimerState>> timers;
-    std::vector<std::thread::id> running;  // threads inside one of its handlers now
+    std::atomic<int> running{0};  // handler calls in progress, on any thread
 };
+
+// The targets whose handlers the calling thread is inside, innermost last.
+thread_local std::vector<const TargetRec*> dispatching;
 
 class Registry {
 public:
@@ -75,14 +77,10 @@ public:
         for (auto& [id, timer] : timers) TimerThread::Instance().Kill(timer->sysTimer);
         // A handler already running on another thread (any thread, for a direct target) finishes before
         // the owner frees what it uses; a handler on this thread is up the stack and is not waited for.
-        const auto self = std::this_thread::get_id();
-        WaitWithMessages(
-            [&] {
-                std::lock_guard lk(m_);
-                return std::all_of(rec->running.begin(), rec->running.end(),
-                                   [&](std::thread::id id) { return id == self; });
-            },
-            kInfinite);
+        const auto own = std::count(dispatching.begin(), dispatching.end(), rec.get());
+        if (rec->running.load() > own) {
+            WaitWithMessages([&] { return rec->running.load() <= own; }, kInfinite);
+        }
         return true;
     }
 
@@ -120,18 +118,17 @@ public:
             } else {
                 fallback = rec->fallback;
             }
-            rec->running.push_back(std::this_thread::get_id());
+            ++rec->running;  // under the lock, so that Remove sees every call that found the target
         }
         if (found) *found = true;
         struct RunningScope {
-            Registry& reg;
             TargetRec& rec;
+            explicit RunningScope(TargetRec& r) : rec(r) { dispatching.push_back(&rec); }
             ~RunningScope() {
-                std::lock_guard lk(reg.m_);
-                auto it = std::find(rec.running.begin(), rec.running.end(), std::this_thread::get_id());
-                if (it != rec.running.end()) rec.running.erase(it);
+                dispatching.pop_back();
+                --rec.running;
             }
-        } running{*this, *rec};
+        } running(*rec);
         struct SentScope {
             bool saved;
             explicit SentScope(bool sent) : saved(inSend) { inSend = sent; }
