@@ -32,7 +32,8 @@ bool Covers(FcPattern* font, const char* lang) {
     if (!lang) return true;
     FcLangSet* langs = nullptr;
     if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return false;
-    return FcLangSetHasLang(langs, Bytes(lang)) != FcLangDifferentLang;
+    // The territory counts: a font made for zh-cn (GB2312) lacks most of what zh-tw (Big5) needs.
+    return FcLangSetHasLang(langs, Bytes(lang)) == FcLangEqual;
 }
 
 // An installed font of exactly this family that covers the language.

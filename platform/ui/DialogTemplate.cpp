@@ -102,7 +102,12 @@ void TemplateDialog::CreateControl(const ControlTemplate& c) {
     if (c.flags & kHidden) w->Hide();
 }
 
-int TemplateDialog::DoModal() { return ShowModal(); }
+int TemplateDialog::DoModal() {
+    // The close box, Escape without a cancel button and an unattended answer end the run with
+    // wxWidgets' own cancel id; callers compare with IDCANCEL.
+    const int code = ShowModal();
+    return code == wxID_CANCEL ? IDCANCEL : code;
+}
 
 void TemplateDialog::EndDialog(int code) {
     SetReturnCode(code);

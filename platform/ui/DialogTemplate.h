@@ -71,7 +71,8 @@ public:
     TemplateDialog(wxWindow* parent, const DialogTemplate& tmpl);
     ~TemplateDialog() override;
 
-    // Runs the dialog modally; returns the code given to EndDialog (IDOK, IDCANCEL or another).
+    // Runs the dialog modally; returns the code given to EndDialog (IDOK, IDCANCEL or another); closing
+    // the dialog without a button counts as IDCANCEL.
     int DoModal();
     // Ends a modal run with this code; hides a modeless dialog.
     void EndDialog(int code);

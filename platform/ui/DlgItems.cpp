@@ -1,6 +1,7 @@
 #include "ui/DlgItems.h"
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/textentry.h>
 
@@ -33,8 +34,9 @@ bool CheckDlgButton(wxWindow* dialog, int id, bool checked) {
         return true;
     }
     if (auto* radio = dynamic_cast<wxRadioButton*>(w)) {
+        // The toolkit clears a radio button only by checking another of its group.
         radio->SetValue(checked);
-        return true;
+        return radio->GetValue() == checked;
     }
     return false;
 }
@@ -49,7 +51,13 @@ bool IsDlgButtonChecked(wxWindow* dialog, int id) {
 bool SetDlgItemText(wxWindow* dialog, int id, const std::string& text) {
     wxWindow* w = GetDlgItem(dialog, id);
     if (!w) return false;
-    if (auto* entry = dynamic_cast<wxTextEntry*>(w)) {
+    auto* combo = dynamic_cast<wxComboBox*>(w);
+    if (combo && combo->HasFlag(wxCB_READONLY)) {
+        // A drop-down list shows only its own items: the text selects one of them.
+        const int index = combo->FindString(wxString::FromUTF8(text), true);
+        if (index == wxNOT_FOUND) return false;
+        combo->SetSelection(index);
+    } else if (auto* entry = dynamic_cast<wxTextEntry*>(w)) {
         entry->SetValue(wxString::FromUTF8(text));
     } else {
         w->SetLabel(wxString::FromUTF8(text));

@@ -12,10 +12,12 @@ namespace plat::ui {
 PLATFORM_API wxWindow* GetDlgItem(wxWindow* dialog, int id);
 PLATFORM_API bool ShowDlgItem(wxWindow* dialog, int id, bool show);
 PLATFORM_API bool EnableDlgItem(wxWindow* dialog, int id, bool enable);
-// Check boxes and radio buttons.
+// Check boxes and radio buttons; a radio button is cleared only by checking another of its group, so
+// clearing the checked one returns false.
 PLATFORM_API bool CheckDlgButton(wxWindow* dialog, int id, bool checked);
 PLATFORM_API bool IsDlgButtonChecked(wxWindow* dialog, int id);
-// The value of an edit or combo box, the label of any other control.
+// The value of an edit or combo box, the label of any other control. A drop-down list (read-only combo
+// box) selects the item with this text; false when it has none.
 PLATFORM_API bool SetDlgItemText(wxWindow* dialog, int id, const std::string& text);
 PLATFORM_API std::string GetDlgItemText(wxWindow* dialog, int id);
 

@@ -26,7 +26,15 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned sty
     // The presenter runs outside the lock: it may block until the user answers.
     if (show) return show(text, caption, style);
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-    return (style & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+    return UnattendedAnswer(style);
+}
+
+int UnattendedAnswer(unsigned style) {
+    switch (style & 0x0F) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+    }
 }
 
 }  // namespace plat::ui

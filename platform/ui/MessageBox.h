@@ -27,7 +27,11 @@ using MessageBoxPresenter = std::function<int(const std::string& text, const std
 // the real one (marshalled to the UI thread); tests install a responder.
 PLATFORM_API MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
-// With no presenter installed: writes the text to stderr and returns IDOK for MB_OK, else IDCANCEL.
+// With no presenter installed: writes the text to stderr and returns UnattendedAnswer(style).
 PLATFORM_API int MessageBox(const std::string& text, const std::string& caption, unsigned style);
+
+// The answer of a box that nobody can answer (or that is closed without a button): its only button for
+// MB_OK, "no" for MB_YESNO (which has no cancel button), else IDCANCEL.
+PLATFORM_API int UnattendedAnswer(unsigned style);
 
 }  // namespace plat::ui

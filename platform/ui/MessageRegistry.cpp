@@ -30,7 +30,11 @@ struct TargetRec {
     std::map<uint32_t, std::shared_ptr<MessageHandler>> handlers;
     std::shared_ptr<FallbackHandler> fallback;
     std::map<uintptr_t, std::shared_ptr<TimerState>> timers;
+    std::atomic<int> running{0};  // handler calls in progress, on any thread
 };
+
+// The targets whose handlers the calling thread is inside, innermost last.
+thread_local std::vector<const TargetRec*> dispatching;
 
 class Registry {
 public:
@@ -71,6 +75,12 @@ public:
             timers.swap(rec->timers);
         }
         for (auto& [id, timer] : timers) TimerThread::Instance().Kill(timer->sysTimer);
+        // A handler already running on another thread (any thread, for a direct target) finishes before
+        // the owner frees what it uses; a handler on this thread is up the stack and is not waited for.
+        const auto own = std::count(dispatching.begin(), dispatching.end(), rec.get());
+        if (rec->running.load() > own) {
+            WaitWithMessages([&] { return rec->running.load() <= own; }, kInfinite);
+        }
         return true;
     }
 
@@ -91,21 +101,34 @@ public:
         return rec.loop;
     }
 
-    // Runs the handler of a message on the calling thread, if the target still exists.
-    LRESULT Dispatch(Hwnd h, const Message& message) {
+    // Runs the handler of a message on the calling thread, if the target still exists (*found tells).
+    LRESULT Dispatch(Hwnd h, const Message& message, bool* found = nullptr) {
+        if (found) *found = false;
+        std::shared_ptr<TargetRec> rec;
         std::shared_ptr<MessageHandler> handler;
         std::shared_ptr<FallbackHandler> fallback;
         {
             std::lock_guard lk(m_);
             auto it = targets_.find(h.value);
             if (it == targets_.end()) return 0;
-            auto hit = it->second->handlers.find(message.msg);
-            if (hit != it->second->handlers.end()) {
+            rec = it->second;
+            auto hit = rec->handlers.find(message.msg);
+            if (hit != rec->handlers.end()) {
                 handler = hit->second;
             } else {
-                fallback = it->second->fallback;
+                fallback = rec->fallback;
             }
+            ++rec->running;  // under the lock, so that Remove sees every call that found the target
         }
+        if (found) *found = true;
+        struct RunningScope {
+            TargetRec& rec;
+            explicit RunningScope(TargetRec& r) : rec(r) { dispatching.push_back(&rec); }
+            ~RunningScope() {
+                dispatching.pop_back();
+                --rec.running;
+            }
+        } running(*rec);
         struct SentScope {
             bool saved;
             explicit SentScope(bool sent) : saved(inSend) { inSend = sent; }
@@ -174,13 +197,19 @@ bool SendTo(Hwnd target, const Message& message, Payload payload, SendWait how, 
     m.sent = true;
     if (direct || (loop && loop->IsCurrentThread())) {
         m.payload = payload ? &payload : nullptr;
-        *result = reg.Dispatch(target, m);
-        return true;
+        bool found = false;
+        *result = reg.Dispatch(target, m, &found);
+        return found;
     }
     if (!loop) return false;
-    auto call = std::make_shared<SentCall>([target, m, payload = std::move(payload)]() mutable {
+    // Whether the target still existed when the call ran (it may be destroyed while the call waits).
+    auto found = std::make_shared<std::atomic<bool>>(false);
+    auto call = std::make_shared<SentCall>([target, m, found, payload = std::move(payload)]() mutable {
         m.payload = payload ? &payload : nullptr;
-        return Registry::Instance().Dispatch(target, m);
+        bool ran = false;
+        LRESULT r = Registry::Instance().Dispatch(target, m, &ran);
+        *found = ran;
+        return r;
     });
     if (!loop->Send(call)) return false;
     bool finished = how == SendWait::Forever
@@ -193,7 +222,7 @@ bool SendTo(Hwnd target, const Message& message, Payload payload, SendWait how, 
         if (how == SendWait::OwnedTimeout) return false;
         call->WaitForever();
     }
-    if (call->GetState() != SentCall::State::Done) return false;
+    if (call->GetState() != SentCall::State::Done || !*found) return false;
     *result = call->Result();
     return true;
 }

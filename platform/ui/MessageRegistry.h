@@ -53,7 +53,9 @@ PLATFORM_API Hwnd CreateTarget();
 PLATFORM_API Hwnd CreateTarget(std::shared_ptr<MessageLoop> loop);
 // A target without a loop: its handlers run on the posting or sending thread at once. For recorders.
 PLATFORM_API Hwnd CreateDirectTarget();
-// Destroys a target: its timers stop, messages still queued for it are dropped. False for a stale handle.
+// Destroys a target: its timers stop, messages still queued for it are dropped. A handler of it running on
+// another thread is waited for (serving sent calls meanwhile, as WaitWithMessages), so what the handlers
+// use may be freed once this returns. False for a stale handle.
 PLATFORM_API bool DestroyTarget(Hwnd target);
 PLATFORM_API bool IsTarget(Hwnd target);
 
@@ -74,7 +76,7 @@ PLATFORM_API LRESULT SendMessage(Hwnd target, uint32_t msg, WPARAM wParam, LPARA
 // As SendMessage, waiting at most timeoutMs. With a lent lParam: a message not yet started when the
 // time is up is withdrawn and never runs, so the buffer is never touched after the call returns; a
 // handler that already started is waited for (hold no lock it may need). True when the handler ran,
-// with its result in *result.
+// with its result in *result; false when the target was gone before it could run.
 PLATFORM_API bool SendMessageTimeout(Hwnd target, uint32_t msg, WPARAM wParam, LPARAM lParam,
                                      uint32_t timeoutMs, LRESULT* result);
 // With owned data the caller always returns by the deadline: a message not yet started is withdrawn, one
@@ -85,9 +87,9 @@ PLATFORM_API bool SendMessageTimeout(Hwnd target, uint32_t msg, WPARAM wParam, P
 // True while the calling thread runs the handler of a sent message.
 PLATFORM_API bool InSendMessage();
 
-// Runs a function on the UI thread: at once when called there; otherwise queued, and with wait the
-// caller waits for it (serving its own loop's sent calls). False when it did not and will not run
-// (no UI loop, or the loop closed first).
+// Runs a function on the UI thread. Without wait it is queued (also when called there); with wait it runs
+// at once when called there, otherwise the caller waits for it (serving its own loop's sent calls). False
+// when it did not and will not run (no UI loop, or the loop closed first).
 PLATFORM_API bool RunOnUiThread(std::function<void()> fn, bool wait);
 
 // A periodic WM_TIMER (wParam = timerId, lParam 0) to the target every elapseMs (at least 10 ms); at

@@ -46,13 +46,7 @@ int ButtonResult(int wxId, unsigned style) {
         case wxID_OK: return IDOK;
         case wxID_YES: return IDYES;
         case wxID_NO: return IDNO;
-        case wxID_CANCEL: break;
-        default: break;
-    }
-    switch (style & 0x0F) {
-        case MB_OK: return IDOK;
-        case MB_YESNO: return IDNO;
-        default: return IDCANCEL;
+        default: return UnattendedAnswer(style);
     }
 }
 
@@ -76,8 +70,8 @@ int ShowWxMessageBox(const std::string& text, const std::string& caption, unsign
 
 void InstallWxMessageBoxes() {
     SetMessageBoxPresenter([](const std::string& text, const std::string& caption, unsigned style) {
-        int result = (style & 0x0F) == MB_OK ? IDOK : IDCANCEL;
         // A call that could not reach the UI thread answers as an unattended box would.
+        int result = UnattendedAnswer(style);
         RunOnUiThread([&] { result = ShowWxMessageBox(text, caption, style); }, true);
         return result;
     });

@@ -164,7 +164,8 @@ TEST(LangText, SwitchPublishesANewSnapshotAndReadersKeepTheirs) {
 TEST(MessageBox, WithoutPresenterAnswersByButtons) {
     const plat::ui::MessageBoxPresenter previous = plat::ui::SetMessageBoxPresenter({});
     EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_OK | plat::ui::MB_ICONERROR), plat::ui::IDOK);
-    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_YESNO), plat::ui::IDCANCEL);
+    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_YESNO), plat::ui::IDNO);  // it has no cancel
+    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_YESNOCANCEL), plat::ui::IDCANCEL);
     EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_OKCANCEL | plat::ui::MB_ICONINFORMATION),
               plat::ui::IDCANCEL);
 

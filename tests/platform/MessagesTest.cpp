@@ -331,6 +331,50 @@ TEST_F(Messages, DestroyingATargetStopsItsTimers) {
     EXPECT_EQ(ticks, at);
 }
 
+TEST_F(Messages, ATimedSendToATargetDestroyedWhileQueuedReportsFailure) {
+    std::atomic<int> handled{0};
+    SetHandler(target, kMsg, [&](WPARAM, LPARAM) -> LRESULT { return ++handled; });
+    BlockUi();
+    std::atomic<bool> ok{true};
+    LRESULT r = 99;
+    std::thread sender([&] { ok = SendMessageTimeout(target, kMsg, 0, 0, 10000, &r); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let the send be queued
+    DestroyTarget(target);
+    Release();
+    sender.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(handled, 0);
+}
+
+TEST(DirectTarget, DestroyWaitsForAHandlerRunningOnAnotherThread) {
+    Hwnd h = CreateDirectTarget();
+    plat::Event entered(true, false), proceed(true, false);
+    std::atomic<bool> finished{false};
+    SetHandler(h, kMsg, [&](WPARAM, LPARAM) -> LRESULT {
+        entered.Set();
+        proceed.Wait();
+        finished = true;
+        return 0;
+    });
+    std::thread poster([&] { PostMessage(h, kMsg, 0, 0); });
+    ASSERT_TRUE(entered.Wait(10000));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        proceed.Set();
+    });
+    EXPECT_TRUE(DestroyTarget(h));
+    EXPECT_TRUE(finished);  // whatever the handler uses may be freed once DestroyTarget returns
+    poster.join();
+    releaser.join();
+
+    // A handler may destroy its own target: it does not wait for itself.
+    Hwnd self = CreateDirectTarget();
+    SetHandler(self, kMsg, [&](WPARAM, LPARAM) -> LRESULT { return DestroyTarget(self) ? 1 : 0; });
+    EXPECT_EQ(SendMessage(self, kMsg, 0, 0), 1);
+    EXPECT_FALSE(IsTarget(self));
+}
+
 TEST(RecordingTarget, RecordsPostsAndSendsWithTheirParameters) {
     RecordingTarget rec;  // no UI loop needed
     rec.SetReply(11012, 5);

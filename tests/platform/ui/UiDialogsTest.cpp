@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -72,7 +73,7 @@ TEST(WxMessageBox, AWorkerThreadsBoxIsShownOnTheUiThread) {
 }
 
 enum : int { IDC_NAME = 1001, IDC_REMEMBER = 1002, IDC_MODE_A = 1003, IDC_MODE_B = 1004, IDC_HINT = 1005,
-             IDC_APPLY = 1006, IDC_PWD = 1007 };
+             IDC_APPLY = 1006, IDC_PWD = 1007, IDC_SERVER = 1008 };
 
 const DialogTemplate kLoginTemplate{
     "Login",
@@ -85,6 +86,7 @@ const DialogTemplate kLoginTemplate{
         {ControlKind::RadioButton, IDC_MODE_A, "TCP", 7, 58, 40, 10, kGroup},
         {ControlKind::RadioButton, IDC_MODE_B, "Proxy", 50, 58, 40, 10},
         {ControlKind::Label, IDC_HINT, "hint", 95, 44, 84, 8, kHidden},
+        {ControlKind::ComboBox, IDC_SERVER, "", 95, 56, 84, 60, kReadOnly},
         {ControlKind::Button, IDC_APPLY, "Apply", 7, 74, 50, 14, kDisabled},
         {ControlKind::DefaultButton, IDOK, "OK", 75, 74, 50, 14},
         {ControlKind::Button, IDCANCEL, "Cancel", 129, 74, 50, 14},
@@ -133,6 +135,20 @@ TEST(TemplateDialog, ControlsAreFoundByIdWhereTheTableSaysAndTheHelpersWork) {
     EXPECT_TRUE(IsDlgButtonChecked(&dlg, IDC_MODE_B));
     EXPECT_FALSE(IsDlgButtonChecked(&dlg, IDC_MODE_A));  // same group
     EXPECT_FALSE(CheckDlgButton(&dlg, IDC_NAME, true));  // not a button
+    EXPECT_TRUE(CheckDlgButton(&dlg, IDC_REMEMBER, false));
+    EXPECT_FALSE(IsDlgButtonChecked(&dlg, IDC_REMEMBER));
+    // A radio button is not cleared on its own: the helper must not claim it was.
+    EXPECT_EQ(CheckDlgButton(&dlg, IDC_MODE_B, false), !IsDlgButtonChecked(&dlg, IDC_MODE_B));
+
+    // A drop-down list takes only texts of its items.
+    auto* server = dynamic_cast<wxComboBox*>(GetDlgItem(&dlg, IDC_SERVER));
+    ASSERT_NE(server, nullptr);
+    server->Append("north");
+    server->Append(wxString::FromUTF8("南方"));
+    EXPECT_TRUE(SetDlgItemText(&dlg, IDC_SERVER, "南方"));
+    EXPECT_EQ(GetDlgItemText(&dlg, IDC_SERVER), "南方");
+    EXPECT_FALSE(SetDlgItemText(&dlg, IDC_SERVER, "west"));
+    EXPECT_EQ(GetDlgItemText(&dlg, IDC_SERVER), "南方");
 
     EXPECT_FALSE(GetDlgItem(&dlg, IDC_HINT)->IsShown());
     EXPECT_TRUE(ShowDlgItem(&dlg, IDC_HINT, true));
@@ -183,6 +199,20 @@ TEST(TemplateDialog, ButtonsEndTheModalRunWithTheirIdsAndCommandsRun) {
         EXPECT_EQ(dlg.DoModal(), IDOK);
         ASSERT_EQ(responder.Seen().size(), 1u);
         EXPECT_EQ(responder.Seen()[0].title, "Login");
+    }
+}
+
+TEST(TemplateDialog, ClosingADialogWithoutACancelButtonEndsItWithIdCancel) {
+    const DialogTemplate tmpl{"Notice", 100, 40, {{ControlKind::DefaultButton, IDOK, "OK", 25, 20, 50, 14}}};
+    {
+        TemplateDialog dlg(nullptr, tmpl);
+        dlg.CallAfter([&] { dlg.Close(); });  // the title bar's close box
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    {
+        ModalResponder responder([](wxDialog&) { return wxID_CANCEL; });
+        TemplateDialog dlg(nullptr, tmpl);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     }
 }
 
