@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net/Socket.h"
+#include "ui/MessageLoop.h"
 
 namespace net = plat::net;
 
@@ -54,7 +55,8 @@ void CUDPSocket::Close() {
         std::lock_guard<std::mutex> q(queueLock_);
         queued_.notify_all();
     }
-    deliveryThread_.Join();
+    // OnReceive and the subscribers may send to the closing (UI) thread while the queue drains.
+    plat::ui::JoinWithMessages(deliveryThread_);
     net::CloseSocket(fd_);
     net::ShutdownSocket(controlFd_);
     net::CloseSocket(controlFd_);

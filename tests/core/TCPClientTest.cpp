@@ -8,6 +8,8 @@
 
 #include "EventLog.h"
 #include "NetPeers.h"
+#include "ui/MessageLoop.h"
+#include "ui/MessageThread.h"
 
 namespace {
 
@@ -184,6 +186,42 @@ TEST(TCPClient, StopDuringReconnectEndsItWithoutEvents) {
     server.Listen();
     EXPECT_EQ(c.ConnectTo(server.Port()), 0);
     EXPECT_EQ(c.Stop(), 0);
+}
+
+// The owner's UI thread stops the connection while the receive thread, inside an event, waits on a message
+// it sent to that UI thread: the stop serves the message instead of deadlocking on the join.
+TEST(TCPClient, StopFromAThreadThatAnEventIsSendingTo) {
+    plat::ui::MessageThread ui;
+    ASSERT_TRUE(ui.Start("test-ui"));
+    struct Sender : Probe {
+        std::shared_ptr<plat::ui::MessageLoop> uiLoop;
+        std::atomic<bool> inEvent{false};
+        std::atomic<int> callState{-1};
+        int OnError(int code) override {
+            auto call = std::make_shared<plat::ui::SentCall>([] { return intptr_t{1}; });
+            inEvent = true;
+            uiLoop->Send(call);
+            call->WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(3));
+            if (call->CancelIfQueued() == plat::ui::SentCall::State::Queued) callState = -2;  // timed out
+            else callState = static_cast<int>(call->GetState());
+            return Probe::OnError(code);
+        }
+    };
+    ScriptedServer server([](Conn&) {});  // closes at once: the receive thread raises OnError
+    Sender c;
+    c.uiLoop = ui.Loop();
+    std::atomic<bool> stopped{false};
+    ui.Loop()->Post([&] {
+        while (!c.inEvent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.Stop();
+        stopped = true;
+    });
+    ASSERT_EQ(c.ConnectTo(server.Port()), 0);
+    for (int i = 0; i < 2500 && !stopped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(c.callState.load(), static_cast<int>(plat::ui::SentCall::State::Done));
+    EXPECT_FALSE(c.HasSocket());
+    ui.Stop();
 }
 
 // The proxy side of a SOCKS5 set-up without login, for scripted proxies. Returns the CONNECT request.
