@@ -125,7 +125,9 @@ int CTCPClient::Send(const void* data, int length) {
 
 void CTCPClient::DropConnection(int code) {
     std::lock_guard<std::mutex> g(socketLock_);
-    if (fd_ < 0) return;
+    // Between a break and the next established connection there is nothing to drop: the socket then is a
+    // reconnect attempt, which what the caller saw on the broken connection must not cost.
+    if (fd_ < 0 || !running_) return;
     dropCode_ = code;
     net::ShutdownSocket(fd_);
 }

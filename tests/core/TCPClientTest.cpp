@@ -267,6 +267,42 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
     proxy.Release();
 }
 
+// A drop asked for while a reconnect attempt is still being set up (the transport's parser, late, finding
+// a bad length word in what the broken connection left) must not cost the attempt.
+TEST(TCPClient, ADropDuringAReconnectAttemptLeavesTheAttemptAlone) {
+    std::atomic<bool> attemptHeld{false};
+    ScriptedServer proxy([&](Conn& conn, ScriptedServer& self) {
+        if (self.Accepted() == 1) {
+            AnswerSocks(conn, 0, kOkReply);
+            return;  // the connection breaks: a reconnect follows
+        }
+        conn.Read(3);
+        attemptHeld = true;
+        while (!self.Released()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        conn.Write({5, 0});
+        conn.Read(10);
+        conn.Write(kOkReply);
+        conn.ReadUntilClosed(5000);
+    });
+    struct Dropper : Probe {
+        using Probe::Probe;
+        void Drop(int code) { DropConnection(code); }
+    };
+    StepClock clock;
+    Dropper c(&clock);
+    c.SetRetryCount(3);
+    ASSERT_EQ(c.Create(), 0);
+    c.SetProxy(true, "127.0.0.1", proxy.Port(), nullptr, nullptr);
+    ASSERT_EQ(c.Connect(Loopback(), Net(80)), 0);
+    for (int i = 0; i < 2500 && !attemptHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(attemptHeld.load());
+    c.Drop(EPROTO);
+    proxy.Release();
+    ASSERT_TRUE(c.log.WaitFor("reconnected")) << c.log.Joined();
+    EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "reconnecting:1", "reconnecting:0", "reconnected"}));
+    c.Stop();
+}
+
 TEST(TCPClient, ScriptedProxyRepliesReachTheOwnerAsEvents) {
     Bytes domainReply = {5, 0, 0, 3, 9};
     for (char ch : std::string("relay.foo")) domainReply.push_back(static_cast<uint8_t>(ch));
