@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/MessageLoop.h"
+
 MeetingTransport::MeetingTransport(plat::Clock* clock)
     : CTCPClient(clock), ring_(kRingBytes), parser_(ring_), queue_(&SendQueueBytes) {
     parserThread_.Start("tcp-parser", plat::ThreadPriority::Normal, [this] { ParserThread(); });
@@ -16,8 +18,9 @@ MeetingTransport::~MeetingTransport() {
     StopParser();
     running_ = false;
     queue_.Wake();
-    parserThread_.Join();
-    senderThread_.Join();
+    // A frame being delivered may be waiting on a message sent to the destroying (UI) thread.
+    plat::ui::JoinWithMessages(parserThread_);
+    plat::ui::JoinWithMessages(senderThread_);
     queue_.Clear();
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "net/Socket.h"
+#include "ui/MessageLoop.h"
 
 namespace net = plat::net;
 
@@ -54,7 +55,7 @@ int CTCPClient::Create() {
     std::lock_guard<std::mutex> life(lifecycleLock_);
     if (HasSocket()) return kTcpSocketExists;
     if (threadActive_) return kTcpThreadRunning;
-    if (!receiveThread_.IsCurrent()) receiveThread_.Join();
+    if (!receiveThread_.IsCurrent()) plat::ui::JoinWithMessages(receiveThread_);
     stopping_ = false;
     dropCode_ = 0;
     reconnecting_ = 0;
@@ -94,7 +95,7 @@ int CTCPClient::Connect(uint32_t addressNet, uint16_t portNet) {
     int fd = CurrentSocket();
     if (fd < 0) return kTcpNoSocket;
     if (threadActive_) return kTcpThreadRunning;
-    if (!receiveThread_.IsCurrent()) receiveThread_.Join();
+    if (!receiveThread_.IsCurrent()) plat::ui::JoinWithMessages(receiveThread_);
     targetAddress_ = addressNet;
     targetPort_ = portNet;
     if (int r = ConnectSocket(fd); r != 0) return r;
@@ -124,7 +125,9 @@ int CTCPClient::Send(const void* data, int length) {
 
 void CTCPClient::DropConnection(int code) {
     std::lock_guard<std::mutex> g(socketLock_);
-    if (fd_ < 0) return;
+    // Between a break and the next established connection there is nothing to drop: the socket then is a
+    // reconnect attempt, which what the caller saw on the broken connection must not cost.
+    if (fd_ < 0 || !running_) return;
     dropCode_ = code;
     net::ShutdownSocket(fd_);
 }
@@ -142,7 +145,9 @@ bool CTCPClient::Shutdown() {
         // Called from one of our own events: the receive thread sees stopping_ and ends by itself.
         return hadSomething;
     }
-    receiveThread_.Join();
+    // The thread may be sending to this one from an event (a UI thread that stops the connection).
+    // The thread may be sending to this one from an event (a UI thread that stops the connection).
+    plat::ui::JoinWithMessages(receiveThread_);
     CloseSocket();
     reconnecting_ = 0;
     stopping_ = false;

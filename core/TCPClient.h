@@ -63,7 +63,7 @@ public:
 
 protected:
     // Breaks the current connection as if the peer had (on any thread): the receive thread reports
-    // OnError(code) and the reconnect procedure follows.
+    // OnError(code) and the reconnect procedure follows. Does nothing while a reconnect is under way.
     void DropConnection(int code);
 
 private:

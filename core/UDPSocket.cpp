@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net/Socket.h"
+#include "ui/MessageLoop.h"
 
 namespace net = plat::net;
 
@@ -54,10 +55,18 @@ void CUDPSocket::Close() {
         std::lock_guard<std::mutex> q(queueLock_);
         queued_.notify_all();
     }
-    deliveryThread_.Join();
+    // OnReceive and the subscribers may send to the closing (UI) thread while the queue drains.
+    plat::ui::JoinWithMessages(deliveryThread_);
+    std::unique_lock<std::shared_mutex> fds(fdLock_);
+    fdClosed_ = true;
     net::CloseSocket(fd_);
     net::ShutdownSocket(controlFd_);
     net::CloseSocket(controlFd_);
+}
+
+bool CUDPSocket::IsOpen() const {
+    std::shared_lock<std::shared_mutex> fds(fdLock_);
+    return fd_ >= 0 && !fdClosed_;
 }
 
 int CUDPSocket::OnReceive(const uint8_t*, int, uint32_t, uint16_t) { return 0; }
@@ -65,7 +74,8 @@ int CUDPSocket::OnReceive(const uint8_t*, int, uint32_t, uint16_t) { return 0; }
 uint16_t CUDPSocket::LocalPort() const {
     uint32_t address = 0;
     uint16_t port = 0;
-    if (fd_ < 0 || net::LocalAddress(fd_, &address, &port) != 0) return 0;
+    std::shared_lock<std::shared_mutex> fds(fdLock_);
+    if (fd_ < 0 || fdClosed_ || net::LocalAddress(fd_, &address, &port) != 0) return 0;
     return port;
 }
 
@@ -80,7 +90,8 @@ void CUDPSocket::RestrictSenders(uint32_t addressNet, uint16_t portNet) {
 
 int CUDPSocket::SendTo(const void* data, int length, uint32_t addressNet, uint16_t portNet) {
     Start();
-    if (fd_ < 0 || length < 0 || length > kMaxDatagram) return -1;
+    std::shared_lock<std::shared_mutex> fds(fdLock_);
+    if (fd_ < 0 || fdClosed_ || length < 0 || length > kMaxDatagram) return -1;
     if (mode_ == kModeDirect) return net::SendDatagram(fd_, data, static_cast<size_t>(length), addressNet, portNet);
     uint64_t relay = relay_.load();
     if (!(relay & kPresent)) return -1;
@@ -98,7 +109,9 @@ int CUDPSocket::SetProxy(bool use, const char* host, uint16_t port, const char* 
     mode_ = use ? kModeRelay : kModeDirect;
     if (!use) return 0;
     if (controlFd_ >= 0) return kRelayKept;
-    if (fd_ < 0) return EBADF;
+    // Held through the negotiation: a Close meanwhile waits for it, then releases the control socket too.
+    std::shared_lock<std::shared_mutex> fds(fdLock_);
+    if (fd_ < 0 || fdClosed_) return EBADF;
 
     int control = net::NewTcpSocket();
     if (control < 0) return errno;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
     // override OnReceive call it from their destructor. Idempotent.
     void Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const;
     // Datagrams received and not yet taken by the delivery thread.
     size_t Queued();
     int Mode() const { return mode_; }
@@ -84,6 +85,10 @@ private:
 
     int fd_ = -1;
     int controlFd_ = -1;
+    // Held shared by every use of the descriptors after construction and exclusively by Close, which
+    // releases them: a send after Close must not reach a descriptor number the process has reused.
+    mutable std::shared_mutex fdLock_;
+    bool fdClosed_ = false;
     std::mutex proxyLock_;
     socks5::ProxySettings proxy_;
     std::atomic<int> mode_{kModeDirect};

@@ -138,6 +138,11 @@ int SendAll(int fd, const void* data, size_t length) {
         ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
+            // A socket with a send time-out (or made non-blocking) waits for room, like a blocking one.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (PollOne(fd, POLLOUT, kNoTimeout, nullptr) < 0) return ErrnoOr(EIO);
+                continue;
+            }
             return ErrnoOr(EIO);
         }
         p += n;

@@ -32,7 +32,7 @@ PLATFORM_API int WaitWritable(int fd, int timeoutMs);
 // Waits until the socket is readable (0) or timeoutMs passes (ETIMEDOUT).
 PLATFORM_API int WaitReadable(int fd, int timeoutMs);
 
-// Sends every byte (looping over short writes and interruptions), never raising SIGPIPE.
+// Sends every byte (looping over short writes, interruptions and a full buffer), never raising SIGPIPE.
 PLATFORM_API int SendAll(int fd, const void* data, size_t length);
 // Receives up to capacity bytes. On 0, *received holds the count; 0 bytes means an orderly close.
 PLATFORM_API int ReceiveSome(int fd, void* buffer, size_t capacity, int timeoutMs, size_t* received);

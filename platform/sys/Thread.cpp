@@ -40,10 +40,14 @@ Thread::~Thread() { Join(); }
 
 bool Thread::Start(std::string name, ThreadPriority priority, std::function<void()> body) {
     if (thread_.joinable()) return false;
-    thread_ = std::thread([name = std::move(name), priority, body = std::move(body)] {
+    // Shared with the thread, which may run on detached after this object is gone.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    ended_ = ended;
+    thread_ = std::thread([name = std::move(name), priority, body = std::move(body), ended] {
         SetCurrentThreadName(name);
         if (priority != ThreadPriority::Normal) SetCurrentThreadPriority(priority);
         body();
+        ended->store(true);
     });
     return true;
 }

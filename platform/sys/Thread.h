@@ -1,7 +1,9 @@
 #pragma once
 // Named threads with best-effort priorities.
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -34,9 +36,13 @@ public:
     void Join();
     bool Joinable() const { return thread_.joinable(); }
     bool IsCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
+    // True once the body of the last started thread has returned (and when none was started), so that a
+    // thread with a message loop can wait for the end while it serves its messages, then Join at once.
+    bool Ended() const { return !ended_ || ended_->load(); }
 
 private:
     std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> ended_;
 };
 
 }  // namespace plat

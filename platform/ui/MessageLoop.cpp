@@ -212,4 +212,9 @@ bool WaitWithMessages(const std::function<bool()>& ready, uint32_t timeoutMs) {
     }
 }
 
+void JoinWithMessages(Thread& thread) {
+    if (!thread.IsCurrent()) WaitWithMessages([&thread] { return thread.Ended(); }, kInfinite);
+    thread.Join();
+}
+
 }  // namespace plat::ui

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sys/Export.h"
+#include "sys/Thread.h"
 
 namespace plat::ui {
 
@@ -97,5 +98,9 @@ PLATFORM_API bool IsUiThread();
 // calls of the calling thread's loop meanwhile. This is how a loop thread waits for a worker that may
 // send to it. ready() is checked after every sent call and at least every millisecond.
 PLATFORM_API bool WaitWithMessages(const std::function<bool()>& ready, uint32_t timeoutMs);
+
+// Joins thread, serving the calling thread's sent calls until it has ended (a worker that sends to the
+// joining thread while it ends cannot deadlock it). From the thread itself it only lets go (Thread::Join).
+PLATFORM_API void JoinWithMessages(Thread& thread);
 
 }  // namespace plat::ui

@@ -8,6 +8,8 @@
 
 #include "EventLog.h"
 #include "NetPeers.h"
+#include "ui/MessageLoop.h"
+#include "ui/MessageThread.h"
 
 namespace {
 
@@ -186,6 +188,42 @@ TEST(TCPClient, StopDuringReconnectEndsItWithoutEvents) {
     EXPECT_EQ(c.Stop(), 0);
 }
 
+// The owner's UI thread stops the connection while the receive thread, inside an event, waits on a message
+// it sent to that UI thread: the stop serves the message instead of deadlocking on the join.
+TEST(TCPClient, StopFromAThreadThatAnEventIsSendingTo) {
+    plat::ui::MessageThread ui;
+    ASSERT_TRUE(ui.Start("test-ui"));
+    struct Sender : Probe {
+        std::shared_ptr<plat::ui::MessageLoop> uiLoop;
+        std::atomic<bool> inEvent{false};
+        std::atomic<int> callState{-1};
+        int OnError(int code) override {
+            auto call = std::make_shared<plat::ui::SentCall>([] { return intptr_t{1}; });
+            inEvent = true;
+            uiLoop->Send(call);
+            call->WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(3));
+            if (call->CancelIfQueued() == plat::ui::SentCall::State::Queued) callState = -2;  // timed out
+            else callState = static_cast<int>(call->GetState());
+            return Probe::OnError(code);
+        }
+    };
+    ScriptedServer server([](Conn&) {});  // closes at once: the receive thread raises OnError
+    Sender c;
+    c.uiLoop = ui.Loop();
+    std::atomic<bool> stopped{false};
+    ui.Loop()->Post([&] {
+        while (!c.inEvent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.Stop();
+        stopped = true;
+    });
+    ASSERT_EQ(c.ConnectTo(server.Port()), 0);
+    for (int i = 0; i < 2500 && !stopped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(c.callState.load(), static_cast<int>(plat::ui::SentCall::State::Done));
+    EXPECT_FALSE(c.HasSocket());
+    ui.Stop();
+}
+
 // The proxy side of a SOCKS5 set-up without login, for scripted proxies. Returns the CONNECT request.
 Bytes AnswerSocks(Conn& conn, uint8_t method, const Bytes& reply) {
     Bytes greeting = conn.Read(3);
@@ -227,6 +265,42 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
     const Bytes expected = {5, 1, 0, 1, 0x0d, 0x0c, 0x0b, 0x0a, 0x10, 0xe1};
     EXPECT_EQ(requests.Get(), (std::vector<Bytes>{expected, expected}));
     proxy.Release();
+}
+
+// A drop asked for while a reconnect attempt is still being set up (the transport's parser, late, finding
+// a bad length word in what the broken connection left) must not cost the attempt.
+TEST(TCPClient, ADropDuringAReconnectAttemptLeavesTheAttemptAlone) {
+    std::atomic<bool> attemptHeld{false};
+    ScriptedServer proxy([&](Conn& conn, ScriptedServer& self) {
+        if (self.Accepted() == 1) {
+            AnswerSocks(conn, 0, kOkReply);
+            return;  // the connection breaks: a reconnect follows
+        }
+        conn.Read(3);
+        attemptHeld = true;
+        while (!self.Released()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        conn.Write({5, 0});
+        conn.Read(10);
+        conn.Write(kOkReply);
+        conn.ReadUntilClosed(5000);
+    });
+    struct Dropper : Probe {
+        using Probe::Probe;
+        void Drop(int code) { DropConnection(code); }
+    };
+    StepClock clock;
+    Dropper c(&clock);
+    c.SetRetryCount(3);
+    ASSERT_EQ(c.Create(), 0);
+    c.SetProxy(true, "127.0.0.1", proxy.Port(), nullptr, nullptr);
+    ASSERT_EQ(c.Connect(Loopback(), Net(80)), 0);
+    for (int i = 0; i < 2500 && !attemptHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(attemptHeld.load());
+    c.Drop(EPROTO);
+    proxy.Release();
+    ASSERT_TRUE(c.log.WaitFor("reconnected")) << c.log.Joined();
+    EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "reconnecting:1", "reconnecting:0", "reconnected"}));
+    c.Stop();
 }
 
 TEST(TCPClient, ScriptedProxyRepliesReachTheOwnerAsEvents) {

@@ -127,6 +127,19 @@ TEST(UDPSocket, OversizedDatagramsAndStrangersAreDropped) {
     EXPECT_EQ(c.Count(), 2u);
 }
 
+// After Close the descriptor number may belong to a new socket: nothing is sent through it.
+TEST(UDPSocket, AClosedSocketSendsNothing) {
+    CUDPSocket s;
+    ASSERT_TRUE(s.IsOpen());
+    s.Close();
+    UdpPeer reuser, target;  // the first is likely to get the closed socket's number
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.SendTo("x", 1, Loopback(), target.Port()), -1);
+    EXPECT_TRUE(target.Receive(100).empty());
+    EXPECT_EQ(s.LocalPort(), 0);
+    EXPECT_EQ(s.SetProxy(true, "127.0.0.1", FreeTcpPort(), nullptr, nullptr), EBADF);
+}
+
 TEST(UDPSocket, ClosingDeliversWhatIsQueued) {
     std::mutex gateLock;
     std::condition_variable gateCv;
