@@ -1,6 +1,8 @@
 #include "ui/MessageLoop.h"
 
+
 #include <condition_variable>
+#include <exception>
 
 #include "sys/Sync.h"
 
@@ -57,7 +59,13 @@ void SentCall::Execute() {
         if (state_ != State::Queued) return;
         state_ = State::Running;
     }
-    intptr_t r = fn_();
+    intptr_t r = 0;
+    std::exception_ptr failure;
+    try {
+        r = fn_();
+    } catch (...) {
+        failure = std::current_exception();  // the sender still gets its answer (0) before this goes on
+    }
     {
         std::lock_guard lk(m_);
         result_ = r;
@@ -65,6 +73,7 @@ void SentCall::Execute() {
         fn_ = nullptr;  // whatever the call captured is released here, on the loop thread
     }
     sender_->Signal();
+    if (failure) std::rethrow_exception(failure);
 }
 
 SentCall::State SentCall::CancelIfQueued() {

@@ -21,26 +21,38 @@ private:
 MessageThread::~MessageThread() { Stop(); }
 
 bool MessageThread::Start(std::string name, ThreadPriority priority) {
-    if (loop_) return false;
+    if (Loop()) return false;
     if (!worker_.Start(std::move(name), priority)) return false;
-    loop_ = std::make_shared<MessageLoop>(std::make_unique<WorkerPump>(worker_));
-    worker_.Send([loop = loop_] { loop->BindToCurrentThread(); });
+    auto loop = std::make_shared<MessageLoop>(std::make_unique<WorkerPump>(worker_));
+    worker_.Send([loop] { loop->BindToCurrentThread(); });
+    std::lock_guard lk(loopLock_);
+    loop_ = std::move(loop);
     return true;
 }
 
+std::shared_ptr<MessageLoop> MessageThread::Loop() const {
+    std::lock_guard lk(loopLock_);
+    return loop_;
+}
+
 void MessageThread::Stop() {
-    if (!loop_) return;
-    loop_->Close();
+    std::shared_ptr<MessageLoop> loop = Loop();
+    if (!loop) return;
+    loop->Close();
     // The messages still queued run first; meanwhile this thread serves what they send to it.
     auto drained = std::make_shared<std::atomic<bool>>(false);
     if (!worker_.IsCurrent() && worker_.Post([drained] { *drained = true; })) {
         WaitWithMessages([&] { return drained->load(); }, kInfinite);
     }
     worker_.Stop();
+    std::lock_guard lk(loopLock_);
     loop_.reset();
 }
 
-Hwnd MessageThread::CreateTarget() { return loop_ ? plat::ui::CreateTarget(loop_) : Hwnd{}; }
+Hwnd MessageThread::CreateTarget() {
+    std::shared_ptr<MessageLoop> loop = Loop();
+    return loop ? plat::ui::CreateTarget(loop) : Hwnd{};
+}
 
 HeadlessUiPump::HeadlessUiPump() {
     thread_.Start("ui-headless");

@@ -3,6 +3,7 @@
 // but no window. The headless UI pump is one of these serving as the UI thread, for tests without a
 // display.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "sys/Export.h"
@@ -27,11 +28,12 @@ public:
     void Stop();
     // A target served by this thread; null handle when not running.
     Hwnd CreateTarget();
-    std::shared_ptr<MessageLoop> Loop() const { return loop_; }
+    std::shared_ptr<MessageLoop> Loop() const;
     bool IsCurrent() const { return worker_.IsCurrent(); }
 
 private:
     WorkerThread worker_;
+    mutable std::mutex loopLock_;  // Loop() and CreateTarget() may run on any thread while Stop() runs
     std::shared_ptr<MessageLoop> loop_;
 };
 
