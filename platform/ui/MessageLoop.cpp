@@ -1,6 +1,5 @@
 #include "ui/MessageLoop.h"
 
-
 #include <condition_variable>
 #include <exception>
 
