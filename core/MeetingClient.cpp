@@ -16,7 +16,7 @@ CMeetingClient::CMeetingClient(uint32_t serverAddress, uint16_t tcpPort, uint16_
       udpPort_(udpPort),
       udp_(0),
       media_(udp_, sink_),
-      transport_(std::make_unique<MeetingTransport>(clock)) {
+      transport_(new MeetingTransport(clock)) {
     media_.SetServer(serverAddress, udpPort);
     transport_->SetDealer(this, 0);
 }
@@ -26,11 +26,11 @@ CMeetingClient::~CMeetingClient() { Shutdown(); }
 void CMeetingClient::Shutdown() {
     // The UDP delivery thread ends first, then the transport with its threads; nothing calls in after.
     udp_.Close();
-    transport_.reset();
+    if (!shutDown_.exchange(true)) delete transport_;
 }
 
 int CMeetingClient::Send(uint32_t channel, const void* data, uint32_t length, int32_t priority) {
-    if (length > kMaxPayload || !transport_) return -1;
+    if (length > kMaxPayload || shutDown_) return -1;
     std::vector<uint8_t> body(8 + size_t{length});
     PutLE32(body.data(), channel);
     PutLE32(body.data() + 4, length);
@@ -61,13 +61,13 @@ void CMeetingClient::SetLoginName(std::string_view name) {
 }
 
 void CMeetingClient::SetRetryCount(int count) {
-    if (transport_) transport_->SetRetryCount(count);
+    if (!shutDown_) transport_->SetRetryCount(count);
 }
 
 int CMeetingClient::Login(uint32_t userId, std::string_view password, uint32_t version) {
     loginVersion_ = version;
     const int32_t state = state_.load();
-    if (state == kLoggedIn || state == kLoggingIn) return -1;
+    if (state == kLoggedIn || state == kLoggingIn || shutDown_) return -1;
     std::string host, user, proxyPassword;
     uint16_t proxyPort;
     {
@@ -169,6 +169,7 @@ int CMeetingClient::OnError(int, uint32_t) {
 }
 
 int CMeetingClient::OnReconnected(uint32_t) {
+    if (shutDown_) return 0;
     transport_->ResetReceive();
     Resume();
     return 0;

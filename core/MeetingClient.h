@@ -5,7 +5,6 @@
 // turns connection events into its own operations, which the meeting core implements.
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -219,5 +218,8 @@ private:
     CUDPSocket udp_;
     MediaSink sink_{*this};
     UdpMediaChannel media_;
-    std::unique_ptr<MeetingTransport> transport_;
+    // Owned. Deleted by Shutdown, whose join of the transport's threads may still see their last calls
+    // into this object: the pointer stays valid until the deletion is over, and shutDown_ turns sends away.
+    MeetingTransport* transport_;
+    std::atomic<bool> shutDown_{false};
 };

@@ -106,6 +106,14 @@ protected:
         EXPECT_TRUE(c.log.WaitFor(entered)) << c.log.Joined();
     }
 
+    // Alice (1001) creates a meeting without password; both enter it. Its id.
+    uint32_t BothInMeeting(RecordingClient& alice, RecordingClient& bob) {
+        const uint32_t meeting = CreateMeeting(alice, 1001, "");
+        Enter(alice, 1001, meeting, "");
+        Enter(bob, 1002, meeting, "");
+        return meeting;
+    }
+
     // The frames a connection's client sent, in order.
     std::vector<TrafficEvent> FromClient(confsrv::ConnId conn) {
         std::vector<TrafficEvent> out;
@@ -228,9 +236,7 @@ TEST_F(MeetingClientNet, AConnectionLostWhileLoggingInIsATimeoutAndNothingElse) 
 TEST_F(MeetingClientNet, ADroppedConnectionIsResumedWith1068AndAFinalCloseReportedOnce) {
     RecordingClient& alice = LoggedIn(1001, "secret1", 3);
     RecordingClient& bob = LoggedIn(1002, "pw2");
-    const uint32_t meeting = CreateMeeting(alice, 1001, "");
-    Enter(alice, 1001, meeting, "");
-    Enter(bob, 1002, meeting, "");
+    const uint32_t meeting = BothInMeeting(alice, bob);
     alice.SetServer(0, 0);  // changes nothing: the reconnect goes to the same server
 
     const confsrv::ConnId first = server_->ConnOfUser(1001);
@@ -304,9 +310,7 @@ TEST_F(MeetingClientNet, ListCreateEnterWithPasswordListMembersAndLeave) {
 TEST_F(MeetingClientNet, MeetingDataOfEachCodeIsRelayedBetweenTwoClients) {
     RecordingClient& alice = LoggedIn(1001, "secret1");
     RecordingClient& bob = LoggedIn(1002, "pw2");
-    const uint32_t meeting = CreateMeeting(alice, 1001, "");
-    Enter(alice, 1001, meeting, "");
-    Enter(bob, 1002, meeting, "");
+    const uint32_t meeting = BothInMeeting(alice, bob);
     const std::string m = std::to_string(meeting);
     for (uint32_t subType : {1u, 2u, 8u, 20u}) {
         const uint8_t data[3] = {static_cast<uint8_t>(subType), 0xAA, 0x55};
@@ -327,9 +331,7 @@ TEST_F(MeetingClientNet, MeetingDataOfEachCodeIsRelayedBetweenTwoClients) {
 TEST_F(MeetingClientNet, UdpMediaIsRelayedBetweenTwoClientsAndMetered) {
     RecordingClient& alice = LoggedIn(1001, "secret1");
     RecordingClient& bob = LoggedIn(1002, "pw2");
-    const uint32_t meeting = CreateMeeting(alice, 1001, "");
-    Enter(alice, 1001, meeting, "");
-    Enter(bob, 1002, meeting, "");
+    const uint32_t meeting = BothInMeeting(alice, bob);
     // Each announces its media address; the server has taken it once a hello arrives from a known address.
     for (auto [client, user] : {std::pair{&alice, 1001u}, std::pair{&bob, 1002u}}) {
         EXPECT_EQ(client->SendUdpHello(user), UdpMediaChannel::kHelloRepeat);

@@ -6,64 +6,40 @@
 #include <string>
 #include <vector>
 
-#include "HexFixture.h"
+#include "ProtocolFixtures.h"
 #include "RecordingClient.h"
+#include "confserver/TestClient.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
-void Put32(Bytes& b, size_t offset, uint32_t v) {
-    if (b.size() < offset + 4) b.resize(offset + 4, 0);
-    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const Bytes& b, size_t offset) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t{b[offset + i]} << (8 * i);
-    return v;
-}
+using confsrv::test::SetU32;
+using confsrv::test::U32;
+
 void PutText(Bytes& b, size_t offset, const std::string& text) {
     std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 Bytes LoginRec(uint32_t code, uint32_t user, uint32_t arg = 0, uint32_t arg2 = 0) {
-    Bytes b(1460, 0);
-    Put32(b, 0, code);
-    Put32(b, 4, user);
-    Put32(b, 8, arg);
-    Put32(b, 12, arg2);
+    Bytes b = confsrv::test::LoginRecord(code, user, arg);
+    SetU32(b, 12, arg2);
     return b;
 }
 
 Bytes MeetRec(uint32_t code, uint32_t user, uint32_t meeting, uint32_t target, uint32_t subType,
               const Bytes& payload) {
-    Bytes b(28, 0);
-    Put32(b, 0, code);
-    Put32(b, 4, user);
-    Put32(b, 8, meeting);
-    Put32(b, 12, target);
-    Put32(b, 20, subType);
-    Put32(b, 24, static_cast<uint32_t>(payload.size()));
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
+    return confsrv::test::MeetingRecord(code, user, meeting, subType, payload, target);
 }
 
 Bytes IdPage(uint32_t page, uint32_t pages, const std::vector<uint32_t>& ids) {
     Bytes b(812, 0);
-    Put32(b, 0, page);
-    Put32(b, 4, pages);
-    Put32(b, 8, static_cast<uint32_t>(ids.size()));
-    for (size_t i = 0; i < ids.size(); ++i) Put32(b, 12 + 4 * i, ids[i]);
+    SetU32(b, 0, page);
+    SetU32(b, 4, pages);
+    SetU32(b, 8, static_cast<uint32_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) SetU32(b, 12 + 4 * i, ids[i]);
     return b;
-}
-
-Bytes FixturePayload(const std::string& name) {
-    Bytes bytes;
-    std::string error;
-    EXPECT_TRUE(fixtures::LoadHex(std::string(PARLEVO_SOURCE_DIR) + "/tests/fixtures/" + name, &bytes, &error))
-        << error;
-    return Bytes(bytes.begin() + 12, bytes.end());
 }
 
 // A list control that notes each record it sees in the client's log.
@@ -126,24 +102,24 @@ TEST_F(DispatchTest, LoginCodesReachTheirOperationsAndListenersInOrder) {
     EXPECT_EQ(loginAll.LoginDealer(), &client);
     EXPECT_EQ(meetingList.MeetingDealer(), &client);
     Bytes relay = LoginRec(2008, 1002, kOwn, 1997);
-    Put32(relay, 16, 3);
+    SetU32(relay, 16, 3);
     PutText(relay, 20, "abc");
     Bytes value = LoginRec(2009, 1002);
-    Put32(value, 1056, 77);
+    SetU32(value, 1056, 77);
     Bytes text = LoginRec(2026, 0);
     PutText(text, 16, "notice");
     PutText(text, 1060, "other field");
     Bytes text27 = text;
-    Put32(text27, 0, 2027);
+    SetU32(text27, 0, 2027);
     Bytes online = LoginRec(2011, kOwn, 0, 5);
     const Bytes page = IdPage(1, 2, {1001, 1002});
     std::copy(page.begin(), page.end(), online.begin() + 16);
     Bytes info = LoginRec(2004, 1002, 1002);
-    Put32(info, 56, 1002);
+    SetU32(info, 56, 1002);
     PutText(info, 61, "bob");
-    Put32(info, 1060, 1);
-    Put32(info, 1064, 0xFFFFFFFF);
-    Put32(info, 1068, 7);
+    SetU32(info, 1060, 1);
+    SetU32(info, 1064, 0xFFFFFFFF);
+    SetU32(info, 1068, 7);
     struct Case {
         const char* what;
         Bytes rec;
@@ -185,9 +161,9 @@ TEST_F(DispatchTest, LoginRecordsOfEveryLengthAreReadWithinBounds) {
     EXPECT_EQ(Login(Bytes{}), Lines{});
     // A relay whose length word exceeds what a relay may carry is dropped; 1,400 bytes pass.
     Bytes relay = LoginRec(2008, 1002, kOwn, 1997);
-    Put32(relay, 16, 1401);
+    SetU32(relay, 16, 1401);
     EXPECT_EQ(Login(relay), Lines{});
-    Put32(relay, 16, 1400);
+    SetU32(relay, 16, 1400);
     ASSERT_EQ(Login(relay).size(), 1u);
     // A text without its zero ends at the end of the record; a cut record's text at the cut.
     Bytes text = LoginRec(2026, 0);
@@ -196,7 +172,7 @@ TEST_F(DispatchTest, LoginRecordsOfEveryLengthAreReadWithinBounds) {
     EXPECT_EQ(Login(Bytes(text.begin(), text.begin() + 20)), Lines{"On2026UI xxxx"});
     // An online page that claims more ids than a page holds yields 200.
     Bytes online = LoginRec(2011, kOwn);
-    Put32(online, 24, 250);
+    SetU32(online, 24, 250);
     client.log.Clear();
     client.ClientLoginDealer::OnReceive(online.data(), 1460);
     const Lines lines = client.log.Events();
@@ -212,9 +188,9 @@ TEST_F(DispatchTest, AssignedIdIsTakenAndAnsweredWith2040) {
     EXPECT_EQ(client.OwnUserId(), 1234u);
     const auto sent = client.TakeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(Get32(sent[0].bytes, 0), 2040u);
-    EXPECT_EQ(Get32(sent[0].bytes, 4), 1234u);
-    EXPECT_EQ(Get32(sent[0].bytes, 8), 0x100000FAu);
+    EXPECT_EQ(U32(sent[0].bytes, 0), 2040u);
+    EXPECT_EQ(U32(sent[0].bytes, 4), 1234u);
+    EXPECT_EQ(U32(sent[0].bytes, 8), 0x100000FAu);
 }
 
 TEST_F(DispatchTest, ConfirmedChangeReplacesThePasswordOnlyForTheOwnRecord) {
@@ -229,8 +205,8 @@ TEST_F(DispatchTest, ConfirmedChangeReplacesThePasswordOnlyForTheOwnRecord) {
     // Each confirmed change asks for the own record again (2003 for the own id).
     const auto sent = client.TakeSent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(Get32(sent[1].bytes, 0), 2003u);
-    EXPECT_EQ(Get32(sent[1].bytes, 8), kOwn);
+    EXPECT_EQ(U32(sent[1].bytes, 0), 2003u);
+    EXPECT_EQ(U32(sent[1].bytes, 8), kOwn);
 }
 
 TEST_F(DispatchTest, LoginBuildersKeepTheirLimits) {
@@ -238,7 +214,7 @@ TEST_F(DispatchTest, LoginBuildersKeepTheirLimits) {
     EXPECT_FALSE(client.SendToUser(1002, Bytes(1401, 7).data(), 1401));
     auto sent = client.TakeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(Get32(sent[0].bytes, 16), 1400u);
+    EXPECT_EQ(U32(sent[0].bytes, 16), 1400u);
 
     client.SetPassword(std::string(40, 'k'));
     client.Logout();
@@ -313,7 +289,7 @@ TEST_F(DispatchTest, MeetingCodesReachTheirOperationsAndListeners) {
         {MeetRec(1072, 5, 7, 0, 0, none), {"OnSpeakRequestUI 5"}},
         {MeetRec(4242, 5, 7, 0, 0, none), {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Meeting(c.rec), c.expected) << "code " << Get32(c.rec, 0);
+    for (const Case& c : cases) EXPECT_EQ(Meeting(c.rec), c.expected) << "code " << U32(c.rec, 0);
 }
 
 TEST_F(DispatchTest, ListsAndInformationReachTheOperationsWhenNoListenerIsAttached) {
@@ -334,12 +310,12 @@ TEST_F(DispatchTest, MeetingRecordsThatDoNotFitAreDropped) {
         Bytes rec;
     };
     Bytes longer = ok;
-    Put32(longer, 24, 4);  // claims more than arrived
+    SetU32(longer, 24, 4);  // claims more than arrived
     Bytes shorter = ok;
-    Put32(shorter, 24, 2);  // claims less than arrived
+    SetU32(shorter, 24, 2);  // claims less than arrived
     Bytes huge = MeetRec(100, 5, 7, 0, 1, Bytes(31992 - 28 + 1, 0));
     Bytes wrap = ok;
-    Put32(wrap, 24, 0xFFFFFFFF);
+    SetU32(wrap, 24, 0xFFFFFFFF);
     const Case cases[] = {
         {"header cut", Bytes(ok.begin(), ok.begin() + 27)},
         {"empty", Bytes{}},
@@ -390,8 +366,8 @@ TEST_F(DispatchTest, MeetingBuildersKeepTheirLimitsAndPriorities) {
         EXPECT_EQ(sent[0].channel, 1u) << k.what;
         EXPECT_EQ(sent[0].priority, k.priority) << k.what;
         ASSERT_EQ(sent[0].bytes.size(), 28u + k.payload) << k.what;
-        EXPECT_EQ(Get32(sent[0].bytes, 24), k.payload) << k.what;
-        EXPECT_EQ(Get32(sent[0].bytes, 4), kOwn) << k.what;
+        EXPECT_EQ(U32(sent[0].bytes, 24), k.payload) << k.what;
+        EXPECT_EQ(U32(sent[0].bytes, 4), kOwn) << k.what;
         if (k.payload == 1) {
             EXPECT_EQ(sent[0].bytes[28], 0) << k.what;
         }
@@ -401,9 +377,9 @@ TEST_F(DispatchTest, MeetingBuildersKeepTheirLimitsAndPriorities) {
 TEST(MeetingClientFrames, FramesAreDispatchedByChannelAndBadOnesDropped) {
     RecordingClient client{0x0100007F, 1, 1, nullptr, true};
     auto frame = [](uint32_t channel, const Bytes& payload, uint32_t declared) {
-        Bytes f;
-        Put32(f, 0, channel);
-        Put32(f, 4, declared);
+        Bytes f(8, 0);
+        SetU32(f, 0, channel);
+        SetU32(f, 4, declared);
         f.insert(f.end(), payload.begin(), payload.end());
         return f;
     };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HexFixture.h"
+#include "ProtocolFixtures.h"
 #include "LoginPacket.h"
 #include "MeetingHeader.h"
 #include "MeetingRecords.h"
@@ -15,20 +15,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Fixture(const std::string& name) {
-    Bytes bytes;
-    std::string error;
-    EXPECT_TRUE(fixtures::LoadHex(std::string(PARLEVO_SOURCE_DIR) + "/tests/fixtures/" + name, &bytes, &error))
-        << error;
-    return bytes;
-}
-
-// A fixture frame's payload: the bytes after the 12-byte frame header.
-Bytes Payload(const std::string& name) {
-    Bytes frame = Fixture(name);
-    return frame.size() < 12 ? Bytes{} : Bytes(frame.begin() + 12, frame.end());
-}
 
 struct ClientFixture : ::testing::Test {
     // Records what would be sent; no connection is made.
@@ -43,7 +29,7 @@ TEST_F(BuilderTest, BuiltRecordsMatchTheHandWrittenFixtures) {
         uint32_t channel;
         std::function<void(RecordingClient&)> build;
     };
-    const Bytes text = Payload("meeting_100.hex");
+    const Bytes text = FixturePayload("meeting_100.hex");
     const Case cases[] = {
         {"hello.hex", 2, [](RecordingClient& c) { c.SendHello(); }},
         {"login_2000.hex", 2,
@@ -89,7 +75,7 @@ TEST_F(BuilderTest, BuiltRecordsMatchTheHandWrittenFixtures) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].channel, c.channel);
         EXPECT_EQ(sent[0].priority, 1);
-        EXPECT_EQ(sent[0].bytes, Payload(c.fixture));
+        EXPECT_EQ(sent[0].bytes, FixturePayload(c.fixture));
     }
 }
 
@@ -118,7 +104,7 @@ TEST(VersionWord, KeepsTheFloatingPointComputation) {
 }
 
 TEST(UserRecordTest, FieldsReadFromTheFixtureAndUninterpretedBytesGoBackUnchanged) {
-    const Bytes rec = Payload("login_2004.hex");
+    const Bytes rec = FixturePayload("login_2004.hex");
     ASSERT_EQ(rec.size(), LoginPacket::kSize);
     LoginPacket packet;
     ASSERT_TRUE(LoginPacket::Read(rec.data(), rec.size(), &packet));
@@ -183,7 +169,7 @@ TEST(UserRecordTest, ANameFillingItsFieldIsReadWholeWithoutThePasswordAfterIt) {
 }
 
 TEST(MeetingRecordsTest, MeetingInfoFromTheFixtureIsTerminatedAndItsPlanRead) {
-    const Bytes rec = Payload("meeting_1033.hex");
+    const Bytes rec = FixturePayload("meeting_1033.hex");
     MeetingHeader h;
     ASSERT_TRUE(MeetingHeader::Read(rec.data(), rec.size(), &h));
     EXPECT_EQ(h.code, kMeetingInfoRecord);
@@ -211,7 +197,7 @@ TEST(MeetingRecordsTest, MeetingInfoFromTheFixtureIsTerminatedAndItsPlanRead) {
 }
 
 TEST(MeetingRecordsTest, IdPagesTakeAtMost200IdsAndShortPagesReadAsZero) {
-    const Bytes rec = Payload("meeting_1020.hex");
+    const Bytes rec = FixturePayload("meeting_1020.hex");
     const IdListPage page = IdListPage::Read(rec.data() + 28, rec.size() - 28);
     EXPECT_EQ(page.page, 1u);
     EXPECT_EQ(page.pageCount, 1u);
