@@ -220,6 +220,10 @@ TEST_F(DispatchTest, LoginBuildersKeepTheirLimits) {
     client.Logout();
     EXPECT_EQ(client.LoginByName(std::string(399, 'n'), 1), 0);
     EXPECT_EQ(client.LoginByName(std::string(400, 'n'), 1), -1);
+    // A login whose name would not fit is refused before anything starts.
+    client.SetLoginName(std::string(400, 'n'));
+    EXPECT_EQ(client.Login(kOwn, "pw", 1), -1);
+    EXPECT_EQ(client.State(), CMeetingClient::kLoggedOut);
     sent = client.TakeSent();
     ASSERT_EQ(sent.size(), 2u);
     Bytes field(sent[0].bytes.begin() + 16, sent[0].bytes.begin() + 48);
