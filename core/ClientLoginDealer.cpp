@@ -68,15 +68,21 @@ int ClientLoginDealer::SendHello() {
     return Send(kChannel, hello, sizeof hello, kPriority);
 }
 
-int ClientLoginDealer::Resume() { return SendPacket(Make(kLoginResume)); }
+int ClientLoginDealer::Resume() {
+    return SendPacket(Make(kLoginResume));
+}
 
 int ClientLoginDealer::LoginById(uint32_t version) {
     versionWord_ = version;
     return SendPacket(Make(kLoginById, version));
 }
 
-int ClientLoginDealer::RequestUserInfo(uint32_t user) { return SendPacket(Make(kLoginUserInfoRequest, user)); }
-int ClientLoginDealer::Logout() { return SendPacket(Make(kLoginLogout)); }
+int ClientLoginDealer::RequestUserInfo(uint32_t user) {
+    return SendPacket(Make(kLoginUserInfoRequest, user));
+}
+int ClientLoginDealer::Logout() {
+    return SendPacket(Make(kLoginLogout));
+}
 
 bool ClientLoginDealer::SendToUser(uint32_t user, const void* data, uint32_t length) {
     LoginPacket p(kLoginRelay, OwnUserId(), user);
@@ -86,7 +92,9 @@ bool ClientLoginDealer::SendToUser(uint32_t user, const void* data, uint32_t len
     return true;
 }
 
-int ClientLoginDealer::RequestOnlineUsers() { return SendPacket(Make(kLoginOnlineUsers)); }
+int ClientLoginDealer::RequestOnlineUsers() {
+    return SendPacket(Make(kLoginOnlineUsers));
+}
 
 int ClientLoginDealer::ModifyOwnInfo(const UserRecord& record) {
     LoginPacket p = Make(kLoginModifyOwn);
@@ -94,11 +102,21 @@ int ClientLoginDealer::ModifyOwnInfo(const UserRecord& record) {
     return SendPacket(p);
 }
 
-int ClientLoginDealer::StartRemoteControl() { return SendPacket(Make(kLoginStartRemoteControl)); }
-int ClientLoginDealer::StopRemoteControl() { return SendPacket(Make(kLoginStopRemoteControl)); }
-int ClientLoginDealer::AcceptScreenView(uint32_t user) { return SendPacket(Make(kLoginAcceptScreenView, user)); }
-int ClientLoginDealer::RefuseScreenView(uint32_t user) { return SendPacket(Make(kLoginRefuseScreenView, user)); }
-int ClientLoginDealer::RequestScreenView(uint32_t user) { return SendPacket(Make(kLoginRequestScreenView, user)); }
+int ClientLoginDealer::StartRemoteControl() {
+    return SendPacket(Make(kLoginStartRemoteControl));
+}
+int ClientLoginDealer::StopRemoteControl() {
+    return SendPacket(Make(kLoginStopRemoteControl));
+}
+int ClientLoginDealer::AcceptScreenView(uint32_t user) {
+    return SendPacket(Make(kLoginAcceptScreenView, user));
+}
+int ClientLoginDealer::RefuseScreenView(uint32_t user) {
+    return SendPacket(Make(kLoginRefuseScreenView, user));
+}
+int ClientLoginDealer::RequestScreenView(uint32_t user) {
+    return SendPacket(Make(kLoginRequestScreenView, user));
+}
 
 int ClientLoginDealer::LoginByName(std::string_view name, uint32_t version) {
     LoginPacket p = Make(kLoginByName, version);
@@ -113,7 +131,9 @@ int ClientLoginDealer::ModifyUserInfo(const UserRecord& record, uint32_t user) {
     return SendPacket(p);
 }
 
-int ClientLoginDealer::KickUser(uint32_t user) { return SendPacket(Make(kLoginKickUser, user)); }
+int ClientLoginDealer::KickUser(uint32_t user) {
+    return SendPacket(Make(kLoginKickUser, user));
+}
 
 bool ClientLoginDealer::OnReceive(const uint8_t* data, uint32_t length) {
     LoginPacket packet;

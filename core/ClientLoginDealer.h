@@ -49,7 +49,8 @@ public:
     virtual void OnLoginResult(bool ok, uint32_t reason) = 0;
     virtual void OnLogout(bool own) = 0;
     virtual void On2009(uint32_t /*value*/) {}
-    virtual void OnUserInfo(uint32_t /*userId*/, const UserRecord& /*record*/, const UserPresence& /*presence*/) {}
+    virtual void OnUserInfo(uint32_t /*userId*/, const UserRecord& /*record*/,
+                            const UserPresence& /*presence*/) {}
     virtual void OnOnlineUsers(uint32_t /*userId*/, const IdListPage& /*page*/, uint32_t /*serial*/) {}
     virtual void OnModifyResult(bool /*ok*/) {}
     // data is valid during the call.

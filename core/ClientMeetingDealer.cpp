@@ -101,8 +101,8 @@ bool ClientMeetingDealer::OnReceive(const uint8_t* record, uint32_t length) {
                 Show(meetingList, record, length);
             } else {
                 const MeetingInfo info = MeetingInfo::Read(payload, p);
-                OnMeetingInfo(h.user, h.meeting, info.Chairman(), info.Created(), info.MainPlace(), info.Name(),
-                              info.Description(), info.Plan());
+                OnMeetingInfo(h.user, h.meeting, info.Chairman(), info.Created(), info.MainPlace(),
+                              info.Name(), info.Description(), info.Plan());
             }
             break;
         case kMeetingAdministratorSet:
@@ -112,7 +112,8 @@ bool ClientMeetingDealer::OnReceive(const uint8_t* record, uint32_t length) {
             break;
         case kMeetingMainVideoSet:
         case kMeetingMainVideoFailed:
-            OnSetMainVideo(h.user, h.meeting, h.target, DecimalValue(payload, p), h.code == kMeetingMainVideoSet);
+            OnSetMainVideo(h.user, h.meeting, h.target, DecimalValue(payload, p),
+                           h.code == kMeetingMainVideoSet);
             break;
         case kMeeting1039:
         case kMeeting1042:

@@ -39,8 +39,8 @@ public:
     virtual void OnDeleteMeetingResult(uint32_t /*user*/, uint32_t /*meeting*/, bool /*ok*/) {}
     virtual void OnEnterMeetingResult(uint32_t /*user*/, uint32_t /*meeting*/, bool /*ok*/) {}
     virtual void OnLeaveMeetingResult(uint32_t /*user*/, uint32_t /*meeting*/, bool /*ok*/) {}
-    virtual void OnMediaControl(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/, uint32_t /*kind*/,
-                                bool /*on*/) {}
+    virtual void OnMediaControl(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/,
+                                uint32_t /*kind*/, bool /*on*/) {}
     virtual void On1011(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/, uint32_t /*kind*/,
                         bool /*on*/) {}
     // Also reached from the UDP media path (outside the dispatch lock) with subType 100 or 101 and the
@@ -65,14 +65,14 @@ public:
                                const char* /*description*/, const MeetingPlan& /*plan*/) {}
     virtual void OnSetAdministrator(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/,
                                     uint32_t /*value*/, bool /*ok*/) {}
-    virtual void OnSetMainVideo(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/, uint32_t /*value*/,
-                                bool /*ok*/) {}
+    virtual void OnSetMainVideo(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/,
+                                uint32_t /*value*/, bool /*ok*/) {}
     virtual void On1039(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/, uint32_t /*value*/,
                         bool /*ok*/) {}
     virtual void On1044(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*target*/, bool /*ok*/) {}
     // ids holds count (at most 200) entries.
-    virtual void OnMeetingList(uint32_t /*user*/, uint32_t /*pageCount*/, uint32_t /*page*/, uint32_t /*count*/,
-                               const uint32_t* /*ids*/) {}
+    virtual void OnMeetingList(uint32_t /*user*/, uint32_t /*pageCount*/, uint32_t /*page*/,
+                               uint32_t /*count*/, const uint32_t* /*ids*/) {}
     virtual void OnMeetingUsers(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*pageCount*/,
                                 uint32_t /*page*/, uint32_t /*count*/, const uint32_t* /*ids*/) {}
     virtual void On1055(uint32_t /*user*/, uint32_t /*meeting*/, uint32_t /*pageCount*/, uint32_t /*page*/,

@@ -44,16 +44,24 @@ bool LoginPacket::Read(const uint8_t* data, size_t length, LoginPacket* out) {
     return true;
 }
 
-uint32_t LoginPacket::Word(size_t offset) const { return GetLE32(&bytes_[offset]); }
-void LoginPacket::SetWord(size_t offset, uint32_t v) { PutLE32(&bytes_[offset], v); }
+uint32_t LoginPacket::Word(size_t offset) const {
+    return GetLE32(&bytes_[offset]);
+}
+void LoginPacket::SetWord(size_t offset, uint32_t v) {
+    PutLE32(&bytes_[offset], v);
+}
 
-std::string LoginPacket::Password() const { return GetFieldText(&bytes_[kPassword], kPasswordSize); }
+std::string LoginPacket::Password() const {
+    return GetFieldText(&bytes_[kPassword], kPasswordSize);
+}
 
 std::string LoginPacket::Text() const {
     return GetFieldText(&bytes_[kText], kTextSize).substr(0, kMaxTextLength);
 }
 
-std::string LoginPacket::ShortText() const { return GetFieldText(&bytes_[kShortText], kSize - kShortText); }
+std::string LoginPacket::ShortText() const {
+    return GetFieldText(&bytes_[kShortText], kSize - kShortText);
+}
 
 bool LoginPacket::Relay(const uint8_t** data, uint32_t* length) const {
     const uint32_t n = Word(kRelayLength);
@@ -73,7 +81,9 @@ bool LoginPacket::SetText(std::string_view text) {
     return true;
 }
 
-void LoginPacket::SetRecordArea(const UserRecord& record) { record.WriteForSend(&bytes_[kRecordArea]); }
+void LoginPacket::SetRecordArea(const UserRecord& record) {
+    record.WriteForSend(&bytes_[kRecordArea]);
+}
 
 bool LoginPacket::SetRelay(const void* data, uint32_t length) {
     if (length > kMaxRelay) return false;

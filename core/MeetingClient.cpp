@@ -21,7 +21,9 @@ CMeetingClient::CMeetingClient(uint32_t serverAddress, uint16_t tcpPort, uint16_
     transport_->SetDealer(this, 0);
 }
 
-CMeetingClient::~CMeetingClient() { Shutdown(); }
+CMeetingClient::~CMeetingClient() {
+    Shutdown();
+}
 
 void CMeetingClient::Shutdown() {
     // The UDP delivery thread ends first, then the transport with its threads; nothing calls in after.

@@ -82,12 +82,17 @@ public:
     void OnDeleteMeetingResult(uint32_t user, uint32_t meeting, bool ok) override {
         OnDeleteMeeting(user, meeting, ok);
     }
-    void OnEnterMeetingResult(uint32_t user, uint32_t meeting, bool ok) override { OnEnterMeeting(user, meeting, ok); }
-    void OnLeaveMeetingResult(uint32_t user, uint32_t meeting, bool ok) override { OnLeaveMeeting(user, meeting, ok); }
+    void OnEnterMeetingResult(uint32_t user, uint32_t meeting, bool ok) override {
+        OnEnterMeeting(user, meeting, ok);
+    }
+    void OnLeaveMeetingResult(uint32_t user, uint32_t meeting, bool ok) override {
+        OnLeaveMeeting(user, meeting, ok);
+    }
     void OnSetMainVideo(uint32_t, uint32_t, uint32_t target, uint32_t, bool ok) override {
         if (ok) OnSetMainPlace(target);
     }
-    void On1066(uint32_t user, uint32_t meeting, uint32_t, uint32_t, uint32_t count, const uint32_t* ids) override {
+    void On1066(uint32_t user, uint32_t meeting, uint32_t, uint32_t, uint32_t count,
+                const uint32_t* ids) override {
         On1066UI(user, meeting, count, ids);
     }
     void OnSpeakRequest(uint32_t, uint32_t user) override { OnSpeakRequestUI(user); }
@@ -194,7 +199,8 @@ private:
     int SendMeetingRecord(uint32_t code, uint32_t user, uint32_t meeting, uint32_t target, uint32_t subType,
                           const void* payload, uint32_t length);
     // A text payload with its terminating zero; false (nothing sent) when longer than maxChars.
-    bool SendMeetingText(uint32_t code, uint32_t meeting, uint32_t user, std::string_view text, size_t maxChars);
+    bool SendMeetingText(uint32_t code, uint32_t meeting, uint32_t user, std::string_view text,
+                         size_t maxChars);
     bool ChangeState(int32_t from, int32_t to) { return state_.compare_exchange_strong(from, to); }
 
     RateMeter tcpSent_;

@@ -24,7 +24,8 @@ bool CMeetingClient::SendMeetingText(uint32_t code, uint32_t meeting, uint32_t u
                                      size_t maxChars) {
     if (text.size() > maxChars) return false;
     const std::string terminated(text);
-    SendMeetingRecord(code, user, meeting, 0, 0, terminated.c_str(), static_cast<uint32_t>(terminated.size() + 1));
+    SendMeetingRecord(code, user, meeting, 0, 0, terminated.c_str(),
+                      static_cast<uint32_t>(terminated.size() + 1));
     return true;
 }
 
@@ -122,7 +123,9 @@ int CMeetingClient::RequestSpeak(uint32_t meeting, uint32_t user, uint32_t targe
     return SendMeetingRecord(kMeetingSpeakRequest, user, meeting, target, 0, nullptr, 0);
 }
 
-int CMeetingClient::Send1082(uint32_t user) { return SendMeetingRecord(kMeeting1082, user, 0, 0, 0, nullptr, 0); }
+int CMeetingClient::Send1082(uint32_t user) {
+    return SendMeetingRecord(kMeeting1082, user, 0, 0, 0, nullptr, 0);
+}
 
 int CMeetingClient::PollWaitingRoom(uint32_t meeting, uint32_t user) {
     return SendMeetingRecord(kMeetingPollWaitingRoom, user, meeting, 0, 0, nullptr, 0);

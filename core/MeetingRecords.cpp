@@ -52,8 +52,12 @@ MeetingPlan MeetingPlan::New() {
     return plan;
 }
 
-uint32_t MeetingPlan::Word(size_t offset) const { return GetLE32(&bytes_[offset]); }
-void MeetingPlan::SetWord(size_t offset, uint32_t v) { PutLE32(&bytes_[offset], v); }
+uint32_t MeetingPlan::Word(size_t offset) const {
+    return GetLE32(&bytes_[offset]);
+}
+void MeetingPlan::SetWord(size_t offset, uint32_t v) {
+    PutLE32(&bytes_[offset], v);
+}
 
 std::vector<uint32_t> MeetingPlan::Ids(size_t offset) const {
     std::vector<uint32_t> ids;
@@ -103,11 +107,21 @@ void MeetingInfo::Terminate() {
     bytes_[kDescription + kDescriptionSize - 1] = 0;
 }
 
-uint32_t MeetingInfo::Id() const { return GetLE32(&bytes_[kId]); }
-uint32_t MeetingInfo::Chairman() const { return GetLE32(&bytes_[kChairman]); }
-uint32_t MeetingInfo::Created() const { return GetLE32(&bytes_[kCreated]); }
-uint32_t MeetingInfo::Count() const { return GetLE32(&bytes_[kCount]); }
-uint32_t MeetingInfo::MainPlace() const { return GetLE32(&bytes_[kMainPlace]); }
+uint32_t MeetingInfo::Id() const {
+    return GetLE32(&bytes_[kId]);
+}
+uint32_t MeetingInfo::Chairman() const {
+    return GetLE32(&bytes_[kChairman]);
+}
+uint32_t MeetingInfo::Created() const {
+    return GetLE32(&bytes_[kCreated]);
+}
+uint32_t MeetingInfo::Count() const {
+    return GetLE32(&bytes_[kCount]);
+}
+uint32_t MeetingInfo::MainPlace() const {
+    return GetLE32(&bytes_[kMainPlace]);
+}
 
 bool MeetingInfo::IsRelated(uint32_t user) const {
     return user != 0 && (user == Chairman() || Plan().IsParticipator(user));
@@ -119,10 +133,18 @@ UserRecord UserRecord::Read(const uint8_t* area, size_t length) {
     return record;
 }
 
-uint32_t UserRecord::UserId() const { return GetLE32(&area_[kId]); }
-uint16_t UserRecord::FlagsWord() const { return GetLE16(&area_[kRights]); }
-uint32_t UserRecord::Group() const { return GetLE32(&area_[kGroup]); }
-uint32_t UserRecord::CodePage() const { return RecordCodePage(GetLE32(&area_[kCodePage])); }
+uint32_t UserRecord::UserId() const {
+    return GetLE32(&area_[kId]);
+}
+uint16_t UserRecord::FlagsWord() const {
+    return GetLE16(&area_[kRights]);
+}
+uint32_t UserRecord::Group() const {
+    return GetLE32(&area_[kGroup]);
+}
+uint32_t UserRecord::CodePage() const {
+    return RecordCodePage(GetLE32(&area_[kCodePage]));
+}
 
 void UserRecord::SetRights(uint8_t bits, uint8_t mask) {
     area_[kRights] = static_cast<uint8_t>((area_[kRights] & ~mask) | (bits & mask));
@@ -132,7 +154,9 @@ void UserRecord::SetGuestFlags(uint8_t bits, uint8_t mask) {
     area_[kGuestFlags] = static_cast<uint8_t>((area_[kGuestFlags] & ~mask) | (bits & mask));
 }
 
-std::string UserRecord::Text(size_t offset, size_t size) const { return GetFieldText(&area_[offset], size); }
+std::string UserRecord::Text(size_t offset, size_t size) const {
+    return GetFieldText(&area_[offset], size);
+}
 
 void UserRecord::SetText(size_t offset, size_t size, std::string_view text) {
     PutFieldText(&area_[offset], size, text);
@@ -149,5 +173,9 @@ UserPresence UserPresence::Read(const uint8_t* data, size_t length) {
     return presence;
 }
 
-int32_t UserPresence::Sharing() const { return static_cast<int32_t>(GetLE32(&bytes_[kSharing])); }
-uint32_t UserPresence::Meeting() const { return GetLE32(&bytes_[kMeeting]); }
+int32_t UserPresence::Sharing() const {
+    return static_cast<int32_t>(GetLE32(&bytes_[kSharing]));
+}
+uint32_t UserPresence::Meeting() const {
+    return GetLE32(&bytes_[kMeeting]);
+}

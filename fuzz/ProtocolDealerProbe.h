@@ -23,7 +23,9 @@ public:
     void OnUserInfo(uint32_t, const UserRecord& record, const UserPresence& presence) override {
         sum_ += record.Name().size() + record.Remark().size() + record.CodePage() + presence.Meeting();
     }
-    void OnOnlineUsers(uint32_t, const IdListPage& page, uint32_t) override { Ids(page.ids.data(), page.count); }
+    void OnOnlineUsers(uint32_t, const IdListPage& page, uint32_t) override {
+        Ids(page.ids.data(), page.count);
+    }
     void OnUserMessage(uint32_t, const uint8_t* data, uint32_t length) override { Touch(data, length); }
     void On2026(const std::string& text) override { sum_ += text.size(); }
     int OnMeetingData(uint32_t, uint32_t, uint32_t, const uint8_t* data, uint32_t length) override {
@@ -35,12 +37,15 @@ public:
     void OnPrivateData(uint32_t, uint32_t, uint32_t, const uint8_t* data, uint32_t length) override {
         Touch(data, length);
     }
-    void OnMeetingInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const char* name, const char* description,
-                       const MeetingPlan& plan) override {
+    void OnMeetingInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const char* name,
+                       const char* description, const MeetingPlan& plan) override {
         sum_ += std::strlen(name) + std::strlen(description) + plan.Speakers().size() + plan.CodePage();
     }
-    void OnMeetingList(uint32_t, uint32_t, uint32_t, uint32_t count, const uint32_t* ids) override { Ids(ids, count); }
-    void OnMeetingUsers(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t count, const uint32_t* ids) override {
+    void OnMeetingList(uint32_t, uint32_t, uint32_t, uint32_t count, const uint32_t* ids) override {
+        Ids(ids, count);
+    }
+    void OnMeetingUsers(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t count,
+                        const uint32_t* ids) override {
         Ids(ids, count);
     }
     void On1066(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t count, const uint32_t* ids) override {

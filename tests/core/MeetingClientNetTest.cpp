@@ -34,7 +34,8 @@ uint32_t Word(const Bytes& b, size_t offset) {
 }
 
 // The first line of the log that starts with prefix, waiting up to timeout; empty when none came.
-std::string WaitForLine(RecordingClient& c, const std::string& prefix, std::chrono::milliseconds timeout = 5s) {
+std::string WaitForLine(RecordingClient& c, const std::string& prefix,
+                        std::chrono::milliseconds timeout = 5s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
         for (const auto& line : c.log.Events())
@@ -102,7 +103,8 @@ protected:
 
     void Enter(RecordingClient& c, uint32_t user, uint32_t meeting, const std::string& password) {
         EXPECT_TRUE(c.EnterMeeting(meeting, user, password));
-        const std::string entered = "OnEnterMeeting " + std::to_string(user) + " " + std::to_string(meeting) + " 1";
+        const std::string entered =
+            "OnEnterMeeting " + std::to_string(user) + " " + std::to_string(meeting) + " 1";
         EXPECT_TRUE(c.log.WaitFor(entered)) << c.log.Joined();
     }
 
@@ -180,7 +182,8 @@ TEST_F(MeetingClientNet, EachRefusalReasonReachesTheCoreAndARefusedClientMayTryA
         uint32_t reason;
     };
     const Case cases[] = {
-        {"version too low", "", 1002, "pw2", ClientLoginDealer::MakeVersionWord("1.5", "pro"), kReasonVersionLow},
+        {"version too low", "", 1002, "pw2", ClientLoginDealer::MakeVersionWord("1.5", "pro"),
+         kReasonVersionLow},
         {"unknown id", "", 4242, "pw2", kVersion, kReasonUnknownId},
         {"wrong password", "", 1002, "nope", kVersion, kReasonPassword},
         {"already on line", "", 1001, "secret1", kVersion, kReasonOnline},
@@ -190,8 +193,8 @@ TEST_F(MeetingClientNet, EachRefusalReasonReachesTheCoreAndARefusedClientMayTryA
         RecordingClient& client = NewClient();
         client.SetLoginName(c.name);
         ASSERT_EQ(client.Login(c.user, c.password, c.version), 0) << c.what;
-        EXPECT_TRUE(client.log.WaitFor("OnLoginResultUI 0 " + std::to_string(c.reason))) << c.what << ": "
-                                                                                       << client.log.Joined();
+        EXPECT_TRUE(client.log.WaitFor("OnLoginResultUI 0 " + std::to_string(c.reason)))
+            << c.what << ": " << client.log.Joined();
         EXPECT_EQ(client.State(), CMeetingClient::kLoginFailed) << c.what;
     }
     // After a refusal the next login starts from scratch on a new connection.
@@ -247,7 +250,8 @@ TEST_F(MeetingClientNet, ADroppedConnectionIsResumedWith1068AndAFinalCloseReport
     ASSERT_TRUE(server_->Traffic().WaitFor(
         [&](const std::vector<TrafficEvent>& events) {
             for (const auto& e : events)
-                if (e.conn != first && e.user == 0 && e.dir == TrafficEvent::Dir::kFromClient && e.Code() == 1068)
+                if (e.conn != first && e.user == 0 && e.dir == TrafficEvent::Dir::kFromClient &&
+                    e.Code() == 1068)
                     return second = e.conn, true;
             return false;
         },
@@ -266,7 +270,8 @@ TEST_F(MeetingClientNet, ADroppedConnectionIsResumedWith1068AndAFinalCloseReport
     EXPECT_EQ(Count(alice, "OnDisconnected"), 0);
     // The meeting carries on.
     bob.SendMeetingData(1, 1002, meeting, 2, "ok");
-    EXPECT_TRUE(alice.log.WaitFor("OnMeetingData 1002 " + std::to_string(meeting) + " 1 6f6b")) << alice.log.Joined();
+    EXPECT_TRUE(alice.log.WaitFor("OnMeetingData 1002 " + std::to_string(meeting) + " 1 6f6b"))
+        << alice.log.Joined();
 
     // Without reconnect attempts a dropped connection is final: one disconnection, logged out.
     ASSERT_TRUE(server_->DropConnection(server_->ConnOfUser(1002)));
@@ -338,7 +343,8 @@ TEST_F(MeetingClientNet, UdpMediaIsRelayedBetweenTwoClientsAndMetered) {
         EXPECT_TRUE(server_->Traffic().WaitFor(
             [user = user](const std::vector<TrafficEvent>& events) {
                 for (const auto& e : events)
-                    if (e.kind == TrafficEvent::Kind::kDatagram && e.user == user && e.Code() == 102) return true;
+                    if (e.kind == TrafficEvent::Kind::kDatagram && e.user == user && e.Code() == 102)
+                        return true;
                 return false;
             },
             5s));
@@ -346,10 +352,23 @@ TEST_F(MeetingClientNet, UdpMediaIsRelayedBetweenTwoClientsAndMetered) {
     server_->Settle();
     ASSERT_GT(alice.SendUdpMedia(1001, meeting, 4, "abcd"), 0);
     // The whole datagram reaches the meeting data operation with sub-type 100.
-    const uint8_t datagram[] = {100, 0, static_cast<uint8_t>(meeting), static_cast<uint8_t>(meeting >> 8),
-                                0xE9, 3, 0, 0, 4, 0, 'a', 'b', 'c', 'd'};
+    const uint8_t datagram[] = {100,
+                                0,
+                                static_cast<uint8_t>(meeting),
+                                static_cast<uint8_t>(meeting >> 8),
+                                0xE9,
+                                3,
+                                0,
+                                0,
+                                4,
+                                0,
+                                'a',
+                                'b',
+                                'c',
+                                'd'};
     const std::string m = std::to_string(meeting & 0xFFFF);
-    EXPECT_TRUE(bob.log.WaitFor("OnMeetingData 1001 " + m + " 100 " + RecordingClient::Hex(datagram, sizeof datagram)))
+    EXPECT_TRUE(bob.log.WaitFor("OnMeetingData 1001 " + m + " 100 " +
+                                RecordingClient::Hex(datagram, sizeof datagram)))
         << bob.log.Joined();
     // 14 bytes over two seconds of the meters' clock, in kilobits per second.
     clock_.Advance(2000);

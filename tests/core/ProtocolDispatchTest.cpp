@@ -81,12 +81,14 @@ protected:
     }
     Lines Login(const Bytes& rec, bool accepted = true) {
         client.log.Clear();
-        EXPECT_EQ(client.ClientLoginDealer::OnReceive(rec.data(), static_cast<uint32_t>(rec.size())), accepted);
+        EXPECT_EQ(client.ClientLoginDealer::OnReceive(rec.data(), static_cast<uint32_t>(rec.size())),
+                  accepted);
         return client.log.Events();
     }
     Lines Meeting(const Bytes& rec, bool accepted = true) {
         client.log.Clear();
-        EXPECT_EQ(client.ClientMeetingDealer::OnReceive(rec.data(), static_cast<uint32_t>(rec.size())), accepted);
+        EXPECT_EQ(client.ClientMeetingDealer::OnReceive(rec.data(), static_cast<uint32_t>(rec.size())),
+                  accepted);
         return client.log.Events();
     }
 
@@ -298,13 +300,16 @@ TEST_F(DispatchTest, MeetingCodesReachTheirOperationsAndListeners) {
 
 TEST_F(DispatchTest, ListsAndInformationReachTheOperationsWhenNoListenerIsAttached) {
     EXPECT_EQ(Meeting(FixturePayload("meeting_1020.hex")),
-              Lines{"OnMeetingList 1001 1 1 200 " + RecordingClient::Ids(std::vector<uint32_t>(200, 0x01010101).data(), 200)});
-    EXPECT_EQ(Meeting(MeetRec(1022, 5, 7, 0, 0, IdPage(1, 1, {5, 6}))), Lines{"OnMeetingUsers 5 7 1 1 2 5,6"});
+              Lines{"OnMeetingList 1001 1 1 200 " +
+                    RecordingClient::Ids(std::vector<uint32_t>(200, 0x01010101).data(), 200)});
+    EXPECT_EQ(Meeting(MeetRec(1022, 5, 7, 0, 0, IdPage(1, 1, {5, 6}))),
+              Lines{"OnMeetingUsers 5 7 1 1 2 5,6"});
     // A page shorter than its full size is read as if zero-filled.
     EXPECT_EQ(Meeting(MeetRec(1022, 5, 7, 0, 0, {1, 0, 0, 0})), Lines{"OnMeetingUsers 5 7 0 1 0 -"});
     EXPECT_EQ(Meeting(FixturePayload("meeting_1033.hex")),
               Lines{"OnMeetingInfo 1001 7 1002 1593835520 1002 " + std::string(31, 'R') + " Weekly 3 936"});
-    EXPECT_EQ(Meeting(MeetRec(1033, 5, 7, 0, 0, {'A', 'b'})), Lines{"OnMeetingInfo 5 7 0 0 0  " + std::string(" 0 936")});
+    EXPECT_EQ(Meeting(MeetRec(1033, 5, 7, 0, 0, {'A', 'b'})),
+              Lines{"OnMeetingInfo 5 7 0 0 0  " + std::string(" 0 936")});
 }
 
 TEST_F(DispatchTest, MeetingRecordsThatDoNotFitAreDropped) {
@@ -344,21 +349,27 @@ TEST_F(DispatchTest, MeetingBuildersKeepTheirLimitsAndPriorities) {
     const Bytes plan(800, 1);
     const Bytes data(31964, 2);
     const Case cases[] = {
-        {"enter, 32-character password", true, 33, 1, [&] { return c.EnterMeeting(7, kOwn, std::string(32, 'p')); }},
-        {"enter, 33-character password", false, 0, 0, [&] { return c.EnterMeeting(7, kOwn, std::string(33, 'p')); }},
+        {"enter, 32-character password", true, 33, 1,
+         [&] { return c.EnterMeeting(7, kOwn, std::string(32, 'p')); }},
+        {"enter, 33-character password", false, 0, 0,
+         [&] { return c.EnterMeeting(7, kOwn, std::string(33, 'p')); }},
         {"password, 32", true, 33, 1, [&] { return c.ChangeMeetingPassword(7, kOwn, std::string(32, 'p')); }},
         {"password, 33", false, 0, 0, [&] { return c.ChangeMeetingPassword(7, kOwn, std::string(33, 'p')); }},
         {"name, 32", true, 33, 1, [&] { return c.ChangeMeetingName(7, kOwn, std::string(32, 'n')); }},
         {"name, 33", false, 0, 0, [&] { return c.ChangeMeetingName(7, kOwn, std::string(33, 'n')); }},
-        {"description, 400", true, 401, 1, [&] { return c.ChangeMeetingDescription(7, kOwn, std::string(400, 'd')); }},
-        {"description, 401", false, 0, 0, [&] { return c.ChangeMeetingDescription(7, kOwn, std::string(401, 'd')); }},
+        {"description, 400", true, 401, 1,
+         [&] { return c.ChangeMeetingDescription(7, kOwn, std::string(400, 'd')); }},
+        {"description, 401", false, 0, 0,
+         [&] { return c.ChangeMeetingDescription(7, kOwn, std::string(401, 'd')); }},
         {"roles, 800", true, 800, 1, [&] { return c.ChangeMeetingRoles(7, kOwn, plan.data(), 800); }},
         {"roles, 801", false, 0, 0, [&] { return c.ChangeMeetingRoles(7, kOwn, Bytes(801).data(), 801); }},
         {"video request", true, 1, 2, [&] { return c.RequestMediaStart(7, kOwn, 9, kMediaVideo) == 0; }},
         {"audio request", true, 1, 1, [&] { return c.RequestMediaStop(7, kOwn, 9, kMediaAudio) == 0; }},
         {"video data", true, 3, 2, [&] { return c.SendMeetingData(2, kOwn, 7, 3, "abc") == 0; }},
-        {"largest data", true, 31964, 1, [&] { return c.SendMeetingData(1, kOwn, 7, 31964, data.data()) == 0; }},
-        {"data too large", false, 0, 0, [&] { return c.SendMeetingData(1, kOwn, 7, 31965, Bytes(31965).data()) == 0; }},
+        {"largest data", true, 31964, 1,
+         [&] { return c.SendMeetingData(1, kOwn, 7, 31964, data.data()) == 0; }},
+        {"data too large", false, 0, 0,
+         [&] { return c.SendMeetingData(1, kOwn, 7, 31965, Bytes(31965).data()) == 0; }},
         {"empty data", true, 1, 1, [&] { return c.SendMeetingData(1, kOwn, 7, 0, nullptr) == 0; }},
         {"leave", true, 1, 1, [&] { return c.LeaveMeeting(7, kOwn) == 0; }},
     };

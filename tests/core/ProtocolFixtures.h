@@ -12,7 +12,8 @@
 inline std::vector<uint8_t> FixturePayload(const std::string& name) {
     std::vector<uint8_t> frame;
     std::string error;
-    EXPECT_TRUE(fixtures::LoadHex(std::string(PARLEVO_SOURCE_DIR) + "/tests/fixtures/" + name, &frame, &error))
+    EXPECT_TRUE(
+        fixtures::LoadHex(std::string(PARLEVO_SOURCE_DIR) + "/tests/fixtures/" + name, &frame, &error))
         << error;
     return frame.size() < 12 ? std::vector<uint8_t>{} : std::vector<uint8_t>(frame.begin() + 12, frame.end());
 }

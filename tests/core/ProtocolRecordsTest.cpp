@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ProtocolFixtures.h"
 #include "LoginPacket.h"
 #include "MeetingHeader.h"
 #include "MeetingRecords.h"
+#include "ProtocolFixtures.h"
 #include "RecordingClient.h"
 
 namespace {
@@ -142,7 +142,8 @@ TEST(UserRecordTest, FieldsReadFromTheFixtureAndUninterpretedBytesGoBackUnchange
         expected[UserRecord::kName + 29] = 0;
         expected[UserRecord::kRights] = 3;
         expected.resize(1000, 0);
-        EXPECT_EQ(Bytes(s.bytes.begin() + LoginPacket::kRecordArea, s.bytes.begin() + LoginPacket::kRecordArea + 1000),
+        EXPECT_EQ(Bytes(s.bytes.begin() + LoginPacket::kRecordArea,
+                        s.bytes.begin() + LoginPacket::kRecordArea + 1000),
                   expected);
     }
     LoginPacket own, other;

@@ -89,7 +89,9 @@ public:
     void OnMediaControl(uint32_t u, uint32_t m, uint32_t t, uint32_t k, bool on) override {
         Note("OnMediaControl", u, m, t, k, on);
     }
-    void On1011(uint32_t u, uint32_t m, uint32_t t, uint32_t k, bool on) override { Note("On1011", u, m, t, k, on); }
+    void On1011(uint32_t u, uint32_t m, uint32_t t, uint32_t k, bool on) override {
+        Note("On1011", u, m, t, k, on);
+    }
     void On1026(uint32_t u, uint32_t m, bool on) override { Note("On1026", u, m, on); }
     void On1027(uint32_t u, uint32_t m, bool on) override { Note("On1027", u, m, on); }
     void On1028(uint32_t u, uint32_t m, bool on) override { Note("On1028", u, m, on); }
@@ -106,20 +108,28 @@ public:
         Note("OnSetMainVideo", u, m, t, v, ok);
         CMeetingClient::OnSetMainVideo(u, m, t, v, ok);
     }
-    void On1039(uint32_t u, uint32_t m, uint32_t t, uint32_t v, bool ok) override { Note("On1039", u, m, t, v, ok); }
+    void On1039(uint32_t u, uint32_t m, uint32_t t, uint32_t v, bool ok) override {
+        Note("On1039", u, m, t, v, ok);
+    }
     void On1044(uint32_t u, uint32_t m, uint32_t t, bool ok) override { Note("On1044", u, m, t, ok); }
-    void OnMeetingList(uint32_t u, uint32_t pages, uint32_t page, uint32_t count, const uint32_t* ids) override {
+    void OnMeetingList(uint32_t u, uint32_t pages, uint32_t page, uint32_t count,
+                       const uint32_t* ids) override {
         Note("OnMeetingList", u, pages, page, count, Ids(ids, count));
     }
     void OnMeetingUsers(uint32_t u, uint32_t m, uint32_t pages, uint32_t page, uint32_t count,
                         const uint32_t* ids) override {
         Note("OnMeetingUsers", u, m, pages, page, count, Ids(ids, count));
     }
-    void On1055(uint32_t u, uint32_t m, uint32_t pages, uint32_t page, uint32_t count, const uint32_t* ids) override {
+    void On1055(uint32_t u, uint32_t m, uint32_t pages, uint32_t page, uint32_t count,
+                const uint32_t* ids) override {
         Note("On1055", u, m, pages, page, count, Ids(ids, count));
     }
-    void OnMediaStartRequest(uint32_t u, uint32_t m, uint32_t k) override { Note("OnMediaStartRequest", u, m, k); }
-    void OnMediaStopRequest(uint32_t u, uint32_t m, uint32_t k) override { Note("OnMediaStopRequest", u, m, k); }
+    void OnMediaStartRequest(uint32_t u, uint32_t m, uint32_t k) override {
+        Note("OnMediaStartRequest", u, m, k);
+    }
+    void OnMediaStopRequest(uint32_t u, uint32_t m, uint32_t k) override {
+        Note("OnMediaStopRequest", u, m, k);
+    }
     void On1048(uint32_t m, uint32_t u, uint32_t c, bool on) override { Note("On1048", m, u, c, on); }
     void On1049(uint32_t m, uint32_t u, uint32_t c, bool on) override { Note("On1049", m, u, c, on); }
 
@@ -133,7 +143,9 @@ public:
     void OnEnterMeeting(uint32_t u, uint32_t m, bool ok) override { Note("OnEnterMeeting", u, m, ok); }
     void OnLeaveMeeting(uint32_t u, uint32_t m, bool ok) override { Note("OnLeaveMeeting", u, m, ok); }
     void OnCreateMeeting(uint32_t u, uint32_t m) override { Note("OnCreateMeeting", u, m); }
-    int OnDeleteMeeting(uint32_t u, uint32_t m, bool ok) override { return Note("OnDeleteMeeting", u, m, ok), 0; }
+    int OnDeleteMeeting(uint32_t u, uint32_t m, bool ok) override {
+        return Note("OnDeleteMeeting", u, m, ok), 0;
+    }
     void OnSetMainPlace(uint32_t target) override { Note("OnSetMainPlace", target); }
     void OnConnectFailed() override { Note("OnConnectFailed"); }
     void OnScreenViewRequestUI(uint32_t u) override { Note("OnScreenViewRequestUI", u); }
