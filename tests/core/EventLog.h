@@ -27,6 +27,10 @@ public:
         std::lock_guard<std::mutex> g(m_);
         return events_;
     }
+    void Clear() {
+        std::lock_guard<std::mutex> g(m_);
+        events_.clear();
+    }
     std::string Joined() {
         std::string out;
         for (auto& e : Events()) out += (out.empty() ? "" : ", ") + e;
