@@ -236,13 +236,20 @@ void ConfEngine::LoginByName(ConnId conn, Conn& c, const uint8_t* rec) {
         c.namedId = account->id;
         c.guestName.clear();
     } else if (options_.allowGuests && name.size() <= 29) {
-        c.namedId = nextGuest_++;
+        c.namedId = NextGuestId();
         c.guestName = name;
     } else {
         return Refuse(conn, user, kReasonAutoId);
     }
     Log("connection " + std::to_string(conn) + ": name login as " + std::to_string(c.namedId));
     SendLogin(conn, MakeLoginRecord(kAssignedId, c.namedId, 0));
+}
+
+uint32_t ConfEngine::NextGuestId() {
+    // A guest never gets the id of an account or of a user on line: it would log in as that user without
+    // the password and be sent that user's record.
+    while (nextGuest_ == 0 || FindAccount(nextGuest_) || FindSession(nextGuest_)) ++nextGuest_;
+    return nextGuest_++;
 }
 
 void ConfEngine::Resume(ConnId conn, Conn& c, const uint8_t* rec) {

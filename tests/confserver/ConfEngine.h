@@ -108,6 +108,7 @@ private:
     void Login(ConnId conn, Conn& c, uint32_t user, uint32_t version, const std::string& password,
                const std::string& guestName);
     void LoginByName(ConnId conn, Conn& c, const uint8_t* rec);
+    uint32_t NextGuestId();
     void Resume(ConnId conn, Conn& c, const uint8_t* rec);
     void Refuse(ConnId conn, uint32_t user, uint32_t reason);
     void EndSession(uint32_t user);

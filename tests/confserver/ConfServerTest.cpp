@@ -215,6 +215,31 @@ TEST_F(ConfServerTest, LoginByNameAssignsTheIdThenChecksThe2040) {
     EXPECT_EQ(noAuto->Word(8), 2038u);
 }
 
+TEST_F(ConfServerTest, AGuestNeverTakesTheIdOfAnAccountOrOfAUserOnLine) {
+    // Guest ids counted from alice's id would run over all four accounts.
+    server_.reset();
+    EngineOptions engine;
+    engine.guestBase = 1001;
+    StartServer(engine);
+    TestClient guest;
+    ASSERT_TRUE(guest.Connect(server_->TcpPort()));
+    guest.SendHello();
+    Bytes byName = LoginRecord(2028, 0, 0x100000FA);
+    std::memcpy(&byName[1060], "visitor", 7);
+    guest.SendLogin(byName);
+    auto assigned = guest.Expect(2, 2029);
+    ASSERT_TRUE(assigned);
+    const uint32_t id = assigned->Word(4);
+    EXPECT_EQ(id, 1005u);
+    guest.SendLogin(LoginRecord(2040, id, 0x100000FA));
+    ASSERT_TRUE(guest.Expect(2, 2001));
+    guest.SendLogin(LoginRecord(2003, id, 0));
+    auto own = guest.Expect(2, 2004);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(Text(own->payload, 56 + 5, 30), "visitor");
+    EXPECT_EQ(Bytes(own->payload.begin() + 56 + 35, own->payload.begin() + 56 + 51), Bytes(16, 0));
+}
+
 TEST_F(ConfServerTest, DirectoryListsOnlineUsersAndHidesOthersPasswords) {
     auto alice = LoggedIn(1001, "secret1");
     auto bob = LoggedIn(1002, "pw2");

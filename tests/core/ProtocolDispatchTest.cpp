@@ -389,6 +389,75 @@ TEST_F(DispatchTest, MeetingBuildersKeepTheirLimitsAndPriorities) {
     }
 }
 
+TEST_F(DispatchTest, EveryBuilderFillsItsCodeAndFields) {
+    RecordingClient& c = client;
+    // Login records: code, the own id, the argument and the password.
+    struct LoginCase {
+        uint32_t code;
+        uint32_t argument;
+        std::function<void()> build;
+    };
+    const LoginCase logins[] = {
+        {1068, 0, [&] { c.Resume(); }},
+        {2003, 5, [&] { c.RequestUserInfo(5); }},
+        {2005, 0, [&] { c.Logout(); }},
+        {2011, 0, [&] { c.RequestOnlineUsers(); }},
+        {2018, 0, [&] { c.StartRemoteControl(); }},
+        {2019, 0, [&] { c.StopRemoteControl(); }},
+        {2020, 5, [&] { c.AcceptScreenView(5); }},
+        {2021, 5, [&] { c.RefuseScreenView(5); }},
+        {2022, 5, [&] { c.RequestScreenView(5); }},
+        {2042, 5, [&] { c.KickUser(5); }},
+    };
+    for (const LoginCase& k : logins) {
+        k.build();
+        const auto sent = c.TakeSent();
+        ASSERT_EQ(sent.size(), 1u) << k.code;
+        Bytes expected = LoginRec(k.code, kOwn, k.argument);
+        PutText(expected, 16, "secret1");
+        EXPECT_EQ(sent[0].bytes, expected) << k.code;
+        EXPECT_EQ(sent[0].channel, 2u) << k.code;
+        EXPECT_EQ(sent[0].priority, 1) << k.code;
+    }
+
+    // Meeting records: the whole header and payload (an empty payload is a single zero byte).
+    struct MeetingCase {
+        uint32_t code, meeting, target, subType;
+        Bytes payload;
+        std::function<void()> build;
+    };
+    const Bytes none;
+    const MeetingCase meetings[] = {
+        {1004, 7, 0, 0, none, [&] { c.CloseMeeting(kOwn, 7); }},
+        {1007, 7, 9, 3, none, [&] { c.RequestMediaStart(7, kOwn, 9, 3); }},
+        {1008, 7, 9, 3, none, [&] { c.RequestMediaStop(7, kOwn, 9, 3); }},
+        {1014, 7, 0, 0, none, [&] { c.LeaveMeeting(7, kOwn); }},
+        {1019, 0, 0, 0, none, [&] { c.RequestMeetingList(kOwn); }},
+        {1021, 7, 0, 0, none, [&] { c.RequestMeetingUsers(kOwn, 7); }},
+        {1023, 7, 0, 0, {'p', 0}, [&] { c.ChangeMeetingPassword(7, kOwn, "p"); }},
+        {1024, 7, 0, 0, {'n', 0}, [&] { c.ChangeMeetingName(7, kOwn, "n"); }},
+        {1025, 7, 0, 0, {'d', 0}, [&] { c.ChangeMeetingDescription(7, kOwn, "d"); }},
+        {1032, 7, 0, 0, none, [&] { c.RequestMeetingInfo(7, kOwn); }},
+        {1034, 7, 9, 0, {'1', '2', 0}, [&] { c.SetAdministrator(7, kOwn, 9, 12); }},
+        {1043, 7, 9, 0, none, [&] { c.KickOut(7, kOwn, 9); }},
+        {1046, 7, 0, 8, none, [&] { c.Send1046(7, kOwn, 8); }},
+        {1052, 7, 9, 1073, {0xAB, 0xCD}, [&] { c.SendPrivateData(1073, kOwn, 7, 9, 2, "\xAB\xCD"); }},
+        {1061, 7, 0, 0, none, [&] { c.Send1061(7, kOwn); }},
+        {1062, 7, 0, 0, {4, 0, 0, 0}, [&] { c.ChangeMeetingRoles(7, kOwn, "\x04\0\0\0", 4); }},
+        {1072, 7, 9, 0, none, [&] { c.RequestSpeak(7, kOwn, 9); }},
+        {1082, 0, 0, 0, none, [&] { c.Send1082(kOwn); }},
+        {1083, 7, 0, 0, none, [&] { c.PollWaitingRoom(7, kOwn); }},
+    };
+    for (const MeetingCase& k : meetings) {
+        k.build();
+        const auto sent = c.TakeSent();
+        ASSERT_EQ(sent.size(), 1u) << k.code;
+        EXPECT_EQ(sent[0].bytes, MeetRec(k.code, kOwn, k.meeting, k.target, k.subType, k.payload)) << k.code;
+        EXPECT_EQ(sent[0].channel, 1u) << k.code;
+        EXPECT_EQ(sent[0].priority, 1) << k.code;
+    }
+}
+
 TEST(MeetingClientFrames, FramesAreDispatchedByChannelAndBadOnesDropped) {
     RecordingClient client{0x0100007F, 1, 1, nullptr, true};
     auto frame = [](uint32_t channel, const Bytes& payload, uint32_t declared) {
