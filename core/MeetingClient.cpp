@@ -86,6 +86,9 @@ int CMeetingClient::Login(uint32_t userId, std::string_view password, uint32_t v
     if (created && !host.empty()) {
         transport_->SetProxy(true, host.c_str(), proxyPort, user.c_str(), proxyPassword.c_str());
         udp_.SetProxy(true, host.c_str(), proxyPort, user.c_str(), proxyPassword.c_str());
+    } else if (created) {
+        // No proxy for this login: media goes direct even when an earlier login used a relay.
+        udp_.SetProxy(false, "", 0, nullptr, nullptr);
     }
     SetOwnUserId(userId);
     state_ = kLoggingIn;
