@@ -2,8 +2,10 @@
 // What the meeting core is built with: makers of the media objects it owns, the windows and lists it
 // reports to, and the program's controlled exit. A maker left empty, or one that returns null, leaves
 // the member absent; a null window or list is skipped.
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "AVDest.h"
 #include "MediaParts.h"
@@ -44,4 +46,8 @@ struct MeetingCoreParts {
     std::function<void(int exitCode)> exitProgram;
     // Where record times come from.
     UnixSecondsSource now = UnixSecondsNow;
+    // Waits between the UDP hellos after an entry.
+    std::function<void(uint32_t ms)> pause = [](uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
 };

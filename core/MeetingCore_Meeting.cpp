@@ -1,8 +1,6 @@
 // The meeting core: entering and leaving meetings, the main place, the floor list, media orders, private
 // data and chair rights.
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CodePageInfo.h"
@@ -87,17 +85,17 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
         Send1046(meeting, own, kMainPlaceKind);
         SetMainVideo(meeting, own, own, 1);
     }
-    if (ICPresentationEvents* events = presentation_.load()) {
+    // The presentation client handles the event on the UI thread; the parser does not wait for it.
+    if (presentation_.load()) {
         void* announce = take ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr;
         RunOnUi([this, announce] {
-            if (ICPresentationEvents* e = presentation_.load()) e->OnEvent(1, 3, announce);
+            if (ICPresentationEvents* events = presentation_.load()) events->OnEvent(1, 3, announce);
         });
-        (void)events;
     }
 
     // The server learns the client's UDP address from these.
     for (int i = 0; i < kUdpHelloCount; ++i) {
-        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kUdpHelloSpacingMs));
+        if (i > 0 && parts_.pause) parts_.pause(kUdpHelloSpacingMs);
         SendUdpHello(own);
     }
     // An entry made before the main window is ready is shown once it is.
@@ -196,21 +194,21 @@ void CMeetingCore::OnSpeakRequestUI(uint32_t user) {
 
 void CMeetingCore::StartMedia(uint32_t kind) {
     if (kind == kMediaVideo && state_.HasCamera()) {
-        if (videoSource_) videoSource_->PauseSending(false);
         videoSending_ = true;
+        if (videoSource_) videoSource_->PauseSending(false);
     } else if (kind == kMediaAudio && state_.HasAudioCapture()) {
-        if (audioSource_) audioSource_->Start();
         audioSending_ = true;
+        if (audioSource_) audioSource_->Start();
     }
 }
 
 void CMeetingCore::StopMedia(uint32_t kind) {
     if (kind == kMediaVideo && state_.HasCamera()) {
-        if (videoSource_) videoSource_->PauseSending(true);
         videoSending_ = false;
+        if (videoSource_) videoSource_->PauseSending(true);
     } else if (kind == kMediaAudio && state_.HasAudioCapture()) {
-        if (audioSource_) audioSource_->Stop();
         audioSending_ = false;
+        if (audioSource_) audioSource_->Stop();
     }
 }
 

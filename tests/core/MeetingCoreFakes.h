@@ -2,6 +2,8 @@
 // Stand-ins for the media objects and the windows and lists the meeting core works with. Each notes what
 // the core did to it as a line in one shared log ("audio.Start", "view.AddLine You are logged in."), and
 // the calls the core must make on the UI thread note the thread they came on (" !ui" when elsewhere).
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +14,6 @@
 #include "EventLog.h"
 #include "MeetingCoreParts.h"
 #include "MeetingRecords.h"
-#include "RecordTestSupport.h"
 #include "WireFields.h"
 #include "sys/CodePage.h"
 

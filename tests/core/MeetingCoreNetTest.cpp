@@ -21,6 +21,7 @@
 #include "MeetingCoreFakes.h"
 #include "MeetingGlobals.h"
 #include "NetPeers.h"
+#include "RecordTestSupport.h"
 #include "RecordingClient.h"
 #include "UsersFile.h"
 #include "sys/Paths.h"
