@@ -49,7 +49,7 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
         return;
     }
     if (!ok) {
-        if (running_) ShowBoxThen("ErrEnterMeetingFailed");
+        ShowBoxThen("ErrEnterMeetingFailed");
         return;
     }
     MeetingInfo info;

@@ -233,6 +233,22 @@ TEST_F(MeetingCoreNet, ConstructionBuildsThePartsAndFallsBackToI420) {
     EXPECT_EQ(Count(world_.log, "video.StartCapture"), 0);
 }
 
+TEST_F(MeetingCoreNet, TheMessageViewIsClearedOnceItHoldsMoreThan400Lines) {
+    CMeetingCore& core = NewCore();
+    world_.log.Clear();
+    for (int i = 0; i < 402; ++i) core.AppendInfoText("line " + std::to_string(i));
+    core.AppendInfoTextW(L"wide");
+    ASSERT_TRUE(world_.log.WaitFor("view.AddLine wide"));
+    EXPECT_EQ(Count(world_.log, "view.Clear"), 1);
+    EXPECT_EQ(ui_.Lines(), (std::vector<std::string>{"line 401", "wide"}));
+    // Outside a meeting nothing is recorded.
+    EXPECT_EQ(core.Recorder().Open("lines.rec"), 0);
+    core.AppendInfoText("not recorded");
+    ASSERT_EQ(core.Recorder().Close(), 0);
+    EXPECT_EQ(ReadWholeFile((plat::DataFolder() / "lines.rec").string()), ExpectedFileHeader(0, 0));
+    for (const auto& e : world_.log.Events()) EXPECT_EQ(e.find(" !ui"), std::string::npos) << e;
+}
+
 TEST_F(MeetingCoreNet, LoginSuccessTellsBothWindowsThenLogoutClearsTheState) {
     config_.retry_time = 2;
     CMeetingCore& core = LoggedInCore();
@@ -449,6 +465,11 @@ TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
     EXPECT_TRUE(main_.RecordsOf(WM_MEETINGENTERED).empty());
     core.SetRunning(true);
     ASSERT_TRUE(WaitForMessage(main_, WM_MEETINGENTERED));
+
+    // An entry the server refuses is shown over the main window.
+    ASSERT_TRUE(core.EnterMeeting(meeting + 100, 1001, ""));
+    ASSERT_TRUE(world_.log.WaitFor("box " + Box("ErrEnterMeetingFailed"))) << world_.log.Joined();
+    EXPECT_EQ(CurrentMeetingId, meeting);
 
     // The floor list 1066 replaces the holders and lights their cells on the UI thread.
     const uint32_t ids[] = {1002, 1003, 1001};
