@@ -6,6 +6,8 @@
 
 // The user holding the main place of the current meeting; 0 = nobody.
 extern std::atomic<uint32_t> MainUserId;
+// The main-place user seen by the previous main-place change; 0 at start.
+extern std::atomic<uint32_t> PreviousMainUserId;
 // The meeting the user is in, as the UI and the tool glue see it; 0 = none.
 extern std::atomic<uint32_t> CurrentMeetingId;
 // The current meeting's mode (kMeetingModeChairControl, kMeetingModeAutoOpen, ...).

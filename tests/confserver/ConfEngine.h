@@ -127,6 +127,10 @@ private:
     void SendMeetingInfo(ConnId conn, uint32_t requester, uint32_t meeting);
     void SendMembers(ConnId conn, uint32_t requester, uint32_t meeting);
     void RelayMeetingData(Session& s, const uint8_t* rec, size_t length);
+    // 1035 and 1034: the new main place or administrator, announced to every member.
+    void SetRole(Session& s, uint32_t code, const uint8_t* rec, size_t length);
+    // 1007, 1008, 1052 and 1072: to the target, when it is in the sender's meeting.
+    void RelayToTarget(Session& s, uint32_t code, const uint8_t* rec, size_t length);
     void SendMeeting(ConnId conn, const Bytes& rec);
     void SendMeetingEvent(uint32_t code, uint32_t user, const Meeting& m);
 

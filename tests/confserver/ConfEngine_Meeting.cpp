@@ -62,6 +62,16 @@ void ConfEngine::OnMeetingRecord(ConnId conn, Conn& c, const uint8_t* rec, size_
         case kInfoRequest:
             SendMeetingInfo(conn, s->user, meeting);
             break;
+        case kSetMainVideo:
+        case kSetAdministrator:
+            SetRole(*s, code, rec, length);
+            break;
+        case kMediaStartRequest:
+        case kMediaStopRequest:
+        case kPrivateData:
+        case kSpeakRequest:
+            RelayToTarget(*s, code, rec, length);
+            break;
         default:
             Log("user " + std::to_string(s->user) + ": meeting code " + std::to_string(code) + " ignored");
     }
@@ -125,6 +135,46 @@ void ConfEngine::LeaveMeeting(Session& s, uint32_t meeting, ConnId answerTo) {
     if (m.mainPlace == s.user) m.mainPlace = 0;
     s.meeting = 0;
     Log("user " + std::to_string(s.user) + " left meeting " + std::to_string(m.id));
+}
+
+void ConfEngine::SetRole(Session& s, uint32_t code, const uint8_t* rec, size_t length) {
+    const uint32_t meeting = GetU32(rec + wire::kMeetId);
+    auto it = meetings_.find(meeting);
+    if (s.meeting == 0 || meeting != s.meeting || it == meetings_.end()) {
+        Log("user " + std::to_string(s.user) + ": role change outside its meeting ignored");
+        return;
+    }
+    Meeting& m = it->second;
+    if (code == kSetAdministrator && s.user != m.chairman) {
+        Log("user " + std::to_string(s.user) + " is not the chairman: administrator change ignored");
+        return;
+    }
+    const uint32_t target = GetU32(rec + wire::kMeetTarget);
+    const std::string value = GetText(rec + wire::kMeetingHeader, length - wire::kMeetingHeader);
+    if (code == kSetMainVideo) m.mainPlace = value == "0" ? 0 : target;
+    const uint32_t answer = code == kSetMainVideo ? kMainVideoSet : kAdministratorSet;
+    Bytes payload(value.begin(), value.end());
+    payload.push_back(0);
+    for (uint32_t member : m.members) {
+        const Session* other = FindSession(member);
+        if (other && other->conn != 0)
+            SendMeeting(other->conn,
+                        MakeMeetingRecord(answer, s.user, m.id, target, 0, 0, payload.data(), payload.size()));
+    }
+}
+
+void ConfEngine::RelayToTarget(Session& s, uint32_t code, const uint8_t* rec, size_t length) {
+    const uint32_t meeting = GetU32(rec + wire::kMeetId);
+    const Session* target = FindSession(GetU32(rec + wire::kMeetTarget));
+    if (s.meeting == 0 || meeting != s.meeting || !target || target->meeting != meeting || target->conn == 0) {
+        Log("user " + std::to_string(s.user) + ": code " + std::to_string(code) + " to nobody in its meeting");
+        return;
+    }
+    Bytes out(rec, rec + length);
+    PutU32(&out[wire::kMeetUser], s.user);
+    if (code == kMediaStartRequest) PutU32(&out[wire::kMeetCode], kMediaStartOrder);
+    if (code == kMediaStopRequest) PutU32(&out[wire::kMeetCode], kMediaStopOrder);
+    SendMeeting(target->conn, out);
 }
 
 void ConfEngine::SendMeetingList(ConnId conn, uint32_t requester) {

@@ -148,6 +148,17 @@ enum MeetingCode : uint32_t {
     kMembers = 1022,
     kInfoRequest = 1032,
     kInfo = 1033,
+    kMediaStartRequest = 1007,  // to the target as 1056
+    kMediaStopRequest = 1008,   // to the target as 1057
+    kSetAdministrator = 1034,   // chairman only; every member hears 1037
+    kSetMainVideo = 1035,       // every member hears 1038
+    kAdministratorSet = 1037,
+    kMainVideoSet = 1038,
+    kPrivateData = 1052,        // relayed to the target
+    kMediaStartOrder = 1056,
+    kMediaStopOrder = 1057,
+    kFloorList = 1066,
+    kSpeakRequest = 1072,       // relayed to the target
 };
 
 uint16_t GetU16(const uint8_t* p);

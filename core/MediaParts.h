@@ -1,0 +1,77 @@
+#pragma once
+// What the meeting core calls on the objects of the audio and video engine that it owns: only the
+// operations the core itself uses. The engine's classes implement these; tests use fakes.
+#include <cstdint>
+
+#include "ui/MessageRegistry.h"
+
+// The audio playout: opened on the sound output when it is created.
+class CAudioPlayer {
+public:
+    virtual ~CAudioPlayer() = default;
+    // Whether the sound output could be opened.
+    virtual bool IsOk() const = 0;
+};
+
+// A jitter buffer of received audio.
+class AudioJitterBuffer {
+public:
+    virtual ~AudioJitterBuffer() = default;
+    // Drops what is buffered and starts again.
+    virtual void Reset() = 0;
+};
+
+// Audio capture and coding; its packets go to the sink it was created with.
+class CAudioSource {
+public:
+    virtual ~CAudioSource() = default;
+    // False when the capture could not be created.
+    virtual bool IsCreated() const = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+};
+
+// What a video source is opened with.
+struct VideoSourceSettings {
+    int device = 0;
+    int width = 320;
+    int height = 240;
+    int quality = 10;
+    int frameRate = 8;
+    int keyRate = 3;
+    uint32_t format = 0;  // four-character code of the capture format
+};
+
+// Camera capture and coding; its frames go to the sink it was created with.
+class CVideoSource {
+public:
+    virtual ~CVideoSource() = default;
+    virtual bool IsOpen() const = 0;
+    // Capture and preview run; sending is paused or resumed apart from that.
+    virtual void StartCapture() = 0;
+    virtual void Stop() = 0;
+    virtual void PauseSending(bool pause) = 0;
+    virtual void SetPreviewWindow(plat::ui::Hwnd window) = 0;
+    // The date and time drawn into the pictures.
+    virtual void SetTimeOverlay(bool on) = 0;
+};
+
+// The coder of media-file video.
+class FileSourceEncoder {
+public:
+    virtual ~FileSourceEncoder() = default;
+    virtual void SetQuality(int quality) = 0;
+    virtual void SetFrameRate(int frameRate) = 0;
+};
+
+// The view of a received screen broadcast.
+class RemoteScreenView {
+public:
+    virtual ~RemoteScreenView() = default;
+};
+
+// Screen capture for the screen broadcast; its chunks go to the sink it was created with.
+class CScreenSource {
+public:
+    virtual ~CScreenSource() = default;
+};

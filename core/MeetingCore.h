@@ -1,0 +1,176 @@
+#pragma once
+// CMeetingCore: the one object that turns the conference protocol into the program's behaviour. It keeps
+// the login and meeting state, records the meeting, owns the media objects, and tells the user interface
+// through the window messages of CoreMessages.h and through information lines. GUI work that arises on
+// the protocol layer's threads is handed to the UI thread; they never wait for it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "AVDest.h"
+#include "ClientConfig.h"
+#include "FloorHolders.h"
+#include "MeetingClient.h"
+#include "MeetingCoreParts.h"
+#include "MeetingRecorder.h"
+#include "MeetingState.h"
+#include "RateMeter.h"
+#include "RecordingControl.h"
+
+class CMeetingCore : public CMeetingClient, public CAVDest, private RecordingHost {
+public:
+    static constexpr int kMaxInfoLines = 400;
+    static constexpr uint32_t kMenuCamera = 143;
+    static constexpr uint32_t kCaptureFormatI420 = 'I' | ('4' << 8) | ('2' << 16) | (uint32_t{'0'} << 24);
+    static constexpr uint32_t kMainPlaceKind = 8;  // the kind of request 1046 when taking the main place
+    static constexpr int kUdpHelloCount = 7;
+    static constexpr int kUdpHelloSpacingMs = 10;
+    static constexpr uint32_t kRemoteTuneSize = 96;
+    static constexpr size_t kMaxMeetingText = 31956;  // the text with its terminating zero
+
+    // Builds the protocol layer on the configured ports (serverAddress in network order; the login
+    // dialog sets the server later), then the parts in their fixed order.
+    CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_t serverAddress = 0,
+                 plat::Clock* clock = nullptr);
+    ~CMeetingCore() override;
+
+    // Set once the main window is ready and the login dialog has closed; cleared at shut-down. An own
+    // meeting entry that arrived before completes when it is set.
+    void SetRunning(bool running);
+    bool IsRunning() const override { return running_.load(); }
+
+    CMeetingState& MeetingState() { return state_; }
+    FloorHolders& Floor() { return floorHolders_; }
+    MeetingRecorder& Recorder() { return recorder_; }
+    // The presentation client, once one exists (not owned; null to detach).
+    void SetPresentationEvents(ICPresentationEvents* events) { presentation_ = events; }
+    // Captured audio is played back locally instead of being sent.
+    void SetLocalLoop(bool on) { localLoop_ = on; }
+    bool IsVideoSending() const { return videoSending_.load(); }
+    bool IsAudioSending() const { return audioSending_.load(); }
+    uint32_t ChairmanId() const { return chairmanId_.load(); }
+    uint32_t SecretaryId() const { return secretaryId_.load(); }
+
+    // One line for the main window's message view (UTF-8 or wide), recorded while in a meeting.
+    void AppendInfoText(std::string_view text);
+    void AppendInfoTextW(std::wstring_view text);
+    // A meeting text (bytes in the system code page) to the meeting; -1 when not sent.
+    int SendText(int length, const char* text);
+
+    // (Re)creates the camera with the configured device and settings at this size; 0 when it opened.
+    int CreateVideoCapture(int width, int height);
+    void DestroyVideoCapture();
+
+    int StartRecording(const char* path) { return recording_.StartRecording(path); }
+    int StopRecording() { return recording_.StopRecording(); }
+    void NotifyRecordStopped() { recording_.NotifyRecordStopped(); }
+    void PlayRecord(uint32_t type, const uint8_t* data, size_t length, uint32_t subType) {
+        recording_.PlayRecord(type, data, length, subType);
+    }
+
+    // The media sink. Sending captured media belongs to the media side of the core, not built yet: audio
+    // is taken and dropped (0), video and screen chunks are refused (-1).
+    int OnAudioData(const char* data, unsigned length) override;
+    int OnVideoData(const char* data, unsigned length) override;
+    int OnScreenData(const char* data, unsigned length) override;
+
+    // The login half (MeetingCore_Login.cpp).
+    void OnUserMessage(uint32_t sender, const uint8_t* data, uint32_t length) override;
+    void OnReconnectingUI(int attempt) override;
+    void OnSpareEvent() override {}
+    void OnDisconnected() override;
+    void OnLoggedOut() override;
+    void OnLoginResultUI(bool ok, uint32_t reason) override;
+    void OnLoginTimeout() override;
+    void OnConnectFailed() override;
+    void OnScreenViewRequestUI(uint32_t user) override;
+    void OnScreenViewRefusedUI(uint32_t user) override;
+    void OnScreenViewStartUI(uint32_t sharer, uint32_t viewer) override;
+    void On2026UI(const std::string&) override {}
+    void On2027UI(const std::string&) override {}
+
+    // The meeting half (MeetingCore_Meeting.cpp).
+    void OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) override;
+    void OnLeaveMeeting(uint32_t user, uint32_t meeting, bool ok) override;
+    void OnCreateMeeting(uint32_t creator, uint32_t meetingOrZero) override;
+    void OnSetMainPlace(uint32_t user) override;
+    void On1066UI(uint32_t user, uint32_t meeting, uint32_t count, const uint32_t* ids) override;
+    void OnSpeakRequestUI(uint32_t user) override;
+    void OnMediaControl(uint32_t user, uint32_t meeting, uint32_t target, uint32_t kind, bool on) override;
+    void OnMediaStartRequest(uint32_t user, uint32_t meeting, uint32_t kind) override;
+    void OnMediaStopRequest(uint32_t user, uint32_t meeting, uint32_t kind) override;
+    void OnPrivateData(uint32_t user, uint32_t meeting, uint32_t subCode, const uint8_t* data,
+                       uint32_t length) override;
+    void OnSetAdministrator(uint32_t user, uint32_t meeting, uint32_t target, uint32_t value, bool ok) override;
+
+    // Media kinds of the media requests.
+    static constexpr uint32_t kMediaVideo = 2;
+    static constexpr uint32_t kMediaAudio = 3;
+    // Private sub-codes of meeting code 1052.
+    static constexpr uint32_t kPrivateChatRequest = 1073;
+    static constexpr uint32_t kPrivateOpenVideo = 1074;
+    static constexpr uint32_t kPrivateRemoteTune = 1081;
+
+private:
+    // RecordingHost.
+    void GetMeetingUsers(std::vector<RecordedUser>& out) override;
+    void PlayInfoText(std::string_view text) override;
+    void PlayInfoTextW(std::wstring_view text) override;
+    void PlayMainVideo(const uint8_t* data, size_t length) override;
+    void PlayToolData(uint32_t type, const uint8_t* data, size_t length) override;
+    void RunReplayStopped() override;
+
+    // Runs fn on the UI thread without waiting for it (at once when there is no UI loop).
+    void RunOnUi(std::function<void()> fn);
+    // A message box of the language file, shown on the UI thread, then `then` there.
+    void ShowBoxThen(const char* key, std::function<void()> then = {});
+    // The message view only, on the UI thread.
+    void ShowInfoLine(std::string text);
+    void ShowInfoLineW(std::wstring text);
+    void Post(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam = 0);
+    // A message the Part's protocol says is sent: sent from the UI thread, so the caller does not wait.
+    void SendFromUi(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam);
+    void ClearIds();
+    void StartMedia(uint32_t kind);
+    void StopMedia(uint32_t kind);
+    // The user's record from the directory; false when unknown.
+    bool LookUpUser(uint32_t user, UserRecord& out);
+    // The user's name in wide text, in the user's code page.
+    std::wstring UserNameW(const UserRecord& record);
+    void SendTextUtf8(std::string_view text);
+    // The UI half of an own entry: once running.
+    void CompleteEntry();
+
+    ClientConfig& config_;
+    MeetingCoreParts parts_;
+    std::atomic<bool> localLoop_{false};
+    RateMeter videoSentBytes_;
+    RateMeter videoSentFrames_;
+    RateMeter mainVideoBytes_;
+    RateMeter mainVideoFrames_;
+    std::atomic<bool> videoSending_{false};
+    std::atomic<bool> audioSending_{false};
+    std::atomic<uint32_t> lastMainVideoTime_{0};
+    MeetingRecorder recorder_;
+    CMeetingState state_;
+    RecordingControl recording_;
+    std::unique_ptr<CSmallVideo> mainVideo_;
+    std::unique_ptr<CAudioPlayer> player_;
+    std::unique_ptr<AudioJitterBuffer> mainAudio_;
+    std::unique_ptr<AudioJitterBuffer> ownVoice_;
+    std::unique_ptr<CAudioSource> audioSource_;
+    std::unique_ptr<CVideoSource> videoSource_;
+    std::unique_ptr<FileSourceEncoder> fileEncoder_;
+    std::unique_ptr<RemoteScreenView> screenView_;
+    std::unique_ptr<CScreenSource> screenSource_;
+    std::atomic<bool> running_{false};
+    std::atomic<uint32_t> chairmanId_{0};
+    std::atomic<uint32_t> secretaryId_{0};
+    FloorHolders floorHolders_;
+    std::atomic<ICPresentationEvents*> presentation_{nullptr};
+    // An own entry waiting for running to be set.
+    std::atomic<bool> entryPending_{false};
+};

@@ -1,0 +1,58 @@
+// Feeds arbitrary records to the meeting core through the protocol layer's frame entry, with the core
+// logged in as user 1001, in meeting 7 and running, and fakes for its media objects, windows and lists.
+// The first byte picks the channel (even: meeting, odd: login); the rest is the record.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "MeetingCore.h"
+#include "MeetingCoreFakes.h"
+#include "MeetingGlobals.h"
+#include "sys/Paths.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+struct World {
+    CoreFakeWorld fakes;
+    FakeUi ui{fakes};
+    ClientConfig config{std::filesystem::path()};
+    std::unique_ptr<CMeetingCore> core;
+
+    World() {
+        plat::ui::SetMessageBoxPresenter([](const std::string&, const std::string&, unsigned) {
+            return plat::ui::IDOK;
+        });
+        MeetingCoreParts parts = FakeParts(fakes, ui);
+        parts.pause = [](uint32_t) {};
+        parts.exitProgram = [](int) {};
+        parts.now = [] { return 1700000000u; };
+        core = std::make_unique<CMeetingCore>(config, std::move(parts));
+        core->SetRunning(true);
+        ui.AddUser(1002, UserRecordBytesFor(1002, "bob"));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static World world;
+    if (size < 1) return 0;
+    CMeetingState& state = world.core->MeetingState();
+    state.loggedIn = true;
+    state.ownUserId = 1001;
+    state.meetingId = 7;
+    CurrentMeetingId = 7;
+    world.core->SetOwnUserId(1001);
+    world.fakes.log.Clear();
+    const uint32_t length = static_cast<uint32_t>(size - 1);
+    std::vector<uint8_t> frame(8 + size_t{length});
+    const uint32_t channel = (data[0] & 1) ? 2 : 1;
+    std::memcpy(frame.data(), &channel, 4);
+    std::memcpy(frame.data() + 4, &length, 4);
+    if (length > 0) std::memcpy(frame.data() + 8, data + 1, length);
+    world.core->OnFrame(frame.data(), static_cast<uint32_t>(frame.size()), 0);
+    return 0;
+}

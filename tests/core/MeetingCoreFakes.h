@@ -1,0 +1,260 @@
+#pragma once
+// Stand-ins for the media objects and the windows and lists the meeting core works with. Each notes what
+// the core did to it as a line in one shared log ("audio.Start", "view.AddLine You are logged in."), and
+// the calls the core must make on the UI thread note the thread they came on (" !ui" when elsewhere).
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "EventLog.h"
+#include "MeetingCoreParts.h"
+#include "MeetingRecords.h"
+#include "WireFields.h"
+#include "sys/CodePage.h"
+
+struct CoreFakeWorld {
+    EventLog log;
+    // True on the UI thread.
+    std::function<bool()> onUiThread = [] { return true; };
+    bool soundOk = true;
+    bool audioCreated = true;
+    // How many video sources report themselves open (in order of creation); later ones do.
+    int failedVideoOpens = 0;
+    std::vector<uint32_t> videoFormats;
+
+    void Note(const std::string& line) { log.Add(line); }
+    void UiNote(const std::string& line) { log.Add(line + (onUiThread() ? "" : " !ui")); }
+};
+
+class FakePlayer final : public CAudioPlayer {
+public:
+    explicit FakePlayer(CoreFakeWorld& w) : w_(w) {}
+    bool IsOk() const override { return w_.soundOk; }
+
+private:
+    CoreFakeWorld& w_;
+};
+
+class FakeJitterBuffer final : public AudioJitterBuffer {
+public:
+    FakeJitterBuffer(CoreFakeWorld& w, std::string name) : w_(w), name_(std::move(name)) {}
+    void Reset() override { w_.Note(name_ + ".Reset"); }
+
+private:
+    CoreFakeWorld& w_;
+    std::string name_;
+};
+
+class FakeAudioSource final : public CAudioSource {
+public:
+    explicit FakeAudioSource(CoreFakeWorld& w) : w_(w) {}
+    bool IsCreated() const override { return w_.audioCreated; }
+    void Start() override { w_.Note("audio.Start"); }
+    void Stop() override { w_.Note("audio.Stop"); }
+
+private:
+    CoreFakeWorld& w_;
+};
+
+class FakeVideoSource final : public CVideoSource {
+public:
+    FakeVideoSource(CoreFakeWorld& w, bool open) : w_(w), open_(open) {}
+    bool IsOpen() const override { return open_; }
+    void StartCapture() override { w_.Note("video.StartCapture"); }
+    void Stop() override { w_.Note("video.Stop"); }
+    void PauseSending(bool pause) override { w_.Note(pause ? "video.Pause" : "video.Resume"); }
+    void SetPreviewWindow(plat::ui::Hwnd window) override {
+        w_.Note("video.Preview " + std::to_string(window.value != 0));
+    }
+    void SetTimeOverlay(bool on) override { w_.Note("video.TimeOverlay " + std::to_string(on)); }
+
+private:
+    CoreFakeWorld& w_;
+    bool open_;
+};
+
+class FakeMainVideo final : public CSmallVideo {
+public:
+    explicit FakeMainVideo(CoreFakeWorld& w) : w_(w) {}
+    plat::ui::Hwnd GetHwnd() const override { return {}; }
+    uint32_t GetLastFrameTime() const override { return 0; }
+    void ShowUser(uint32_t user) override { w_.Note("main.ShowUser " + std::to_string(user)); }
+    void Blank() override { w_.Note("main.Blank"); }
+
+private:
+    CoreFakeWorld& w_;
+};
+
+// The main window's direct operations, its message view, the login dialog, the user lists, the meeting
+// list (fed by meeting records 1033, as a meeting-list listener) and the file-transfer engine.
+class FakeUi final : public CParlevoDlg,
+                     public IEdit,
+                     public CLoginDialog,
+                     public CUserListCtrl,
+                     public CAllUserListCtrl,
+                     public CMeetingListCtrl,
+                     public CFileTransmit,
+                     public MeetingListener {
+public:
+    explicit FakeUi(CoreFakeWorld& w) : w_(w) {}
+
+    // CParlevoDlg
+    void UpdateChairMenus() override { w_.UiNote("main.UpdateChairMenus"); }
+    void SetTitle(std::string_view utf8) override { w_.UiNote("main.SetTitle " + std::string(utf8)); }
+    void EnableMenuItem(int id, bool enable) override {
+        w_.Note("main.EnableMenuItem " + std::to_string(id) + " " + std::to_string(enable));
+    }
+    void ClickMuteButton() override { w_.UiNote("main.ClickMute"); }
+    plat::ui::Hwnd LocalPreviewWindow() override { return plat::ui::Hwnd{77}; }
+    void SetLocalPreviewSize(int width, int height) override {
+        w_.Note("main.PreviewSize " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void OnReplayStopped() override { w_.Note("main.ReplayStopped"); }
+    bool TakeEnterAfterCreate() override { return enterAfterCreate.exchange(false); }
+    bool TakeMainPlaceOnEntry() override { return takeMainPlace.exchange(false); }
+
+    // IEdit
+    int GetLineCount() override {
+        std::lock_guard<std::mutex> g(m_);
+        return static_cast<int>(lines_.size());
+    }
+    int Clear() override {
+        std::lock_guard<std::mutex> g(m_);
+        lines_.clear();
+        w_.UiNote("view.Clear");
+        return 0;
+    }
+    void AddLine(std::string_view text) override { AddViewLine(std::string(text)); }
+    void AddLineW(std::wstring_view text) override { AddViewLine(plat::WideToUtf8(text).value_or("?")); }
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> g(m_);
+        return lines_;
+    }
+
+    // CLoginDialog
+    void EnableInput(bool enable) override { w_.UiNote("login.EnableInput " + std::to_string(enable)); }
+
+    // CUserListCtrl
+    void UpdateUserState(uint32_t user, int on) override {
+        w_.UiNote("users.State " + std::to_string(user) + " " + std::to_string(on));
+    }
+    void GetUsers(std::vector<RecordedUser>& out) override {
+        std::lock_guard<std::mutex> g(m_);
+        for (uint32_t user : meetingUsers) {
+            RecordedUser r;
+            r.user = user;
+            if (auto it = records_.find(user); it != records_.end())
+                std::copy_n(it->second.begin(), r.record.size(), r.record.begin());
+            out.push_back(r);
+        }
+    }
+
+    // CAllUserListCtrl
+    bool GetUserRecord(uint32_t user, UserRecord& out) override {
+        std::lock_guard<std::mutex> g(m_);
+        auto it = records_.find(user);
+        if (it == records_.end()) return false;
+        out = UserRecord::Read(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
+        return true;
+    }
+    // The 940-byte record as the directory would hold it.
+    void AddUser(uint32_t user, const std::string& record) {
+        std::lock_guard<std::mutex> g(m_);
+        records_[user] = record;
+    }
+
+    // CMeetingListCtrl, fed as the meeting-list listener.
+    bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) override {
+        std::lock_guard<std::mutex> g(m_);
+        auto it = meetings_.find(meeting);
+        if (it == meetings_.end()) return false;
+        out = it->second;
+        return true;
+    }
+    void OnPacket(const uint8_t* record, uint32_t length) override {
+        if (length < MeetingHeader::kSize || GetLE32(record) != 1033) return;
+        MeetingInfo info = MeetingInfo::Read(record + MeetingHeader::kSize, length - MeetingHeader::kSize);
+        std::lock_guard<std::mutex> g(m_);
+        meetings_[info.Id()] = info;
+        w_.Note("list.Info " + std::to_string(info.Id()));
+    }
+
+    // CFileTransmit
+    void OnPacket(const uint8_t* data, uint32_t length, uint32_t sender) override {
+        w_.Note("files.Packet " + std::to_string(sender) + " " + std::to_string(length) + " " +
+                std::to_string(data[0]));
+    }
+
+    std::atomic<bool> enterAfterCreate{false};
+    std::atomic<bool> takeMainPlace{false};
+    std::vector<uint32_t> meetingUsers;  // set before use
+
+private:
+    void AddViewLine(const std::string& line) {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            lines_.push_back(line);
+        }
+        w_.UiNote("view.AddLine " + line);
+    }
+
+    CoreFakeWorld& w_;
+    std::mutex m_;
+    std::vector<std::string> lines_;
+    std::map<uint32_t, std::string> records_;
+    std::map<uint32_t, MeetingInfo> meetings_;
+};
+
+class FakePresentation final : public ICPresentationEvents {
+public:
+    explicit FakePresentation(CoreFakeWorld& w) : w_(w) {}
+    int OnReceive(const uint8_t*, uint32_t) override { return 0; }
+    int OnEvent(int type, int arg, void* data) override {
+        w_.UiNote("presentation.Event " + std::to_string(type) + " " + std::to_string(arg) + " " +
+                  std::to_string(reinterpret_cast<uintptr_t>(data)));
+        return 0;
+    }
+
+private:
+    CoreFakeWorld& w_;
+};
+
+// Parts whose makers build the fakes above.
+inline MeetingCoreParts FakeParts(CoreFakeWorld& w, FakeUi& ui) {
+    MeetingCoreParts p;
+    p.makePlayer = [&w] { return std::make_unique<FakePlayer>(w); };
+    p.makeJitterBuffer = [&w, n = std::make_shared<int>(0)] {
+        return std::make_unique<FakeJitterBuffer>(w, (*n)++ == 0 ? "mainAudio" : "ownVoice");
+    };
+    p.makeAudioSource = [&w](CAVDest&, bool, bool) { return std::make_unique<FakeAudioSource>(w); };
+    p.makeVideoSource = [&w](CAVDest&, const VideoSourceSettings& s) {
+        w.videoFormats.push_back(s.format);
+        const bool open = w.failedVideoOpens <= 0;
+        --w.failedVideoOpens;
+        return std::make_unique<FakeVideoSource>(w, open);
+    };
+    p.makeMainVideo = [&w] { return std::make_unique<FakeMainVideo>(w); };
+    p.mainDialog = &ui;
+    p.infoView = &ui;
+    p.login = &ui;
+    p.meetingUsers = &ui;
+    p.userDirectory = &ui;
+    p.meetingList = &ui;
+    p.fileTransfer = &ui;
+    p.exitProgram = [&w](int code) { w.UiNote("exit " + std::to_string(code)); };
+    return p;
+}
+
+// A 940-byte user record built from the record layout: id at 0, name at 5, code page at 476.
+inline std::string UserRecordBytesFor(uint32_t user, const std::string& name, uint32_t codePage = 936) {
+    std::string r(940, '\0');
+    for (int i = 0; i < 4; ++i) r[i] = static_cast<char>((user >> (8 * i)) & 0xFF);
+    r.replace(5, name.size(), name);
+    for (int i = 0; i < 4; ++i) r[476 + i] = static_cast<char>((codePage >> (8 * i)) & 0xFF);
+    return r;
+}
