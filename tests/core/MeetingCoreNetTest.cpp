@@ -222,6 +222,20 @@ TEST_F(MeetingCoreNet, ConstructionBuildsThePartsAndFallsBackToI420) {
     for (const char* line : {"main.PreviewSize 320x240", "main.EnableMenuItem 143 1", "video.Preview 1",
                              "video.StartCapture", "video.TimeOverlay 1"})
         EXPECT_EQ(Count(world_.log, line), 1) << line << ": " << world_.log.Joined();
+    // The source that did not open is gone before the I420 one is made.
+    EXPECT_EQ(world_.mostLiveVideoSources, 1);
+
+    // Rebuilding the camera at another size stops the running source before the new one opens.
+    world_.log.Clear();
+    EXPECT_EQ(core.CreateVideoCapture(640, 480), 0);
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"main.PreviewSize 640x480", "video.Stop",
+                                                             "main.EnableMenuItem 143 1", "video.Preview 1",
+                                                             "video.StartCapture"}));
+    EXPECT_EQ(world_.mostLiveVideoSources, 1);
+    EXPECT_TRUE(core.MeetingState().HasCamera());
+    core.DestroyVideoCapture();
+    EXPECT_EQ(world_.liveVideoSources, 0);
+    EXPECT_FALSE(core.MeetingState().HasCamera());
 
     // Without sound output the camera is not used.
     world_.log.Clear();
