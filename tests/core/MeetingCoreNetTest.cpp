@@ -392,7 +392,9 @@ TEST_F(MeetingCoreNet, ALostConnectionIsRetriedWithNoticesThenReportedAsLoggedOu
 }
 
 TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
-    const std::string aliceRecord = UserRecordBytesFor(1001, "alice");
+    // The own record as the directory holds it, with the password the server sent in it.
+    std::string aliceRecord = UserRecordBytesFor(1001, "alice");
+    aliceRecord.replace(35, 7, "secret1");
     const std::string bobRecord = UserRecordBytesFor(1002, "bob");
     ui_.AddUser(1001, aliceRecord);
     ui_.AddUser(1002, bobRecord);
@@ -444,7 +446,8 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_EQ(entered[1].wParam, 1003u);
     const std::string zeros(940, '\0');
     std::string expected = ExpectedFileHeader(0, 0);
-    expected += ExpectedRecord(8, 11014, 0, 1001, kNow, aliceRecord);  // the opening list of users
+    // The opening list of users; no password reaches the file.
+    expected += ExpectedRecord(8, 11014, 0, 1001, kNow, UserRecordBytesFor(1001, "alice"));
     expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob" + GetLangFormat("EnterMeeting")));
     expected += ExpectedRecord(8, 11014, 0, 1002, kNow, bobRecord);
     expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003" + GetLangFormat("UserEnterMeeting"));
