@@ -337,17 +337,21 @@ TEST_F(MeetingCoreNet, EachRefusalShowsItsReasonOnTheUiThreadThenExitsThroughThe
         cores_.clear();
     }
 
-    // A reason the client does not know (2036) shows the default text.
-    testnet::ScriptedServer refuser([](testnet::Conn& conn) {
-        conn.Read(12 + 12 + 12 + 1460);
-        conn.Write(confsrv::MakeFrame(2, confsrv::MakeLoginRecord(2002, 1002, 2036)));
-        conn.ReadUntilClosed(2000);
-    });
-    world_.log.Clear();
-    CMeetingCore& core = NewCore(refuser.Port());
-    ASSERT_EQ(core.Login(1002, "pw2", kVersion), 0);
-    ASSERT_TRUE(world_.log.WaitFor("exit -1")) << world_.log.Joined();
-    EXPECT_EQ(world_.log.Events()[0], "box " + Box("LgoinFailDefault"));
+    // A protocol refusal (2032), and a reason the client does not know (2036), which shows the default.
+    const std::pair<uint32_t, const char*> scripted[] = {{2032, "LoginFailProErr"}, {2036, "LgoinFailDefault"}};
+    for (const auto& [reason, key] : scripted) {
+        testnet::ScriptedServer refuser([reason = reason](testnet::Conn& conn) {
+            conn.Read(12 + 12 + 12 + 1460);
+            conn.Write(confsrv::MakeFrame(2, confsrv::MakeLoginRecord(2002, 1002, reason)));
+            conn.ReadUntilClosed(2000);
+        });
+        world_.log.Clear();
+        CMeetingCore& core = NewCore(refuser.Port());
+        ASSERT_EQ(core.Login(1002, "pw2", kVersion), 0);
+        ASSERT_TRUE(world_.log.WaitFor("exit -1")) << world_.log.Joined();
+        EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"box " + Box(key), "exit -1"})) << reason;
+        cores_.clear();
+    }
 }
 
 TEST_F(MeetingCoreNet, ConnectionFailuresReturnToTheLoginDialog) {
