@@ -89,8 +89,8 @@ public:
     explicit FakeMainVideo(CoreFakeWorld& w) : w_(w) {}
     plat::ui::Hwnd GetHwnd() const override { return {}; }
     uint32_t GetLastFrameTime() const override { return 0; }
-    void ShowUser(uint32_t user) override { w_.Note("main.ShowUser " + std::to_string(user)); }
-    void Blank() override { w_.Note("main.Blank"); }
+    void ShowUser(uint32_t user) override { w_.UiNote("main.ShowUser " + std::to_string(user)); }
+    void Blank() override { w_.UiNote("main.Blank"); }
 
 private:
     CoreFakeWorld& w_;

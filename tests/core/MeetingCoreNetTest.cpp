@@ -422,6 +422,10 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_TRUE(world_.log.WaitFor("audio.Start"));
     EXPECT_TRUE(world_.log.WaitFor("video.Resume"));
     EXPECT_TRUE(world_.log.WaitFor("main.SetTitle Room"));
+    // The main-place window is blanked for nobody on entry, then shows the own user.
+    EXPECT_TRUE(world_.log.WaitFor("main.ShowUser 1001"));
+    EXPECT_EQ(Count(world_.log, "main.Blank"), 1);
+    EXPECT_EQ(Count(world_.log, "main.ShowUser 0"), 1);
     EXPECT_EQ(CurrentMeetingId, meeting);
     EXPECT_EQ(MainUserId, 1001u);
     EXPECT_TRUE(core.MeetingState().IsChair());
