@@ -79,10 +79,13 @@ int CMeetingCore::CreateVideoCapture(int width, int height) {
     if (parts_.mainDialog) parts_.mainDialog->SetLocalPreviewSize(width, height);
     VideoSourceSettings settings{config_.cap_device, width,           height, config_.video_quality,
                                  config_.framerate,  config_.keyrate, config_.cap_format};
+    // One source at a time holds the device: the old one goes before the new one opens.
+    DestroyVideoCapture();
     videoSource_ = MakePart<CVideoSource>(parts_.makeVideoSource, *this, settings);
     if (videoSource_ && !videoSource_->IsOpen()) {
         config_.cap_format = kCaptureFormatI420;
         settings.format = kCaptureFormatI420;
+        videoSource_.reset();
         videoSource_ = MakePart<CVideoSource>(parts_.makeVideoSource, *this, settings);
     }
     if (videoSource_ && videoSource_->IsOpen() && state_.HasSoundOutput()) {

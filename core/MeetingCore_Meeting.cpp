@@ -60,10 +60,10 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     const uint32_t secretary = listed ? plan.Secretary() : 0;
     if (listed) MeetingMode = static_cast<int32_t>(plan.Mode());
     MainUserId = mainPlace;
-    if (mainVideo_) {
-        mainVideo_->Blank();
-        mainVideo_->ShowUser(mainPlace);
-    }
+    if (CSmallVideo* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, mainPlace] {
+        mainVideo->Blank();
+        mainVideo->ShowUser(mainPlace);
+    });
     state_.SetChair(own == chairman || own == secretary);
     if (listed && static_cast<int>(plan.CodePage()) == CodePageInfo::Instance().SystemCodePage() &&
         parts_.mainDialog) {
@@ -156,7 +156,7 @@ void CMeetingCore::OnCreateMeeting(uint32_t creator, uint32_t meetingOrZero) {
 void CMeetingCore::OnSetMainPlace(uint32_t user) {
     Post(parts_.mainWindow, WM_MAINSPEAKER, user);
     MainUserId = user;
-    if (mainVideo_) mainVideo_->ShowUser(user);
+    if (CSmallVideo* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, user] { mainVideo->ShowUser(user); });
     if (mainAudio_) mainAudio_->Reset();
     const uint32_t own = state_.GetOwnUserId();
     if (user != own) {

@@ -5,9 +5,11 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "MeetingGlobals.h"
 #include "sys/CodePage.h"
@@ -121,7 +123,13 @@ int MeetingRecorder::WriteEventData(uint32_t code, uint32_t user, const void* da
     bool entryEvent = code == kEventUserEntered || code == kEventUserLeft;
     RecordHeader h{kRecordEvent, code, entryEvent ? 0 : MainPlaceFlag(user), static_cast<uint32_t>(length),
                    user,         0};
-    return WriteRecord(h, data, length, Count::kNone);
+    if (!entryEvent || !data || length <= kUserRecordPasswordOffset)
+        return WriteRecord(h, data, length, Count::kNone);
+    // The user record of an entry or a leave: its password field stays out of the file.
+    std::vector<uint8_t> record(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    const size_t end = std::min(length, kUserRecordPasswordOffset + kUserRecordPasswordSize);
+    std::fill(record.begin() + kUserRecordPasswordOffset, record.begin() + end, 0);
+    return WriteRecord(h, record.data(), length, Count::kNone);
 }
 
 int MeetingRecorder::WriteToolData(uint32_t type, const void* data, size_t length) {

@@ -29,6 +29,7 @@ public:
     // and tool data) when the payload does not fit the record's 16-bit length. Write errors are not
     // reported. The main-place flag is 1 when `user` is MainUserId.
     int WriteEvent(uint32_t code, uint32_t user);
+    // The user record of "entered" and "left" is written with its password field zeroed.
     int WriteEventData(uint32_t code, uint32_t user, const void* data, size_t length);
     // Meeting data of sub-type `type` (whiteboard, screen, co-browsing, lecture) as received.
     int WriteToolData(uint32_t type, const void* data, size_t length);

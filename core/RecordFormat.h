@@ -34,6 +34,9 @@ inline constexpr uint32_t kEventUserLeft = 11015;     // payload: the user recor
 // The user record carried by entered and left events (all zero for an unknown user).
 inline constexpr size_t kUserRecordSize = 940;
 using UserRecordBytes = std::array<uint8_t, kUserRecordSize>;
+// The password field of a user record; a record file never keeps it (written as zeros).
+inline constexpr size_t kUserRecordPasswordOffset = 35;
+inline constexpr size_t kUserRecordPasswordSize = 16;
 // One audio record: 160 samples of 16-bit mono PCM at 11,025 Hz.
 inline constexpr size_t kAudioBlockSize = 320;
 // Video, audio and tool records keep their payload length in 16 bits.

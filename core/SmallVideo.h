@@ -12,8 +12,8 @@ public:
     virtual plat::ui::Hwnd GetHwnd() const = 0;
     // Seconds since 1970 at which the last video packet for this window arrived; 0 before the first.
     virtual uint32_t GetLastFrameTime() const = 0;
-    // The main-place window: shows the video of this user from now on (0: nobody).
+    // The main-place window, on the UI thread: shows the video of this user from now on (0: nobody).
     virtual void ShowUser(uint32_t /*user*/) {}
-    // The main-place window: clears the picture.
+    // The main-place window, on the UI thread: clears the picture.
     virtual void Blank() {}
 };

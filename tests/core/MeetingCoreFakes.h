@@ -26,6 +26,9 @@ struct CoreFakeWorld {
     // How many video sources report themselves open (in order of creation); later ones do.
     int failedVideoOpens = 0;
     std::vector<uint32_t> videoFormats;
+    // Video sources alive now, and the most alive at once (a camera device has one owner).
+    int liveVideoSources = 0;
+    int mostLiveVideoSources = 0;
 
     void Note(const std::string& line) { log.Add(line); }
     void UiNote(const std::string& line) { log.Add(line + (onUiThread() ? "" : " !ui")); }
@@ -63,7 +66,10 @@ private:
 
 class FakeVideoSource final : public CVideoSource {
 public:
-    FakeVideoSource(CoreFakeWorld& w, bool open) : w_(w), open_(open) {}
+    FakeVideoSource(CoreFakeWorld& w, bool open) : w_(w), open_(open) {
+        w_.mostLiveVideoSources = std::max(w_.mostLiveVideoSources, ++w_.liveVideoSources);
+    }
+    ~FakeVideoSource() override { --w_.liveVideoSources; }
     bool IsOpen() const override { return open_; }
     void StartCapture() override { w_.Note("video.StartCapture"); }
     void Stop() override { w_.Note("video.Stop"); }
@@ -83,8 +89,8 @@ public:
     explicit FakeMainVideo(CoreFakeWorld& w) : w_(w) {}
     plat::ui::Hwnd GetHwnd() const override { return {}; }
     uint32_t GetLastFrameTime() const override { return 0; }
-    void ShowUser(uint32_t user) override { w_.Note("main.ShowUser " + std::to_string(user)); }
-    void Blank() override { w_.Note("main.Blank"); }
+    void ShowUser(uint32_t user) override { w_.UiNote("main.ShowUser " + std::to_string(user)); }
+    void Blank() override { w_.UiNote("main.Blank"); }
 
 private:
     CoreFakeWorld& w_;

@@ -222,6 +222,20 @@ TEST_F(MeetingCoreNet, ConstructionBuildsThePartsAndFallsBackToI420) {
     for (const char* line : {"main.PreviewSize 320x240", "main.EnableMenuItem 143 1", "video.Preview 1",
                              "video.StartCapture", "video.TimeOverlay 1"})
         EXPECT_EQ(Count(world_.log, line), 1) << line << ": " << world_.log.Joined();
+    // The source that did not open is gone before the I420 one is made.
+    EXPECT_EQ(world_.mostLiveVideoSources, 1);
+
+    // Rebuilding the camera at another size stops the running source before the new one opens.
+    world_.log.Clear();
+    EXPECT_EQ(core.CreateVideoCapture(640, 480), 0);
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"main.PreviewSize 640x480", "video.Stop",
+                                                             "main.EnableMenuItem 143 1", "video.Preview 1",
+                                                             "video.StartCapture"}));
+    EXPECT_EQ(world_.mostLiveVideoSources, 1);
+    EXPECT_TRUE(core.MeetingState().HasCamera());
+    core.DestroyVideoCapture();
+    EXPECT_EQ(world_.liveVideoSources, 0);
+    EXPECT_FALSE(core.MeetingState().HasCamera());
 
     // Without sound output the camera is not used.
     world_.log.Clear();
@@ -323,17 +337,21 @@ TEST_F(MeetingCoreNet, EachRefusalShowsItsReasonOnTheUiThreadThenExitsThroughThe
         cores_.clear();
     }
 
-    // A reason the client does not know (2036) shows the default text.
-    testnet::ScriptedServer refuser([](testnet::Conn& conn) {
-        conn.Read(12 + 12 + 12 + 1460);
-        conn.Write(confsrv::MakeFrame(2, confsrv::MakeLoginRecord(2002, 1002, 2036)));
-        conn.ReadUntilClosed(2000);
-    });
-    world_.log.Clear();
-    CMeetingCore& core = NewCore(refuser.Port());
-    ASSERT_EQ(core.Login(1002, "pw2", kVersion), 0);
-    ASSERT_TRUE(world_.log.WaitFor("exit -1")) << world_.log.Joined();
-    EXPECT_EQ(world_.log.Events()[0], "box " + Box("LgoinFailDefault"));
+    // A protocol refusal (2032), and a reason the client does not know (2036), which shows the default.
+    const std::pair<uint32_t, const char*> scripted[] = {{2032, "LoginFailProErr"}, {2036, "LgoinFailDefault"}};
+    for (const auto& [reason, key] : scripted) {
+        testnet::ScriptedServer refuser([reason = reason](testnet::Conn& conn) {
+            conn.Read(12 + 12 + 12 + 1460);
+            conn.Write(confsrv::MakeFrame(2, confsrv::MakeLoginRecord(2002, 1002, reason)));
+            conn.ReadUntilClosed(2000);
+        });
+        world_.log.Clear();
+        CMeetingCore& core = NewCore(refuser.Port());
+        ASSERT_EQ(core.Login(1002, "pw2", kVersion), 0);
+        ASSERT_TRUE(world_.log.WaitFor("exit -1")) << world_.log.Joined();
+        EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"box " + Box(key), "exit -1"})) << reason;
+        cores_.clear();
+    }
 }
 
 TEST_F(MeetingCoreNet, ConnectionFailuresReturnToTheLoginDialog) {
@@ -378,7 +396,9 @@ TEST_F(MeetingCoreNet, ALostConnectionIsRetriedWithNoticesThenReportedAsLoggedOu
 }
 
 TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
-    const std::string aliceRecord = UserRecordBytesFor(1001, "alice");
+    // The own record as the directory holds it, with the password the server sent in it.
+    std::string aliceRecord = UserRecordBytesFor(1001, "alice");
+    aliceRecord.replace(35, 7, "secret1");
     const std::string bobRecord = UserRecordBytesFor(1002, "bob");
     ui_.AddUser(1001, aliceRecord);
     ui_.AddUser(1002, bobRecord);
@@ -402,6 +422,10 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_TRUE(world_.log.WaitFor("audio.Start"));
     EXPECT_TRUE(world_.log.WaitFor("video.Resume"));
     EXPECT_TRUE(world_.log.WaitFor("main.SetTitle Room"));
+    // The main-place window is blanked for nobody on entry, then shows the own user.
+    EXPECT_TRUE(world_.log.WaitFor("main.ShowUser 1001"));
+    EXPECT_EQ(Count(world_.log, "main.Blank"), 1);
+    EXPECT_EQ(Count(world_.log, "main.ShowUser 0"), 1);
     EXPECT_EQ(CurrentMeetingId, meeting);
     EXPECT_EQ(MainUserId, 1001u);
     EXPECT_TRUE(core.MeetingState().IsChair());
@@ -430,7 +454,8 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_EQ(entered[1].wParam, 1003u);
     const std::string zeros(940, '\0');
     std::string expected = ExpectedFileHeader(0, 0);
-    expected += ExpectedRecord(8, 11014, 0, 1001, kNow, aliceRecord);  // the opening list of users
+    // The opening list of users; no password reaches the file.
+    expected += ExpectedRecord(8, 11014, 0, 1001, kNow, UserRecordBytesFor(1001, "alice"));
     expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob" + GetLangFormat("EnterMeeting")));
     expected += ExpectedRecord(8, 11014, 0, 1002, kNow, bobRecord);
     expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003" + GetLangFormat("UserEnterMeeting"));

@@ -91,9 +91,15 @@ TEST(MeetingRecorder, ScriptedRecordingMatchesTheFileLayoutByteForByte) {
     const std::string userRecord = [] {
         std::string r(940, '\0');
         r.replace(0, 5, "alice");
+        r.replace(35, 16, "0123456789abcdef");  // the password field, all 16 bytes used
         r[939] = '\x7F';
         return r;
     }();
+    // The file keeps the user record without its password (16 bytes at offset 35).
+    std::string recordedUser = userRecord;
+    recordedUser.replace(35, 16, std::string(16, '\0'));
+    // A cut-short record keeps what it has, its part of the password zeroed too.
+    const std::string shortRecord("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH", 44);
     const std::string board("\x05whiteboard-stroke", 18);
     const std::string lecture(8188, '\x13');
     const std::string gbk("\xC4\xE3\xBA\xC3", 4);  // two characters of code page 936, stored as they are
@@ -116,6 +122,7 @@ TEST(MeetingRecorder, ScriptedRecordingMatchesTheFileLayoutByteForByte) {
     EXPECT_EQ(recorder.WriteAudio(own, audio.data(), audio.size()), 0);
     EXPECT_EQ(recorder.WriteToolData(19, lecture.data(), lecture.size()), 0);
     EXPECT_EQ(recorder.WriteEventData(11015, other, std::string(940, '\0').data(), 940), 0);
+    EXPECT_EQ(recorder.WriteEventData(11015, own, shortRecord.data(), shortRecord.size()), 0);
     EXPECT_EQ(recorder.WriteEvent(16, other), 0);
     EXPECT_EQ(recorder.Close(), 0);
     MainUserId = 0;
@@ -124,7 +131,7 @@ TEST(MeetingRecorder, ScriptedRecordingMatchesTheFileLayoutByteForByte) {
     std::string expected = ExpectedFileHeader(/*audio*/ 2, /*video*/ 3);
     expected += ExpectedRecord(8, 11013, 1, own, t++, "");
     expected += ExpectedRecord(8, 11013, 0, other, t++, "");
-    expected += ExpectedRecord(8, 11014, 0, other, t++, userRecord);
+    expected += ExpectedRecord(8, 11014, 0, other, t++, recordedUser);
     expected += ExpectedRecord(2, 100, 0, other, t++, video1);
     expected += ExpectedRecord(2, 100, 1, other, t++, video2);
     expected += ExpectedRecord(3, 0, 1, own, t++, audio);
@@ -136,6 +143,7 @@ TEST(MeetingRecorder, ScriptedRecordingMatchesTheFileLayoutByteForByte) {
     expected += ExpectedRecord(3, 0, 0, own, t++, audio);
     expected += ExpectedRecord(19, 0, 0, 0, t++, lecture);
     expected += ExpectedRecord(8, 11015, 0, other, t++, std::string(940, '\0'));
+    expected += ExpectedRecord(8, 11015, 0, own, t++, std::string("abcdefghijklmnopqrstuvwxyz012345678") + std::string(9, '\0'));
     expected += ExpectedRecord(8, 16, 1, other, t++, "");
 
     const std::string actual = ReadWholeFile(path);
