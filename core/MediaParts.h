@@ -19,6 +19,12 @@ public:
     virtual ~AudioJitterBuffer() = default;
     // Drops what is buffered and starts again.
     virtual void Reset() = 0;
+    // One audio packet behind its 10-byte media prefix (copied).
+    virtual void Push(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    // One block of 160 samples; silence when nothing is due.
+    virtual void Pull(int16_t* block) {
+        for (int i = 0; i < 160; ++i) block[i] = 0;
+    }
 };
 
 // Audio capture and coding; its packets go to the sink it was created with.
@@ -68,6 +74,10 @@ public:
 class RemoteScreenView {
 public:
     virtual ~RemoteScreenView() = default;
+    // One received broadcast chunk with its frame header (valid during the call; parser thread).
+    virtual void OnFragment(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    // The broadcast ended: the view is hidden (UI thread).
+    virtual void Hide() {}
 };
 
 // Screen capture for the screen broadcast; its chunks go to the sink it was created with.

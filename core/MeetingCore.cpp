@@ -36,6 +36,11 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
       recorder_(parts_.now),
       state_(parts_.now),
       recording_(recorder_, state_, *this) {
+    CameraCommandExecutor::Links cameraLinks = parts_.camera;
+    if (!cameraLinks.protocolName)
+        cameraLinks.protocolName = [&config] { return config.decoder_protocol; };
+    if (!cameraLinks.clock) cameraLinks.clock = clock;
+    camera_ = std::make_unique<CameraCommandExecutor>(std::move(cameraLinks));
     state_.SetMainWindow(parts_.mainWindow);
     state_.SetRecorder(&recorder_);
     fileEncoder_ = MakePart<FileSourceEncoder>(parts_.makeFileEncoder, *this, 12, 2);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AVDest.h"
 #include "ClientConfig.h"
@@ -106,6 +107,69 @@ public:
                        uint32_t length) override;
     void OnSetAdministrator(uint32_t user, uint32_t meeting, uint32_t target, uint32_t value, bool ok) override;
 
+    // Meeting data routing (MeetingCore_Routing.cpp): code 100 / UDP 100 and code 101 / UDP 101.
+    int OnMeetingData(uint32_t sender, uint32_t meeting, uint32_t subType, const uint8_t* data,
+                      uint32_t length) override;
+    int OnMainPlaceData(uint32_t sender, uint32_t meeting, uint32_t subType, const uint8_t* data,
+                        uint32_t length) override;
+    // A floor command record (sub-type 8), sent only while logged in, in a meeting and when the own user
+    // holds the main place, chairs the meeting or is its secretary. Always 0.
+    int SendFloorCommand(const void* record, int length);
+    int ShowCoBrowsingPage() { return SendPageCommand(kFloorCoBrowsing); }
+    int ShowWhiteboardPage() { return SendPageCommand(kFloorWhiteboard); }
+    int ShowSpeakersPage() { return SendPageCommand(kFloorSpeakers); }
+    int ShowDocSharePage() { return SendPageCommand(kFloorDocShare); }
+    int ShowFourthPage() { return SendPageCommand(kFloorFourthPage); }
+    int SendScreenBroadcastStarted();
+    // A camera command record (sub-type 10), only while logged in, in a meeting and holding the main
+    // place. Always 0.
+    int SendCameraCommand(const void* record, int length);
+    // A screen pointer position (sub-type 20): the send result, -1 when not logged in or in no meeting.
+    int SendScreenPointer(const void* data, int length);
+    // A note to one user over the login channel, then appended to "NoteInfo.txt". 0 when sent; -1 when
+    // not sent, kNoteTooLong when the note does not fit one relayed message.
+    int SendNote(uint32_t user, const char* text, int length);
+    static constexpr int kNoteTooLong = -2;
+    static constexpr int kNotePrefix = 4;
+    // Carries out one camera command on the own camera. Always 0.
+    int ExecuteCameraCommand(const void* record, int length) { return camera_->ExecuteCameraCommand(record, length); }
+    CameraCommandExecutor& CameraCommands() { return *camera_; }
+
+    // Data sub-types of meeting data.
+    static constexpr uint32_t kDataText = 1;
+    static constexpr uint32_t kDataVideo = 2;
+    static constexpr uint32_t kDataAudio = 3;
+    static constexpr uint32_t kDataWhiteboard = 5;
+    static constexpr uint32_t kDataScreen = 6;
+    static constexpr uint32_t kDataCoBrowsing = 7;
+    static constexpr uint32_t kDataFloor = 8;
+    static constexpr uint32_t kDataReserved = 9;
+    static constexpr uint32_t kDataCamera = 10;
+    static constexpr uint32_t kDataDocShare = 11;
+    static constexpr uint32_t kDataPoll = 14;
+    static constexpr uint32_t kDataPresentation = 15;
+    static constexpr uint32_t kDataLecture = 19;
+    static constexpr uint32_t kDataPointer = 20;
+    static constexpr uint32_t kDataUdpAudio = 100;
+    static constexpr uint32_t kDataUdpMainAudio = 101;
+    // Floor commands.
+    static constexpr uint32_t kFloorGive = 6001;
+    static constexpr uint32_t kFloorCoBrowsing = 6002;
+    static constexpr uint32_t kFloorWhiteboard = 6003;
+    static constexpr uint32_t kFloorTake = 6004;
+    static constexpr uint32_t kFloorSpeakers = 6005;
+    static constexpr uint32_t kFloorDocShare = 6006;
+    static constexpr uint32_t kFloorFourthPage = 6007;
+    static constexpr uint32_t kFloorScreenEnded = 6008;
+    static constexpr uint32_t kFloorScreenStarted = 6009;
+    static constexpr uint32_t kFloorAudioOn = 6010;
+    static constexpr uint32_t kFloorAudioOff = 6011;
+    static constexpr uint32_t kFloorRecordSize = 8;
+    static constexpr uint32_t kPointerSize = 4;
+    static constexpr uint32_t kTextHeaderSize = 8;
+    // A sender without a window is asked to stop its audio once per this many packets.
+    static constexpr uint32_t kNoWindowStopEvery = 50;
+
     // Media kinds of the media requests.
     static constexpr uint32_t kMediaVideo = 2;
     static constexpr uint32_t kMediaAudio = 3;
@@ -144,6 +208,23 @@ private:
     // The UI half of an own entry: once running.
     void CompleteEntry();
 
+    // Routing (MeetingCore_Routing.cpp).
+    bool InMeeting() const;
+    bool IsSteering(uint32_t user) const;  // the main place, the chairman or the secretary
+    int SendPageCommand(uint32_t command);
+    void ReceiveText(const uint8_t* data, uint32_t length);
+    void ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t length, bool mainPlace);
+    void ReceiveParticipantVideo(uint32_t sender, const uint8_t* data, uint32_t length);
+    void ReceiveParticipantAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed);
+    void ReceiveMainAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed);
+    void MovePointer(const uint8_t* data, uint32_t length);
+    // The 10-byte media prefix (the current meeting, user) and the packet; false for a packet longer
+    // than 1,994 bytes.
+    bool Prefix(uint32_t user, const uint8_t* data, uint32_t length, std::vector<uint8_t>& out) const;
+    void HideScreenView();
+    void CloseUserWindow(uint32_t user);
+    void PostToUserWindow(uint32_t user, uint32_t msg, plat::ui::WPARAM wParam);
+
     ClientConfig& config_;
     MeetingCoreParts parts_;
     std::atomic<bool> localLoop_{false};
@@ -173,4 +254,7 @@ private:
     std::atomic<ICPresentationEvents*> presentation_{nullptr};
     // An own entry waiting for running to be set.
     std::atomic<bool> entryPending_{false};
+    std::unique_ptr<CameraCommandExecutor> camera_;
+    // Audio packets from senders without a window, over the whole run.
+    std::atomic<uint32_t> noWindowAudio_{0};
 };

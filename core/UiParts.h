@@ -48,6 +48,12 @@ public:
     // take the main place on entry.
     virtual bool TakeEnterAfterCreate() = 0;
     virtual bool TakeMainPlaceOnEntry() = 0;
+    // Received tool data for the tool libraries (parser thread; data valid during the call, copied by
+    // whoever keeps it; must not wait for the UI thread).
+    virtual void OnWhiteboardData(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    virtual void OnDocShareData(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    virtual void OnPollData(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    virtual void OnBrowseData(const uint8_t* /*data*/, uint32_t /*length*/) {}
 };
 
 // The meeting user list.

@@ -44,6 +44,9 @@ class FakeJitterBuffer final : public AudioJitterBuffer {
 public:
     FakeJitterBuffer(CoreFakeWorld& w, std::string name) : w_(w), name_(std::move(name)) {}
     void Reset() override { w_.Note(name_ + ".Reset"); }
+    void Push(const uint8_t* data, uint32_t length) override {
+        w_.Note(name_ + ".Push " + std::to_string(length) + " user " + std::to_string(GetLE32(data + 4)));
+    }
 
 private:
     CoreFakeWorld& w_;
@@ -85,6 +88,9 @@ public:
     uint32_t GetLastFrameTime() const override { return 0; }
     void ShowUser(uint32_t user) override { w_.Note("main.ShowUser " + std::to_string(user)); }
     void Blank() override { w_.Note("main.Blank"); }
+    void OnVideoPacket(const uint8_t*, uint32_t length) override {
+        w_.Note("main.Video " + std::to_string(length));
+    }
 
 private:
     CoreFakeWorld& w_;
@@ -117,6 +123,16 @@ public:
     void OnReplayStopped() override { w_.Note("main.ReplayStopped"); }
     bool TakeEnterAfterCreate() override { return enterAfterCreate.exchange(false); }
     bool TakeMainPlaceOnEntry() override { return takeMainPlace.exchange(false); }
+    void OnWhiteboardData(const uint8_t*, uint32_t length) override {
+        w_.Note("tool.Whiteboard " + std::to_string(length));
+    }
+    void OnDocShareData(const uint8_t*, uint32_t length) override {
+        w_.Note("tool.DocShare " + std::to_string(length));
+    }
+    void OnPollData(const uint8_t*, uint32_t length) override { w_.Note("tool.Poll " + std::to_string(length)); }
+    void OnBrowseData(const uint8_t*, uint32_t length) override {
+        w_.Note("tool.Browse " + std::to_string(length));
+    }
 
     // IEdit
     int GetLineCount() override {
@@ -213,7 +229,10 @@ private:
 class FakePresentation final : public ICPresentationEvents {
 public:
     explicit FakePresentation(CoreFakeWorld& w) : w_(w) {}
-    int OnReceive(const uint8_t*, uint32_t) override { return 0; }
+    int OnReceive(const uint8_t*, uint32_t length) override {
+        w_.Note("presentation.Receive " + std::to_string(length));
+        return 0;
+    }
     int OnEvent(int type, int arg, void* data) override {
         w_.UiNote("presentation.Event " + std::to_string(type) + " " + std::to_string(arg) + " " +
                   std::to_string(reinterpret_cast<uintptr_t>(data)));
@@ -222,6 +241,61 @@ public:
 
 private:
     CoreFakeWorld& w_;
+};
+
+class FakeScreenView final : public RemoteScreenView {
+public:
+    explicit FakeScreenView(CoreFakeWorld& w) : w_(w) {}
+    void OnFragment(const uint8_t*, uint32_t length) override { w_.Note("screen.Fragment " + std::to_string(length)); }
+    void Hide() override { w_.UiNote("screen.Hide"); }
+
+private:
+    CoreFakeWorld& w_;
+};
+
+class FakeLecture final : public IOratel {
+public:
+    explicit FakeLecture(CoreFakeWorld& w) : w_(w) {}
+    bool Create(plat::ui::Hwnd, IOratelListen*, plat::ui::Hwnd*) override { return true; }
+    plat::ui::Hwnd GetSafeHwnd() override { return {}; }
+    void OnReceive(const uint8_t*, uint32_t length) override { w_.Note("lecture.Receive " + std::to_string(length)); }
+    void BeginLecture(plat::ui::Hwnd) override {}
+    void SetLanguage(const char*, const char*) override {}
+    void Destroy() override {}
+
+private:
+    CoreFakeWorld& w_;
+};
+
+// A participant's video window: notes what it is handed; its jitter buffer (when it has one) gives
+// blocks of one constant sample value.
+class FakeUserWindow final : public CSmallVideo {
+public:
+    FakeUserWindow(CoreFakeWorld& w, uint32_t user, plat::ui::Hwnd hwnd) : w_(w), user_(user), hwnd_(hwnd) {}
+    plat::ui::Hwnd GetHwnd() const override { return hwnd_; }
+    uint32_t GetLastFrameTime() const override { return 0; }
+    void OnVideoPacket(const uint8_t*, uint32_t length) override {
+        w_.Note("window" + std::to_string(user_) + ".Video " + std::to_string(length));
+    }
+    void OnAudioPacket(const uint8_t* data, uint32_t length) override {
+        w_.Note("window" + std::to_string(user_) + ".Audio " + std::to_string(length) + " user " +
+                std::to_string(GetLE32(data + 4)));
+    }
+    bool PullAudioBlock(int16_t* block) override {
+        if (!hasBuffer) return false;
+        std::fill(block, block + 160, sample);
+        return true;
+    }
+    void OnAudioLevel(const int16_t*, int samples) override {
+        w_.Note("window" + std::to_string(user_) + ".Level " + std::to_string(samples));
+    }
+    bool hasBuffer = false;
+    int16_t sample = 0;
+
+private:
+    CoreFakeWorld& w_;
+    uint32_t user_;
+    plat::ui::Hwnd hwnd_;
 };
 
 // Parts whose makers build the fakes above.
@@ -239,6 +313,7 @@ inline MeetingCoreParts FakeParts(CoreFakeWorld& w, FakeUi& ui) {
         return std::make_unique<FakeVideoSource>(w, open);
     };
     p.makeMainVideo = [&w] { return std::make_unique<FakeMainVideo>(w); };
+    p.makeScreenView = [&w] { return std::make_unique<FakeScreenView>(w); };
     p.mainDialog = &ui;
     p.infoView = &ui;
     p.login = &ui;
