@@ -5,12 +5,35 @@
 
 #include "ui/MessageRegistry.h"
 
+class CAudioPlayer;
+
+// An observer the audio player asks for sound on its playout thread, under its observer lock, each time
+// it wants a block: the observer writes one 320-byte block to the player.
+class SnippetObserver {
+public:
+    virtual ~SnippetObserver() = default;
+    virtual void GetSnippet(CAudioPlayer& player) = 0;
+};
+
 // The audio playout: opened on the sound output when it is created.
 class CAudioPlayer {
 public:
     virtual ~CAudioPlayer() = default;
     // Whether the sound output could be opened.
     virtual bool IsOk() const = 0;
+    // Under the observer lock: adds the observer at the head of the list / removes every occurrence.
+    virtual void AddObserverFirst(SnippetObserver* /*observer*/) {}
+    virtual void RemoveObserver(SnippetObserver* /*observer*/) {}
+    // Queues PCM for playout (takes the ring's lock).
+    virtual void Write(const uint8_t* /*data*/, uint32_t /*length*/) {}
+};
+
+// The record player's sound during replay: one 320-byte block, after playing the records up to the next
+// audio record; false when there is none.
+class ReplayAudioSource {
+public:
+    virtual ~ReplayAudioSource() = default;
+    virtual bool ReadAudioBlock(uint8_t* block) = 0;
 };
 
 // A jitter buffer of received audio.
@@ -34,6 +57,7 @@ public:
     // False when the capture could not be created.
     virtual bool IsCreated() const = 0;
     virtual void Start() = 0;
+    // Ends the capture and waits for its threads: never called on the capture threads themselves.
     virtual void Stop() = 0;
 };
 
@@ -60,6 +84,10 @@ public:
     virtual void SetPreviewWindow(plat::ui::Hwnd window) = 0;
     // The date and time drawn into the pictures.
     virtual void SetTimeOverlay(bool on) = 0;
+    // Frames captured in the next `seconds` are not sent.
+    virtual void SkipFrames(int /*seconds*/) {}
+    // The capture filter's property pages, modal; false when it offers none.
+    virtual bool ShowProperties() { return false; }
 };
 
 // The coder of media-file video.
@@ -84,4 +112,7 @@ public:
 class CScreenSource {
 public:
     virtual ~CScreenSource() = default;
+    // Continuous capture, reporting to notify; or one picture.
+    virtual void StartContinuous(plat::ui::Hwnd /*notify*/) {}
+    virtual void SendOnePicture() {}
 };

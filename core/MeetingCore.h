@@ -72,8 +72,9 @@ public:
         recording_.PlayRecord(type, data, length, subType);
     }
 
-    // The media sink. Sending captured media belongs to the media side of the core, not built yet: audio
-    // is taken and dropped (0), video and screen chunks are refused (-1).
+    // The media sink (MeetingCore_Media.cpp): audio goes out by UDP or TCP in a meeting (0; outside one
+    // the capture is stopped), or to the loudspeaker in the local loop; video and screen chunks go out in a
+    // meeting (the send result, else -1).
     int OnAudioData(const char* data, unsigned length) override;
     int OnVideoData(const char* data, unsigned length) override;
     int OnScreenData(const char* data, unsigned length) override;
@@ -169,6 +170,30 @@ public:
     static constexpr uint32_t kTextHeaderSize = 8;
     // A sender without a window is asked to stop its audio once per this many packets.
     static constexpr uint32_t kNoWindowStopEvery = 50;
+    // The bit of a user record's rights that allows the user's video to be sent.
+    static constexpr uint8_t kRightSendVideo = 0x02;
+
+    // Media (MeetingCore_Media.cpp). Traffic of the sent camera video and the received main-place video.
+    double GetVideoSendKbps() { return videoSentBytes_.KBytesPerSecond() * 8; }
+    double GetVideoSendFps() { return videoSentFrames_.PerSecond(); }
+    double GetVideoRecvKbps() { return mainVideoBytes_.KBytesPerSecond() * 8; }
+    double GetVideoRecvFps() { return mainVideoFrames_.PerSecond(); }
+    // Continuous: camera video is no longer sent and the screen source captures continuously; otherwise
+    // the camera skips 8 seconds and one picture of the screen is sent. Only in a meeting.
+    void SetScreenBroadcast(bool continuous, plat::ui::Hwnd notify);
+    static constexpr int kScreenPictureCameraPause = 8;
+    // 0, or -1 without a camera or when it offers no property pages.
+    int ShowCameraProperties();
+    // The camera's preview window (a null window: the main window's local preview). 0, or -1 without camera.
+    int SetPreviewWindow(plat::ui::Hwnd window);
+    // One block of playout: every window's sound and the main place's mixed and written to the player;
+    // while recording the mix heard plus the own voice is recorded. The live observer of the player.
+    void MixForPlayout();
+    // Replay of a record file: the player's observer becomes the replay mixer, fed by source (not owned);
+    // EndReplay goes back to the live mixer.
+    void SetReplaySource(ReplayAudioSource* source) { replaySource_ = source; }
+    void BeginReplay();
+    void EndReplay();
 
     // Media kinds of the media requests.
     static constexpr uint32_t kMediaVideo = 2;
@@ -255,6 +280,29 @@ private:
     // An own entry waiting for running to be set.
     std::atomic<bool> entryPending_{false};
     std::unique_ptr<CameraCommandExecutor> camera_;
+    // The player's observers: the live mixer and the replay mixer.
+    class LiveMixer final : public SnippetObserver {
+    public:
+        explicit LiveMixer(CMeetingCore& core) : core_(core) {}
+        void GetSnippet(CAudioPlayer&) override { core_.MixForPlayout(); }
+
+    private:
+        CMeetingCore& core_;
+    };
+    class ReplayMixer final : public SnippetObserver {
+    public:
+        explicit ReplayMixer(CMeetingCore& core) : core_(core) {}
+        void GetSnippet(CAudioPlayer& player) override;
+
+    private:
+        CMeetingCore& core_;
+    };
+    LiveMixer liveMixer_{*this};
+    ReplayMixer replayMixer_{*this};
+    std::atomic<ReplayAudioSource*> replaySource_{nullptr};
+    void HookMixer(SnippetObserver* observer);
+    // The capture is stopped once, off the capture thread.
+    std::atomic<bool> captureStopPending_{false};
     // Audio packets from senders without a window, over the whole run.
     std::atomic<uint32_t> noWindowAudio_{0};
 };

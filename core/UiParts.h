@@ -44,6 +44,8 @@ public:
     virtual void SetLocalPreviewSize(int width, int height) = 0;
     // The main window's handler of a replay that stopped (the caller's thread).
     virtual void OnReplayStopped() = 0;
+    // UI thread: the replay dialog shown or hidden.
+    virtual void ShowReplayDialog(bool /*show*/) {}
     // Request flags the core reads and resets on the parser thread: enter the meeting just created, and
     // take the main place on entry.
     virtual bool TakeEnterAfterCreate() = 0;

@@ -3,6 +3,7 @@
 // the core did to it as a line in one shared log ("audio.Start", "view.AddLine You are logged in."), and
 // the calls the core must make on the UI thread note the thread they came on (" !ui" when elsewhere).
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -26,6 +27,13 @@ struct CoreFakeWorld {
     // How many video sources report themselves open (in order of creation); later ones do.
     int failedVideoOpens = 0;
     std::vector<uint32_t> videoFormats;
+    // The player's observers (head first) and the blocks written to it.
+    std::mutex playerLock;
+    std::vector<SnippetObserver*> observers;
+    std::vector<std::vector<int16_t>> played;
+    // The sample value of every block the main-place and own-voice buffers give.
+    std::atomic<int16_t> mainAudioSample{0};
+    std::atomic<int16_t> ownVoiceSample{0};
 
     void Note(const std::string& line) { log.Add(line); }
     void UiNote(const std::string& line) { log.Add(line + (onUiThread() ? "" : " !ui")); }
@@ -35,6 +43,20 @@ class FakePlayer final : public CAudioPlayer {
 public:
     explicit FakePlayer(CoreFakeWorld& w) : w_(w) {}
     bool IsOk() const override { return w_.soundOk; }
+    void AddObserverFirst(SnippetObserver* observer) override {
+        std::lock_guard<std::mutex> g(w_.playerLock);
+        w_.observers.insert(w_.observers.begin(), observer);
+    }
+    void RemoveObserver(SnippetObserver* observer) override {
+        std::lock_guard<std::mutex> g(w_.playerLock);
+        w_.observers.erase(std::remove(w_.observers.begin(), w_.observers.end(), observer), w_.observers.end());
+    }
+    void Write(const uint8_t* data, uint32_t length) override {
+        std::vector<int16_t> block(length / 2);
+        std::memcpy(block.data(), data, block.size() * 2);
+        std::lock_guard<std::mutex> g(w_.playerLock);
+        w_.played.push_back(std::move(block));
+    }
 
 private:
     CoreFakeWorld& w_;
@@ -46,6 +68,9 @@ public:
     void Reset() override { w_.Note(name_ + ".Reset"); }
     void Push(const uint8_t* data, uint32_t length) override {
         w_.Note(name_ + ".Push " + std::to_string(length) + " user " + std::to_string(GetLE32(data + 4)));
+    }
+    void Pull(int16_t* block) override {
+        std::fill(block, block + 160, name_ == "mainAudio" ? w_.mainAudioSample.load() : w_.ownVoiceSample.load());
     }
 
 private:

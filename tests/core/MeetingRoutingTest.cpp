@@ -1,6 +1,7 @@
 // The meeting core's routing of received meeting data (by code, sub-type and sender), floor commands
 // with their rules, camera commands with their access rule, received texts, the stop requests to
-// senders without a window, and the senders of meeting data and notes against the test server.
+// senders without a window, the senders of meeting data and notes against the test server, and its media:
+// captured media sent out, the playout mixer with the recording mix, and the replay switch.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioMixer.h"
 #include "CameraCommand.h"
 #include "ConfServer.h"
 #include "CoreMessages.h"
@@ -628,6 +630,191 @@ TEST_F(MeetingRouting, NotesGoToOneUserAndAreKeptInAPrivateNoteFile) {
     struct stat st {};
     ASSERT_EQ(::stat(NoteLog::Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AudioMixerTest, EverySumIsHeldToTheSampleRange) {
+    struct Row {
+        int16_t a, b, sum;
+    };
+    const Row rows[] = {
+        {30000, 10000, 32767}, {-30000, -10000, -32768}, {32767, 1, 32767},     {-32768, -1, -32768},
+        {100, -50, 50},        {32767, -32768, -1},      {16384, 16383, 32767}, {0, 0, 0}};
+    for (const Row& r : rows) {
+        int16_t into[AudioMixer::kBlockSamples];
+        int16_t from[AudioMixer::kBlockSamples];
+        std::fill(std::begin(into), std::end(into), r.a);
+        std::fill(std::begin(from), std::end(from), r.b);
+        AudioMixer::Add(into, from, AudioMixer::kBlockSamples);
+        for (int16_t v : into) ASSERT_EQ(v, r.sum) << r.a << " + " << r.b;
+    }
+}
+
+class MeetingMedia : public MeetingRouting {
+protected:
+    std::vector<std::vector<int16_t>> Played() {
+        std::lock_guard<std::mutex> g(world_.playerLock);
+        return world_.played;
+    }
+    std::vector<SnippetObserver*> Observers() {
+        std::lock_guard<std::mutex> g(world_.playerLock);
+        return world_.observers;
+    }
+    size_t Datagrams(uint16_t type) {
+        size_t n = 0;
+        for (const auto& e : server_->Traffic().Snapshot())
+            n += e.kind == confsrv::TrafficEvent::Kind::kDatagram && e.Code() == type && e.data.size() > 10;
+        return n;
+    }
+    static std::vector<int16_t> Block(int16_t v) {
+        return std::vector<int16_t>(AudioMixer::kBlockSamples, v);
+    }
+};
+
+TEST_F(MeetingMedia, TheMixerPlaysEveryWindowAndTheMainPlaceAndRecordsWhatIsHeardWithTheOwnVoice) {
+    FakeUserWindow quiet(world_, 1004, plat::ui::Hwnd{});  // no jitter buffer: skipped
+    ASSERT_EQ(core_->MeetingState().AddUserWindow(1004, &quiet), 0);
+    window_.hasBuffer = true;
+    window_.sample = 1000;
+    world_.mainAudioSample = 20000;
+    world_.ownVoiceSample = 5;
+    // The player asks the live mixer.
+    const auto observers = Observers();
+    ASSERT_EQ(observers.size(), 1u);
+    FakePlayer player(world_);
+    observers[0]->GetSnippet(player);
+    ASSERT_EQ(Played().size(), 1u);
+    EXPECT_EQ(Played()[0], Block(21000));
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"window1002.Level 160"}));
+
+    ASSERT_EQ(core_->StartRecording("mix.rec"), 0);
+    MainUserId = kOther;
+    core_->MixForPlayout();  // recorded: all that is heard and the own voice
+    MainUserId = kOwn;
+    core_->MixForPlayout();  // recorded: without the main place's stream, with the own voice
+    window_.sample = 30000;
+    world_.mainAudioSample = 10000;
+    core_->MixForPlayout();  // played and recorded clamped
+    ASSERT_EQ(core_->StopRecording(), 0);
+    const auto played = Played();
+    ASSERT_EQ(played.size(), 4u);
+    EXPECT_EQ(played[1], Block(21000));
+    EXPECT_EQ(played[2], Block(21000));
+    EXPECT_EQ(played[3], Block(32767));
+    std::vector<std::vector<int16_t>> recorded;
+    for (const auto& r : ParseRecordFile(ReadWholeFile((plat::DataFolder() / "mix.rec").string()))) {
+        if (r.type != kRecordAudio) continue;
+        EXPECT_EQ(r.user, kOwn);
+        ASSERT_EQ(r.payload.size(), AudioMixer::kBlockBytes);
+        std::vector<int16_t> block(AudioMixer::kBlockSamples);
+        std::memcpy(block.data(), r.payload.data(), r.payload.size());
+        recorded.push_back(block);
+    }
+    EXPECT_EQ(recorded, (std::vector<std::vector<int16_t>>{Block(21005), Block(1005), Block(30005)}));
+}
+
+TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
+    const Bytes packet(44, 0x33);
+    auto send = [&] { return core_->OnAudioData(reinterpret_cast<const char*>(packet.data()), 44); };
+    // Outside a meeting the capture is stopped, once, and not on the capture thread.
+    EXPECT_EQ(send(), 0);
+    EXPECT_EQ(send(), 0);
+    Flush();
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"audio.Stop"}));
+    EXPECT_TRUE(core_->MeetingSent(100).empty());
+
+    LogIn();
+    config_.udp_sound = 0;
+    EXPECT_EQ(send(), 0);
+    const auto tcp = core_->MeetingSent(100, 3);
+    ASSERT_EQ(tcp.size(), 1u);
+    EXPECT_EQ(tcp[0].Word(24), 44u);
+    config_.udp_sound = 1;
+    EXPECT_EQ(send(), 0);
+    EXPECT_TRUE(server_->Traffic().WaitFor(
+        [](const std::vector<confsrv::TrafficEvent>& events) {
+            for (const auto& e : events)
+                if (e.kind == confsrv::TrafficEvent::Kind::kDatagram && e.Code() == 100 &&
+                    e.data.size() == 54)
+                    return true;
+            return false;
+        },
+        5s));
+    EXPECT_EQ(core_->MeetingSent(100, 3).size(), 1u);
+
+    // The local loop: heard here, never sent, even in a meeting.
+    Settle();
+    const size_t datagrams = Datagrams(100);
+    core_->SetLocalLoop(true);
+    EXPECT_EQ(send(), 0);
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"mainAudio.Push 54 user 1001"}));
+    EXPECT_TRUE(core_->MeetingSent(100).empty());
+    EXPECT_EQ(Datagrams(100), datagrams);
+    core_->SetLocalLoop(false);
+
+    // While recording the own voice is also kept for the recording mix.
+    Settle();
+    config_.udp_sound = 0;
+    MediaMode = kMediaModeRecording;
+    EXPECT_EQ(send(), 0);
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"ownVoice.Push 54 user 1001"}));
+    EXPECT_EQ(core_->MeetingSent(100, 3).size(), 1u);
+    MediaMode = kMediaModeLive;
+}
+
+TEST_F(MeetingMedia, VideoIsSentOnlyWhenSendingIsOnAndTheUserMaySendIt) {
+    const Bytes frame(100, 0x44);
+    auto send = [&] { return core_->OnVideoData(reinterpret_cast<const char*>(frame.data()), 100); };
+    std::string record = UserRecordBytesFor(kOwn, "alice");
+    LogIn();
+    ui_.AddUser(kOwn, record);
+    EXPECT_EQ(send(), -1);  // sending is off
+    core_->OnMediaStartRequest(kOwn, kMeeting, CMeetingCore::kMediaVideo);
+    ASSERT_TRUE(core_->IsVideoSending());
+    EXPECT_EQ(send(), -1);  // the rights lack the video bit
+    record[112] = static_cast<char>(0x02);
+    ui_.AddUser(kOwn, record);
+    EXPECT_GE(send(), 0);
+    EXPECT_EQ(core_->MeetingSent(100, 2).size(), 1u);
+    EXPECT_GE(core_->OnScreenData(reinterpret_cast<const char*>(frame.data()), 100), 0);
+    EXPECT_EQ(core_->MeetingSent(100, 6).size(), 1u);
+    // Out of the meeting the camera's sending is switched off.
+    core_->MeetingState().meetingId = 0;
+    EXPECT_EQ(send(), -1);
+    EXPECT_FALSE(core_->IsVideoSending());
+    EXPECT_EQ(core_->OnScreenData(reinterpret_cast<const char*>(frame.data()), 100), -1);
+    EXPECT_EQ(core_->MeetingSent(100, 2).size(), 1u);
+}
+
+class FakeReplay final : public ReplayAudioSource {
+public:
+    bool ReadAudioBlock(uint8_t* block) override {
+        std::fill(block, block + AudioMixer::kBlockBytes, uint8_t{0x01});
+        return true;
+    }
+};
+
+TEST_F(MeetingMedia, ReplaySwapsTheMixerClosesTheWindowsAndTellsTheMainWindow) {
+    const auto live = Observers();
+    ASSERT_EQ(live.size(), 1u);
+    FakeReplay replay;
+    core_->SetReplaySource(&replay);
+    core_->BeginReplay();
+    EXPECT_EQ(MediaMode.load(), kMediaModeReplay);
+    auto observers = Observers();
+    ASSERT_EQ(observers.size(), 1u);
+    EXPECT_NE(observers[0], live[0]);
+    FakePlayer player(world_);
+    observers[0]->GetSnippet(player);
+    ASSERT_EQ(Played().size(), 1u);
+    EXPECT_EQ(Played()[0], Block(0x0101));
+    EXPECT_EQ(core_->MeetingState().GetWindowCount(), 0);
+    EXPECT_EQ(windowTarget_.RecordsOf(plat::ui::WM_CLOSE).size(), 1u);
+    EXPECT_EQ(main_.RecordsOf(WM_REPLAYSTARTED).size(), 1u);
+
+    core_->EndReplay();
+    EXPECT_EQ(MediaMode.load(), kMediaModeLive);
+    EXPECT_EQ(Observers(), live);
+    EXPECT_EQ(main_.RecordsOf(WM_REPLAYSTOPPED).size(), 1u);
 }
 
 }  // namespace
