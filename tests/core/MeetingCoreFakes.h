@@ -34,6 +34,8 @@ struct CoreFakeWorld {
     // The sample value of every block the main-place and own-voice buffers give.
     std::atomic<int16_t> mainAudioSample{0};
     std::atomic<int16_t> ownVoiceSample{0};
+    // Audio capture stops made on the UI thread.
+    std::atomic<int> audioStopsOnUi{0};
 
     void Note(const std::string& line) { log.Add(line); }
     void UiNote(const std::string& line) { log.Add(line + (onUiThread() ? "" : " !ui")); }
@@ -83,7 +85,10 @@ public:
     explicit FakeAudioSource(CoreFakeWorld& w) : w_(w) {}
     bool IsCreated() const override { return w_.audioCreated; }
     void Start() override { w_.Note("audio.Start"); }
-    void Stop() override { w_.Note("audio.Stop"); }
+    void Stop() override {
+        if (w_.onUiThread()) ++w_.audioStopsOnUi;
+        w_.Note("audio.Stop");
+    }
 
 private:
     CoreFakeWorld& w_;

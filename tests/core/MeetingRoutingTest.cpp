@@ -20,6 +20,7 @@
 #include "AudioMixer.h"
 #include "CameraCommand.h"
 #include "ConfServer.h"
+#include "ConfWire.h"
 #include "CoreMessages.h"
 #include "FakeCamera.h"
 #include "LangText.h"
@@ -29,6 +30,7 @@
 #include "NetPeers.h"
 #include "NoteLog.h"
 #include "RecordTestSupport.h"
+#include "RecordingClient.h"
 #include "UsersFile.h"
 #include "WireFields.h"
 #include "sys/Paths.h"
@@ -720,6 +722,7 @@ TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
     EXPECT_EQ(send(), 0);
     Flush();
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"audio.Stop"}));
+    EXPECT_EQ(world_.audioStopsOnUi.load(), 1);
     EXPECT_TRUE(core_->MeetingSent(100).empty());
 
     LogIn();
@@ -815,6 +818,118 @@ TEST_F(MeetingMedia, ReplaySwapsTheMixerClosesTheWindowsAndTellsTheMainWindow) {
     EXPECT_EQ(MediaMode.load(), kMediaModeLive);
     EXPECT_EQ(Observers(), live);
     EXPECT_EQ(main_.RecordsOf(WM_REPLAYSTOPPED).size(), 1u);
+}
+
+// Two clients in one meeting of the test server: the core (alice) and a protocol client (bob) exchange
+// meeting data of every sub-type, over TCP and UDP, and each side's data reaches the right place.
+TEST_F(MeetingMedia, TwoClientsInOneMeetingExchangeEverySubType) {
+    LogIn();
+    core_->MeetingState().meetingId = 0;
+    ASSERT_EQ(core_->StartRecording("milestone.rec"), 0);
+    MeetingPlan plan = MeetingPlan::New();
+    plan.SetMode(2);
+    core_->CreateMeeting(kOwn, "Room", "", "", plan);
+    uint32_t meeting = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& e : server_->Traffic().Snapshot())
+            if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.channel == 1 && e.Code() == 1002)
+                meeting = GetLE32(e.data.data() + 8);
+        return meeting != 0;
+    }));
+    ASSERT_TRUE(core_->EnterMeeting(meeting, kOwn, ""));
+    ASSERT_TRUE(WaitUntil([&] { return core_->MeetingState().GetMeetingId() == meeting; }));
+    const std::string m = std::to_string(meeting);
+
+    RecordingClient bob(testnet::Loopback(), server_->TcpPort(), server_->UdpPort(), &clock_);
+    ASSERT_EQ(bob.Login(kOther, "pw2", kVersion), 0);
+    ASSERT_TRUE(bob.log.WaitFor("OnLoginResultUI 1 0"));
+    ASSERT_TRUE(bob.EnterMeeting(meeting, kOther, ""));
+    ASSERT_TRUE(bob.log.WaitFor("OnEnterMeeting 1002 " + m + " 1"));
+    for (int i = 0; i < 3; ++i) bob.SendUdpHello(kOther);
+    Settle();
+
+    // Bob to the meeting: every sub-type on code 100, and sound by UDP.
+    const Bytes tool(12, 0x42);
+    const Bytes audio(44, 0x22);
+    auto send = [&](uint32_t subType, const Bytes& b) {
+        bob.SendMeetingData(subType, kOther, meeting, static_cast<uint32_t>(b.size()), b.data());
+    };
+    send(1, Text(1041, "\x82\xa0", 3));
+    for (uint32_t subType : {2u, 5u, 6u, 7u, 9u, 11u, 14u, 15u, 19u}) send(subType, tool);
+    send(3, audio);
+    send(8, Floor(6003, 0));      // bob may not steer: no page
+    send(10, Camera(kOwn, "3"));  // nor move alice's camera
+    Bytes pointer(4);
+    PutLE32(pointer.data(), (5u << 16) | 6u);
+    send(20, pointer);
+    ASSERT_TRUE(WaitUntil([&] {
+        bob.SendUdpMedia(kOther, meeting, 44, audio.data());
+        return world_.log.WaitFor("window1002.Audio 54 user 1002", 50);
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return !hand_.RecordsOf(WM_POINTERPOS).empty(); }));
+    for (const char* e :
+         {"view.AddLine \xe3\x81\x82", "window1002.Video 12", "tool.Whiteboard 12", "screen.Fragment 12",
+          "tool.DocShare 12", "tool.Poll 12", "presentation.Receive 12"})
+        EXPECT_TRUE(world_.log.WaitFor(e)) << e;
+    EXPECT_EQ(static_cast<uint32_t>(hand_.RecordsOf(WM_POINTERPOS)[0].lParam), (5u << 16) | 6u);
+    Flush();
+    const auto events = world_.log.Events();
+    for (const char* e : {"tool.Browse 12", "lecture.Receive 12"})
+        EXPECT_EQ(std::count(events.begin(), events.end(), e), 0) << e;
+    EXPECT_TRUE(main_.RecordsOf(WM_SHOWADDONPAGE).empty());
+    EXPECT_TRUE(camera_.Calls().empty());
+
+    // Bob in the main place: his main-place data reaches the main-place parts and may steer.
+    auto mainPlace = [&](uint32_t subType, const Bytes& b) {
+        const Bytes rec = confsrv::MakeMeetingRecord(101, kOther, meeting, 0, 0, subType, b.data(), b.size());
+        bob.Send(1, rec.data(), static_cast<uint32_t>(rec.size()), 1);
+    };
+    mainPlace(7, tool);
+    mainPlace(19, tool);
+    mainPlace(3, audio);
+    mainPlace(8, Floor(6005, 0));
+    mainPlace(10, Camera(kOwn, "23"));
+    for (const char* e : {"tool.Browse 12", "lecture.Receive 12", "mainAudio.Push 54 user 1002"})
+        EXPECT_TRUE(world_.log.WaitFor(e)) << e;
+    ASSERT_TRUE(WaitUntil([&] { return !main_.RecordsOf(WM_SHOWADDONPAGE).empty(); }));
+    EXPECT_EQ(main_.RecordsOf(WM_SHOWADDONPAGE)[0].wParam, 6005u);
+    EXPECT_EQ(camera_.WaitFor("SavePreset(0)", 1), 1u);
+    EXPECT_EQ(MainUserId.load(), kOther);
+
+    // Alice to bob: text, a page command as chairman, a camera command in the main place, a pointer, and
+    // her sound over TCP and UDP.
+    const std::string hello = "hello";
+    EXPECT_GE(core_->SendText(static_cast<int>(hello.size()), hello.data()), 0);
+    core_->ShowWhiteboardPage();
+    MainUserId = kOwn;
+    core_->SendCameraCommand(Camera(kOther, "1").data(), 24);
+    EXPECT_GE(core_->SendScreenPointer(pointer.data(), 4), 0);
+    config_.udp_sound = 0;
+    core_->OnAudioData(reinterpret_cast<const char*>(audio.data()), 44);
+    auto bobGot = [&](uint32_t subType) {
+        const std::string prefix = "OnMeetingData 1001 " + m + " " + std::to_string(subType) + " ";
+        return WaitUntil([&] {
+            for (const auto& e : bob.log.Events())
+                if (e.rfind(prefix, 0) == 0) return true;
+            return false;
+        });
+    };
+    for (uint32_t subType : {1u, 3u, 8u, 10u, 20u}) EXPECT_TRUE(bobGot(subType)) << subType;
+    config_.udp_sound = 1;
+    ASSERT_TRUE(WaitUntil([&] {
+        core_->OnAudioData(reinterpret_cast<const char*>(audio.data()), 44);
+        return bobGot(100);
+    }));
+
+    // The record file holds the video and the tools' data, and the text as a wide line.
+    ASSERT_EQ(core_->StopRecording(), 0);
+    std::vector<uint32_t> types;
+    for (const auto& r : ParseRecordFile(ReadWholeFile((plat::DataFolder() / "milestone.rec").string())))
+        if (r.type != kRecordEvent) types.push_back(r.type);
+    for (uint32_t type :
+         {kRecordText, kRecordVideo, kRecordWhiteboard, kRecordScreen, kRecordCobrowse, kRecordLecture})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+    EXPECT_TRUE(bob.LeaveMeeting(meeting, kOther) >= 0);
 }
 
 }  // namespace
