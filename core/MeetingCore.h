@@ -133,7 +133,9 @@ public:
     static constexpr int kNoteTooLong = -2;
     static constexpr int kNotePrefix = 4;
     // Carries out one camera command on the own camera. Always 0.
-    int ExecuteCameraCommand(const void* record, int length) { return camera_->ExecuteCameraCommand(record, length); }
+    int ExecuteCameraCommand(const void* record, int length) {
+        return camera_->ExecuteCameraCommand(record, length);
+    }
     CameraCommandExecutor& CameraCommands() { return *camera_; }
 
     // Data sub-types of meeting data.
@@ -246,6 +248,9 @@ private:
     // The 10-byte media prefix (the current meeting, user) and the packet; false for a packet longer
     // than 1,994 bytes.
     bool Prefix(uint32_t user, const uint8_t* data, uint32_t length, std::vector<uint8_t>& out) const;
+    // A received media datagram (also one that came as TCP meeting data) whose header holds and whose
+    // length field matches what arrived; anything else is dropped before a buffer reads its header.
+    static bool IsWholeDatagram(const uint8_t* data, uint32_t length);
     void HideScreenView();
     void CloseUserWindow(uint32_t user);
     void PostToUserWindow(uint32_t user, uint32_t msg, plat::ui::WPARAM wParam);

@@ -27,9 +27,16 @@ bool CMeetingCore::Prefix(uint32_t user, const uint8_t* data, uint32_t length,
     return true;
 }
 
+bool CMeetingCore::IsWholeDatagram(const uint8_t* data, uint32_t length) {
+    UdpMediaHeader header;
+    return length <= kPrefixedBuffer && UdpMediaHeader::Read(data, length, &header) &&
+           UdpMediaHeader::kSize + header.length == length;
+}
+
 void CMeetingCore::ReceiveParticipantAudio(uint32_t sender, const uint8_t* data, uint32_t length,
                                            bool prefixed) {
     std::vector<uint8_t> packet;
+    if (prefixed && !IsWholeDatagram(data, length)) return;
     if (!prefixed) {
         if (!Prefix(sender, data, length, packet)) return;
         data = packet.data();
@@ -49,6 +56,7 @@ void CMeetingCore::ReceiveParticipantAudio(uint32_t sender, const uint8_t* data,
 void CMeetingCore::ReceiveMainAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed) {
     if (!mainAudio_) return;
     if (prefixed) {
+        if (!IsWholeDatagram(data, length)) return;
         mainAudio_->Push(data, length);
         return;
     }

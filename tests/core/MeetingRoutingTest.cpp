@@ -262,6 +262,9 @@ TEST_F(MeetingRouting, EachSubTypeReachesItsHandlerOnTheCodesThatAcceptIt) {
         {100, 15, kOwn, tool, {"presentation.Receive 12"}},
         {100, 19, kOther, tool, {}},
         {100, 101, kOther, datagram, {}},
+        {100, 100, kOther, Bytes(9, 0), {}},  // shorter than a media header
+        {100, 100, kOther, audio, {}},        // its length field does not match what arrived
+        {101, 101, kOther, Bytes(datagram.begin(), datagram.end() - 1), {}},
         {100, 0, kOther, tool, {}},
         {100, 4, kOther, tool, {}},
         {100, 0xFFFFFFFF, kOther, tool, {}},
