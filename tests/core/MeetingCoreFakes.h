@@ -105,6 +105,7 @@ public:
         w_.Note("video.Preview " + std::to_string(window.value != 0));
     }
     void SetTimeOverlay(bool on) override { w_.Note("video.TimeOverlay " + std::to_string(on)); }
+    void SkipFrames(int seconds) override { w_.Note("video.Skip " + std::to_string(seconds)); }
 
 private:
     CoreFakeWorld& w_;
@@ -283,6 +284,18 @@ private:
     CoreFakeWorld& w_;
 };
 
+class FakeScreenSource final : public CScreenSource {
+public:
+    explicit FakeScreenSource(CoreFakeWorld& w) : w_(w) {}
+    void StartContinuous(plat::ui::Hwnd notify) override {
+        w_.Note("screenSource.Continuous " + std::to_string(notify.value));
+    }
+    void SendOnePicture() override { w_.Note("screenSource.OnePicture"); }
+
+private:
+    CoreFakeWorld& w_;
+};
+
 class FakeLecture final : public IOratel {
 public:
     explicit FakeLecture(CoreFakeWorld& w) : w_(w) {}
@@ -344,6 +357,7 @@ inline MeetingCoreParts FakeParts(CoreFakeWorld& w, FakeUi& ui) {
     };
     p.makeMainVideo = [&w] { return std::make_unique<FakeMainVideo>(w); };
     p.makeScreenView = [&w] { return std::make_unique<FakeScreenView>(w); };
+    p.makeScreenSource = [&w](CAVDest&) { return std::make_unique<FakeScreenSource>(w); };
     p.mainDialog = &ui;
     p.infoView = &ui;
     p.login = &ui;

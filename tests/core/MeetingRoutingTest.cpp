@@ -520,6 +520,11 @@ TEST_F(MeetingRouting, TextsAreShownInTheSendersCodePageAndCutToWhatArrived) {
         {"anything else", 2052, "\xc4\xe3", 3, {"view.AddLine \xe4\xbd\xa0"}},
         {"length beyond the payload", 1033, "abc", 500, {"view.AddLine abc"}},
         {"length beyond the largest text", 1033, "abc", 31957, {}},
+        {"the largest text loses its last byte",
+         1033,
+         std::string(31955, 'a') + "b",
+         31956,
+         {"view.AddLine " + std::string(31955, 'a')}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -789,6 +794,28 @@ TEST_F(MeetingMedia, VideoIsSentOnlyWhenSendingIsOnAndTheUserMaySendIt) {
     EXPECT_FALSE(core_->IsVideoSending());
     EXPECT_EQ(core_->OnScreenData(reinterpret_cast<const char*>(frame.data()), 100), -1);
     EXPECT_EQ(core_->MeetingSent(100, 2).size(), 1u);
+}
+
+TEST_F(MeetingMedia, TheScreenBroadcastSwitchActsOnlyInAMeeting) {
+    const plat::ui::Hwnd notify{42};
+    core_->SetScreenBroadcast(true, notify);  // not logged in
+    EXPECT_TRUE(world_.log.Events().empty());
+    LogIn();
+    core_->OnMediaStartRequest(kOwn, kMeeting, CMeetingCore::kMediaVideo);
+    ASSERT_TRUE(core_->IsVideoSending());
+    Settle();
+    core_->SetScreenBroadcast(false, notify);
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Skip 8", "screenSource.OnePicture"}));
+    EXPECT_TRUE(core_->IsVideoSending());
+    Settle();
+    core_->SetScreenBroadcast(true, notify);
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Pause", "screenSource.Continuous 42"}));
+    EXPECT_FALSE(core_->IsVideoSending());
+    // The preview goes to the given window, or to the main window's local one.
+    Settle();
+    EXPECT_EQ(core_->SetPreviewWindow(plat::ui::Hwnd{}), 0);
+    EXPECT_EQ(core_->ShowCameraProperties(), -1);  // the fake camera offers no pages
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Preview 1"}));
 }
 
 class FakeReplay final : public ReplayAudioSource {
