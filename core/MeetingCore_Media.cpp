@@ -49,6 +49,7 @@ void CMeetingCore::ReceiveParticipantAudio(uint32_t sender, const uint8_t* data,
             return;
         }
     }
+    if (sender == state_.GetOwnUserId()) return;  // the own sound relayed back is never asked to stop
     if (++noWindowAudio_ % kNoWindowStopEvery == 0)
         RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), sender, kMediaAudio);
 }

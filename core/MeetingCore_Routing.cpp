@@ -211,7 +211,9 @@ void CMeetingCore::ReceiveParticipantVideo(uint32_t sender, const uint8_t* data,
             return;
         }
     }
-    RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), sender, kMediaVideo);
+    // The own stream relayed back has no window of its own; it is not asked to stop.
+    if (sender != state_.GetOwnUserId())
+        RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), sender, kMediaVideo);
 }
 
 void CMeetingCore::MovePointer(const uint8_t* data, uint32_t length) {

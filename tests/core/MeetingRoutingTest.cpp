@@ -547,7 +547,12 @@ TEST_F(MeetingRouting, SendersWithoutAWindowAreAskedToStopTheirMedia) {
     EXPECT_EQ(stops[0].Word(12), kNoWindow);  // target
     EXPECT_EQ(stops[0].Word(20), CMeetingCore::kMediaAudio);
 
+    // The own streams relayed back are never asked to stop, however many arrive.
     core_->ClearSent();
+    for (int i = 0; i < 60; ++i) Deliver(100, kOwn, 3, audio);
+    Deliver(100, kOwn, 2, Bytes(12, 1));
+    EXPECT_TRUE(core_->MeetingSent(1008).empty());
+
     Deliver(100, kNoWindow, 2, Bytes(12, 1));
     Deliver(100, kNoWindow, 2, Bytes(12, 1));
     stops = core_->MeetingSent(1008);
