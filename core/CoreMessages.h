@@ -22,3 +22,5 @@ inline constexpr uint32_t WM_USERENTERED = 11033;
 inline constexpr uint32_t WM_REMOTETUNE = 11034;
 inline constexpr uint32_t WM_USERAUDIOSTATE = 11035;
 inline constexpr uint32_t WM_RELAYOUT = 11036;
+// The hand pointer window moves to lParam (y * 65536 + x); wParam 0.
+inline constexpr uint32_t WM_POINTERPOS = 2048;

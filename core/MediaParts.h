@@ -5,12 +5,35 @@
 
 #include "ui/MessageRegistry.h"
 
+class CAudioPlayer;
+
+// An observer the audio player asks for sound on its playout thread, under its observer lock, each time
+// it wants a block: the observer writes one 320-byte block to the player.
+class SnippetObserver {
+public:
+    virtual ~SnippetObserver() = default;
+    virtual void GetSnippet(CAudioPlayer& player) = 0;
+};
+
 // The audio playout: opened on the sound output when it is created.
 class CAudioPlayer {
 public:
     virtual ~CAudioPlayer() = default;
     // Whether the sound output could be opened.
     virtual bool IsOk() const = 0;
+    // Under the observer lock: adds the observer at the head of the list / removes every occurrence.
+    virtual void AddObserverFirst(SnippetObserver* /*observer*/) {}
+    virtual void RemoveObserver(SnippetObserver* /*observer*/) {}
+    // Queues PCM for playout (takes the ring's lock).
+    virtual void Write(const uint8_t* /*data*/, uint32_t /*length*/) {}
+};
+
+// The record player's sound during replay: one 320-byte block, after playing the records up to the next
+// audio record; false when there is none.
+class ReplayAudioSource {
+public:
+    virtual ~ReplayAudioSource() = default;
+    virtual bool ReadAudioBlock(uint8_t* block) = 0;
 };
 
 // A jitter buffer of received audio.
@@ -19,6 +42,12 @@ public:
     virtual ~AudioJitterBuffer() = default;
     // Drops what is buffered and starts again.
     virtual void Reset() = 0;
+    // One audio packet behind its 10-byte media prefix (copied).
+    virtual void Push(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    // One block of 160 samples; silence when nothing is due.
+    virtual void Pull(int16_t* block) {
+        for (int i = 0; i < 160; ++i) block[i] = 0;
+    }
 };
 
 // Audio capture and coding; its packets go to the sink it was created with.
@@ -28,6 +57,7 @@ public:
     // False when the capture could not be created.
     virtual bool IsCreated() const = 0;
     virtual void Start() = 0;
+    // Ends the capture and waits for its threads: never called on the capture threads themselves.
     virtual void Stop() = 0;
 };
 
@@ -54,6 +84,10 @@ public:
     virtual void SetPreviewWindow(plat::ui::Hwnd window) = 0;
     // The date and time drawn into the pictures.
     virtual void SetTimeOverlay(bool on) = 0;
+    // Frames captured in the next `seconds` are not sent.
+    virtual void SkipFrames(int /*seconds*/) {}
+    // The capture filter's property pages, modal; false when it offers none.
+    virtual bool ShowProperties() { return false; }
 };
 
 // The coder of media-file video.
@@ -68,10 +102,17 @@ public:
 class RemoteScreenView {
 public:
     virtual ~RemoteScreenView() = default;
+    // One received broadcast chunk with its frame header (valid during the call; parser thread).
+    virtual void OnFragment(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    // The broadcast ended: the view is hidden (UI thread).
+    virtual void Hide() {}
 };
 
 // Screen capture for the screen broadcast; its chunks go to the sink it was created with.
 class CScreenSource {
 public:
     virtual ~CScreenSource() = default;
+    // Continuous capture, reporting to notify; or one picture.
+    virtual void StartContinuous(plat::ui::Hwnd /*notify*/) {}
+    virtual void SendOnePicture() {}
 };

@@ -36,6 +36,11 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
       recorder_(parts_.now),
       state_(parts_.now),
       recording_(recorder_, state_, *this) {
+    CameraCommandExecutor::Links cameraLinks = parts_.camera;
+    if (!cameraLinks.protocolName)
+        cameraLinks.protocolName = [&config] { return config.decoder_protocol; };
+    if (!cameraLinks.clock) cameraLinks.clock = clock;
+    camera_ = std::make_unique<CameraCommandExecutor>(std::move(cameraLinks));
     state_.SetMainWindow(parts_.mainWindow);
     state_.SetRecorder(&recorder_);
     fileEncoder_ = MakePart<FileSourceEncoder>(parts_.makeFileEncoder, *this, 12, 2);
@@ -58,7 +63,7 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
     CreateVideoCapture(config_.cap_width, config_.cap_height);
     screenView_ = MakePart<RemoteScreenView>(parts_.makeScreenView);
     screenSource_ = MakePart<CScreenSource>(parts_.makeScreenSource, *this);
-    // The mixer hooks into the player with the media side of the core.
+    HookMixer(&liveMixer_);
     if (videoSource_ && config_.addsystime == 1) videoSource_->SetTimeOverlay(true);
 }
 
@@ -66,6 +71,7 @@ CMeetingCore::~CMeetingCore() {
     // Nothing calls in from the protocol layer after this; then what was handed to the UI thread runs
     // while the objects it uses still exist.
     Shutdown();
+    HookMixer(nullptr);
     plat::ui::RunOnUiThread([] {}, true);
     DestroyVideoCapture();
 }
@@ -172,20 +178,6 @@ void CMeetingCore::Post(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wP
 
 void CMeetingCore::SendFromUi(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam) {
     RunOnUi([target, msg, wParam] { plat::ui::SendMessage(target, msg, wParam, 0); });
-}
-
-// --- Media sink (the media side of the core comes later) ---
-
-int CMeetingCore::OnAudioData(const char*, unsigned) {
-    return 0;
-}
-
-int CMeetingCore::OnVideoData(const char*, unsigned) {
-    return -1;
-}
-
-int CMeetingCore::OnScreenData(const char*, unsigned) {
-    return -1;
 }
 
 // --- Recording host ---

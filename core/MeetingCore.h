@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AVDest.h"
 #include "ClientConfig.h"
@@ -71,8 +72,9 @@ public:
         recording_.PlayRecord(type, data, length, subType);
     }
 
-    // The media sink. Sending captured media belongs to the media side of the core, not built yet: audio
-    // is taken and dropped (0), video and screen chunks are refused (-1).
+    // The media sink (MeetingCore_Media.cpp): audio goes out by UDP or TCP in a meeting (0; outside one
+    // the capture is stopped), or to the loudspeaker in the local loop; video and screen chunks go out in a
+    // meeting (the send result, else -1).
     int OnAudioData(const char* data, unsigned length) override;
     int OnVideoData(const char* data, unsigned length) override;
     int OnScreenData(const char* data, unsigned length) override;
@@ -105,6 +107,95 @@ public:
     void OnPrivateData(uint32_t user, uint32_t meeting, uint32_t subCode, const uint8_t* data,
                        uint32_t length) override;
     void OnSetAdministrator(uint32_t user, uint32_t meeting, uint32_t target, uint32_t value, bool ok) override;
+
+    // Meeting data routing (MeetingCore_Routing.cpp): code 100 / UDP 100 and code 101 / UDP 101.
+    int OnMeetingData(uint32_t sender, uint32_t meeting, uint32_t subType, const uint8_t* data,
+                      uint32_t length) override;
+    int OnMainPlaceData(uint32_t sender, uint32_t meeting, uint32_t subType, const uint8_t* data,
+                        uint32_t length) override;
+    // A floor command record (sub-type 8), sent only while logged in, in a meeting and when the own user
+    // holds the main place, chairs the meeting or is its secretary. Always 0.
+    int SendFloorCommand(const void* record, int length);
+    int ShowCoBrowsingPage() { return SendPageCommand(kFloorCoBrowsing); }
+    int ShowWhiteboardPage() { return SendPageCommand(kFloorWhiteboard); }
+    int ShowSpeakersPage() { return SendPageCommand(kFloorSpeakers); }
+    int ShowDocSharePage() { return SendPageCommand(kFloorDocShare); }
+    int ShowFourthPage() { return SendPageCommand(kFloorFourthPage); }
+    int SendScreenBroadcastStarted();
+    // A camera command record (sub-type 10), only while logged in, in a meeting and holding the main
+    // place. Always 0.
+    int SendCameraCommand(const void* record, int length);
+    // A screen pointer position (sub-type 20): the send result, -1 when not logged in or in no meeting.
+    int SendScreenPointer(const void* data, int length);
+    // A note to one user over the login channel, then appended to "NoteInfo.txt". 0 when sent; -1 when
+    // not sent, kNoteTooLong when the note does not fit one relayed message.
+    int SendNote(uint32_t user, const char* text, int length);
+    static constexpr int kNoteTooLong = -2;
+    static constexpr int kNotePrefix = 4;
+    // Carries out one camera command on the own camera. Always 0.
+    int ExecuteCameraCommand(const void* record, int length) {
+        return camera_->ExecuteCameraCommand(record, length);
+    }
+    CameraCommandExecutor& CameraCommands() { return *camera_; }
+
+    // Data sub-types of meeting data.
+    static constexpr uint32_t kDataText = 1;
+    static constexpr uint32_t kDataVideo = 2;
+    static constexpr uint32_t kDataAudio = 3;
+    static constexpr uint32_t kDataWhiteboard = 5;
+    static constexpr uint32_t kDataScreen = 6;
+    static constexpr uint32_t kDataCoBrowsing = 7;
+    static constexpr uint32_t kDataFloor = 8;
+    static constexpr uint32_t kDataReserved = 9;
+    static constexpr uint32_t kDataCamera = 10;
+    static constexpr uint32_t kDataDocShare = 11;
+    static constexpr uint32_t kDataPoll = 14;
+    static constexpr uint32_t kDataPresentation = 15;
+    static constexpr uint32_t kDataLecture = 19;
+    static constexpr uint32_t kDataPointer = 20;
+    static constexpr uint32_t kDataUdpAudio = 100;
+    static constexpr uint32_t kDataUdpMainAudio = 101;
+    // Floor commands.
+    static constexpr uint32_t kFloorGive = 6001;
+    static constexpr uint32_t kFloorCoBrowsing = 6002;
+    static constexpr uint32_t kFloorWhiteboard = 6003;
+    static constexpr uint32_t kFloorTake = 6004;
+    static constexpr uint32_t kFloorSpeakers = 6005;
+    static constexpr uint32_t kFloorDocShare = 6006;
+    static constexpr uint32_t kFloorFourthPage = 6007;
+    static constexpr uint32_t kFloorScreenEnded = 6008;
+    static constexpr uint32_t kFloorScreenStarted = 6009;
+    static constexpr uint32_t kFloorAudioOn = 6010;
+    static constexpr uint32_t kFloorAudioOff = 6011;
+    static constexpr uint32_t kFloorRecordSize = 8;
+    static constexpr uint32_t kPointerSize = 4;
+    static constexpr uint32_t kTextHeaderSize = 8;
+    // A sender without a window is asked to stop its audio once per this many packets.
+    static constexpr uint32_t kNoWindowStopEvery = 50;
+    // The bit of a user record's rights that allows the user's video to be sent.
+    static constexpr uint8_t kRightSendVideo = 0x02;
+
+    // Media (MeetingCore_Media.cpp). Traffic of the sent camera video and the received main-place video.
+    double GetVideoSendKbps() { return videoSentBytes_.KBytesPerSecond() * 8; }
+    double GetVideoSendFps() { return videoSentFrames_.PerSecond(); }
+    double GetVideoRecvKbps() { return mainVideoBytes_.KBytesPerSecond() * 8; }
+    double GetVideoRecvFps() { return mainVideoFrames_.PerSecond(); }
+    // Continuous: camera video is no longer sent and the screen source captures continuously; otherwise
+    // the camera skips 8 seconds and one picture of the screen is sent. Only in a meeting.
+    void SetScreenBroadcast(bool continuous, plat::ui::Hwnd notify);
+    static constexpr int kScreenPictureCameraPause = 8;
+    // 0, or -1 without a camera or when it offers no property pages.
+    int ShowCameraProperties();
+    // The camera's preview window (a null window: the main window's local preview). 0, or -1 without camera.
+    int SetPreviewWindow(plat::ui::Hwnd window);
+    // One block of playout: every window's sound and the main place's mixed and written to the player;
+    // while recording the mix heard plus the own voice is recorded. The live observer of the player.
+    void MixForPlayout();
+    // Replay of a record file: the player's observer becomes the replay mixer, fed by source (not owned);
+    // EndReplay goes back to the live mixer.
+    void SetReplaySource(ReplayAudioSource* source) { replaySource_ = source; }
+    void BeginReplay();
+    void EndReplay();
 
     // Media kinds of the media requests.
     static constexpr uint32_t kMediaVideo = 2;
@@ -144,6 +235,26 @@ private:
     // The UI half of an own entry: once running.
     void CompleteEntry();
 
+    // Routing (MeetingCore_Routing.cpp).
+    bool InMeeting() const;
+    bool IsSteering(uint32_t user) const;  // the main place, the chairman or the secretary
+    int SendPageCommand(uint32_t command);
+    void ReceiveText(const uint8_t* data, uint32_t length);
+    void ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t length, bool mainPlace);
+    void ReceiveParticipantVideo(uint32_t sender, const uint8_t* data, uint32_t length);
+    void ReceiveParticipantAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed);
+    void ReceiveMainAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed);
+    void MovePointer(const uint8_t* data, uint32_t length);
+    // The 10-byte media prefix (the current meeting, user) and the packet; false for a packet longer
+    // than 1,994 bytes.
+    bool Prefix(uint32_t user, const uint8_t* data, uint32_t length, std::vector<uint8_t>& out) const;
+    // A received media datagram (also one that came as TCP meeting data) whose header holds and whose
+    // length field matches what arrived; anything else is dropped before a buffer reads its header.
+    static bool IsWholeDatagram(const uint8_t* data, uint32_t length);
+    void HideScreenView();
+    void CloseUserWindow(uint32_t user);
+    void PostToUserWindow(uint32_t user, uint32_t msg, plat::ui::WPARAM wParam);
+
     ClientConfig& config_;
     MeetingCoreParts parts_;
     std::atomic<bool> localLoop_{false};
@@ -173,4 +284,30 @@ private:
     std::atomic<ICPresentationEvents*> presentation_{nullptr};
     // An own entry waiting for running to be set.
     std::atomic<bool> entryPending_{false};
+    std::unique_ptr<CameraCommandExecutor> camera_;
+    // The player's observers: the live mixer and the replay mixer.
+    class LiveMixer final : public SnippetObserver {
+    public:
+        explicit LiveMixer(CMeetingCore& core) : core_(core) {}
+        void GetSnippet(CAudioPlayer&) override { core_.MixForPlayout(); }
+
+    private:
+        CMeetingCore& core_;
+    };
+    class ReplayMixer final : public SnippetObserver {
+    public:
+        explicit ReplayMixer(CMeetingCore& core) : core_(core) {}
+        void GetSnippet(CAudioPlayer& player) override;
+
+    private:
+        CMeetingCore& core_;
+    };
+    LiveMixer liveMixer_{*this};
+    ReplayMixer replayMixer_{*this};
+    std::atomic<ReplayAudioSource*> replaySource_{nullptr};
+    void HookMixer(SnippetObserver* observer);
+    // The capture is stopped once, off the capture thread.
+    std::atomic<bool> captureStopPending_{false};
+    // Audio packets from senders without a window, over the whole run.
+    std::atomic<uint32_t> noWindowAudio_{0};
 };

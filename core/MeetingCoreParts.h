@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "AVDest.h"
+#include "CameraCommandExecutor.h"
+#include "Oratel.h"
 #include "MediaParts.h"
 #include "PresentationEvents.h"
 #include "RecordFormat.h"
@@ -33,6 +35,13 @@ struct MeetingCoreParts {
     plat::ui::Hwnd mainWindow;
     plat::ui::Hwnd loginDialog;
     plat::ui::Hwnd userPage;
+    // The hand pointer window, moved by received screen pointers (WM_POINTERPOS).
+    plat::ui::Hwnd handWindow;
+    // The lecture server (not owned; may be null).
+    IOratel* lecture = nullptr;
+    // The camera object and the settings dialog's state for carrying out camera commands; an empty
+    // protocolName reads the configuration's "decoder_protocol".
+    CameraCommandExecutor::Links camera;
     // Not owned; each may be null.
     CParlevoDlg* mainDialog = nullptr;
     IEdit* infoView = nullptr;

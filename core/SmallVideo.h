@@ -16,4 +16,13 @@ public:
     virtual void ShowUser(uint32_t /*user*/) {}
     // The main-place window, on the UI thread: clears the picture.
     virtual void Blank() {}
+    // A received coded video packet for this window (copied; valid during the call).
+    virtual void OnVideoPacket(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    // A received audio packet behind its 10-byte media prefix, pushed into the window's jitter buffer.
+    virtual void OnAudioPacket(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    // The mixer: false when the window has no jitter buffer; else one block of 160 samples is pulled
+    // from it into block.
+    virtual bool PullAudioBlock(int16_t* /*block*/) { return false; }
+    // The level meter of the block just pulled.
+    virtual void OnAudioLevel(const int16_t* /*block*/, int /*samples*/) {}
 };

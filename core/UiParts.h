@@ -44,10 +44,18 @@ public:
     virtual void SetLocalPreviewSize(int width, int height) = 0;
     // The main window's handler of a replay that stopped (the caller's thread).
     virtual void OnReplayStopped() = 0;
+    // UI thread: the replay dialog shown or hidden.
+    virtual void ShowReplayDialog(bool /*show*/) {}
     // Request flags the core reads and resets on the parser thread: enter the meeting just created, and
     // take the main place on entry.
     virtual bool TakeEnterAfterCreate() = 0;
     virtual bool TakeMainPlaceOnEntry() = 0;
+    // Received tool data for the tool libraries (parser thread; data valid during the call, copied by
+    // whoever keeps it; must not wait for the UI thread).
+    virtual void OnWhiteboardData(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    virtual void OnDocShareData(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    virtual void OnPollData(const uint8_t* /*data*/, uint32_t /*length*/) {}
+    virtual void OnBrowseData(const uint8_t* /*data*/, uint32_t /*length*/) {}
 };
 
 // The meeting user list.

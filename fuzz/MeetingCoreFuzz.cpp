@@ -1,6 +1,7 @@
 // Feeds arbitrary records to the meeting core through the protocol layer's frame entry, with the core
 // logged in as user 1001, in meeting 7 and running, and fakes for its media objects, windows and lists.
-// The first byte picks the channel (even: meeting, odd: login); the rest is the record.
+// The first byte picks the channel (even: meeting, odd: login) and, by bit 1, whether user 1002 holds
+// the main place of the chairman-controlled meeting; the rest is the record.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,19 +20,23 @@ struct World {
     CoreFakeWorld fakes;
     FakeUi ui{fakes};
     ClientConfig config{std::filesystem::path()};
+    FakeLecture lecture{fakes};
+    FakeUserWindow window{fakes, 1002, plat::ui::Hwnd{}};
     std::unique_ptr<CMeetingCore> core;
 
     World() {
-        plat::ui::SetMessageBoxPresenter([](const std::string&, const std::string&, unsigned) {
-            return plat::ui::IDOK;
-        });
+        plat::ui::SetMessageBoxPresenter(
+            [](const std::string&, const std::string&, unsigned) { return plat::ui::IDOK; });
         MeetingCoreParts parts = FakeParts(fakes, ui);
         parts.pause = [](uint32_t) {};
         parts.exitProgram = [](int) {};
         parts.now = [] { return 1700000000u; };
+        parts.lecture = &lecture;
         core = std::make_unique<CMeetingCore>(config, std::move(parts));
         core->SetRunning(true);
         ui.AddUser(1002, UserRecordBytesFor(1002, "bob"));
+        window.hasBuffer = true;
+        core->MeetingState().AddUserWindow(1002, &window);
     }
 };
 
@@ -45,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.ownUserId = 1001;
     state.meetingId = 7;
     CurrentMeetingId = 7;
+    MeetingMode = kMeetingModeChairControl;
+    MainUserId = (data[0] & 2) ? 1002 : 0;
+    world.core->Floor().Clear();  // the floor list keeps duplicates: without this it grows run after run
     world.core->SetOwnUserId(1001);
     world.fakes.log.Clear();
     const uint32_t length = static_cast<uint32_t>(size - 1);
@@ -54,5 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(frame.data() + 4, &length, 4);
     if (length > 0) std::memcpy(frame.data() + 8, data + 1, length);
     world.core->OnFrame(frame.data(), static_cast<uint32_t>(frame.size()), 0);
+    // The window may have been closed by what arrived; the mixer walks whatever is left.
+    world.core->MixForPlayout();
+    if (!world.core->MeetingState().FindUserWindow(1002))
+        world.core->MeetingState().AddUserWindow(1002, &world.window);
     return 0;
 }

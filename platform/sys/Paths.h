@@ -23,4 +23,8 @@ PLATFORM_API std::string BaseName(const std::string& path);
 // failure, with the target untouched.
 PLATFORM_API bool WritePrivateFileAtomic(const std::filesystem::path& target, const std::string& bytes);
 
+// Appends bytes to a file that only the user can read; a missing file is created with mode 0600. False
+// when the file cannot be opened or the write fails.
+PLATFORM_API bool AppendPrivateFile(const std::filesystem::path& target, const std::string& bytes);
+
 }  // namespace plat

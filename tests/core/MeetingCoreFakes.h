@@ -3,6 +3,7 @@
 // the core did to it as a line in one shared log ("audio.Start", "view.AddLine You are logged in."), and
 // the calls the core must make on the UI thread note the thread they came on (" !ui" when elsewhere).
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -29,6 +30,15 @@ struct CoreFakeWorld {
     // Video sources alive now, and the most alive at once (a camera device has one owner).
     int liveVideoSources = 0;
     int mostLiveVideoSources = 0;
+    // The player's observers (head first) and the blocks written to it.
+    std::mutex playerLock;
+    std::vector<SnippetObserver*> observers;
+    std::vector<std::vector<int16_t>> played;
+    // The sample value of every block the main-place and own-voice buffers give.
+    std::atomic<int16_t> mainAudioSample{0};
+    std::atomic<int16_t> ownVoiceSample{0};
+    // Audio capture stops made on the UI thread.
+    std::atomic<int> audioStopsOnUi{0};
 
     void Note(const std::string& line) { log.Add(line); }
     void UiNote(const std::string& line) { log.Add(line + (onUiThread() ? "" : " !ui")); }
@@ -38,6 +48,20 @@ class FakePlayer final : public CAudioPlayer {
 public:
     explicit FakePlayer(CoreFakeWorld& w) : w_(w) {}
     bool IsOk() const override { return w_.soundOk; }
+    void AddObserverFirst(SnippetObserver* observer) override {
+        std::lock_guard<std::mutex> g(w_.playerLock);
+        w_.observers.insert(w_.observers.begin(), observer);
+    }
+    void RemoveObserver(SnippetObserver* observer) override {
+        std::lock_guard<std::mutex> g(w_.playerLock);
+        w_.observers.erase(std::remove(w_.observers.begin(), w_.observers.end(), observer), w_.observers.end());
+    }
+    void Write(const uint8_t* data, uint32_t length) override {
+        std::vector<int16_t> block(length / 2);
+        std::memcpy(block.data(), data, block.size() * 2);
+        std::lock_guard<std::mutex> g(w_.playerLock);
+        w_.played.push_back(std::move(block));
+    }
 
 private:
     CoreFakeWorld& w_;
@@ -47,6 +71,12 @@ class FakeJitterBuffer final : public AudioJitterBuffer {
 public:
     FakeJitterBuffer(CoreFakeWorld& w, std::string name) : w_(w), name_(std::move(name)) {}
     void Reset() override { w_.Note(name_ + ".Reset"); }
+    void Push(const uint8_t* data, uint32_t length) override {
+        w_.Note(name_ + ".Push " + std::to_string(length) + " user " + std::to_string(GetLE32(data + 4)));
+    }
+    void Pull(int16_t* block) override {
+        std::fill(block, block + 160, name_ == "mainAudio" ? w_.mainAudioSample.load() : w_.ownVoiceSample.load());
+    }
 
 private:
     CoreFakeWorld& w_;
@@ -58,7 +88,10 @@ public:
     explicit FakeAudioSource(CoreFakeWorld& w) : w_(w) {}
     bool IsCreated() const override { return w_.audioCreated; }
     void Start() override { w_.Note("audio.Start"); }
-    void Stop() override { w_.Note("audio.Stop"); }
+    void Stop() override {
+        if (w_.onUiThread()) ++w_.audioStopsOnUi;
+        w_.Note("audio.Stop");
+    }
 
 private:
     CoreFakeWorld& w_;
@@ -78,6 +111,7 @@ public:
         w_.Note("video.Preview " + std::to_string(window.value != 0));
     }
     void SetTimeOverlay(bool on) override { w_.Note("video.TimeOverlay " + std::to_string(on)); }
+    void SkipFrames(int seconds) override { w_.Note("video.Skip " + std::to_string(seconds)); }
 
 private:
     CoreFakeWorld& w_;
@@ -91,6 +125,11 @@ public:
     uint32_t GetLastFrameTime() const override { return 0; }
     void ShowUser(uint32_t user) override { w_.UiNote("main.ShowUser " + std::to_string(user)); }
     void Blank() override { w_.UiNote("main.Blank"); }
+    void ShowUser(uint32_t user) override { w_.Note("main.ShowUser " + std::to_string(user)); }
+    void Blank() override { w_.Note("main.Blank"); }
+    void OnVideoPacket(const uint8_t*, uint32_t length) override {
+        w_.Note("main.Video " + std::to_string(length));
+    }
 
 private:
     CoreFakeWorld& w_;
@@ -123,6 +162,16 @@ public:
     void OnReplayStopped() override { w_.Note("main.ReplayStopped"); }
     bool TakeEnterAfterCreate() override { return enterAfterCreate.exchange(false); }
     bool TakeMainPlaceOnEntry() override { return takeMainPlace.exchange(false); }
+    void OnWhiteboardData(const uint8_t*, uint32_t length) override {
+        w_.Note("tool.Whiteboard " + std::to_string(length));
+    }
+    void OnDocShareData(const uint8_t*, uint32_t length) override {
+        w_.Note("tool.DocShare " + std::to_string(length));
+    }
+    void OnPollData(const uint8_t*, uint32_t length) override { w_.Note("tool.Poll " + std::to_string(length)); }
+    void OnBrowseData(const uint8_t*, uint32_t length) override {
+        w_.Note("tool.Browse " + std::to_string(length));
+    }
 
     // IEdit
     int GetLineCount() override {
@@ -219,7 +268,10 @@ private:
 class FakePresentation final : public ICPresentationEvents {
 public:
     explicit FakePresentation(CoreFakeWorld& w) : w_(w) {}
-    int OnReceive(const uint8_t*, uint32_t) override { return 0; }
+    int OnReceive(const uint8_t*, uint32_t length) override {
+        w_.Note("presentation.Receive " + std::to_string(length));
+        return 0;
+    }
     int OnEvent(int type, int arg, void* data) override {
         w_.UiNote("presentation.Event " + std::to_string(type) + " " + std::to_string(arg) + " " +
                   std::to_string(reinterpret_cast<uintptr_t>(data)));
@@ -228,6 +280,73 @@ public:
 
 private:
     CoreFakeWorld& w_;
+};
+
+class FakeScreenView final : public RemoteScreenView {
+public:
+    explicit FakeScreenView(CoreFakeWorld& w) : w_(w) {}
+    void OnFragment(const uint8_t*, uint32_t length) override { w_.Note("screen.Fragment " + std::to_string(length)); }
+    void Hide() override { w_.UiNote("screen.Hide"); }
+
+private:
+    CoreFakeWorld& w_;
+};
+
+class FakeScreenSource final : public CScreenSource {
+public:
+    explicit FakeScreenSource(CoreFakeWorld& w) : w_(w) {}
+    void StartContinuous(plat::ui::Hwnd notify) override {
+        w_.Note("screenSource.Continuous " + std::to_string(notify.value));
+    }
+    void SendOnePicture() override { w_.Note("screenSource.OnePicture"); }
+
+private:
+    CoreFakeWorld& w_;
+};
+
+class FakeLecture final : public IOratel {
+public:
+    explicit FakeLecture(CoreFakeWorld& w) : w_(w) {}
+    bool Create(plat::ui::Hwnd, IOratelListen*, plat::ui::Hwnd*) override { return true; }
+    plat::ui::Hwnd GetSafeHwnd() override { return {}; }
+    void OnReceive(const uint8_t*, uint32_t length) override { w_.Note("lecture.Receive " + std::to_string(length)); }
+    void BeginLecture(plat::ui::Hwnd) override {}
+    void SetLanguage(const char*, const char*) override {}
+    void Destroy() override {}
+
+private:
+    CoreFakeWorld& w_;
+};
+
+// A participant's video window: notes what it is handed; its jitter buffer (when it has one) gives
+// blocks of one constant sample value.
+class FakeUserWindow final : public CSmallVideo {
+public:
+    FakeUserWindow(CoreFakeWorld& w, uint32_t user, plat::ui::Hwnd hwnd) : w_(w), user_(user), hwnd_(hwnd) {}
+    plat::ui::Hwnd GetHwnd() const override { return hwnd_; }
+    uint32_t GetLastFrameTime() const override { return 0; }
+    void OnVideoPacket(const uint8_t*, uint32_t length) override {
+        w_.Note("window" + std::to_string(user_) + ".Video " + std::to_string(length));
+    }
+    void OnAudioPacket(const uint8_t* data, uint32_t length) override {
+        w_.Note("window" + std::to_string(user_) + ".Audio " + std::to_string(length) + " user " +
+                std::to_string(GetLE32(data + 4)));
+    }
+    bool PullAudioBlock(int16_t* block) override {
+        if (!hasBuffer) return false;
+        std::fill(block, block + 160, sample);
+        return true;
+    }
+    void OnAudioLevel(const int16_t*, int samples) override {
+        w_.Note("window" + std::to_string(user_) + ".Level " + std::to_string(samples));
+    }
+    bool hasBuffer = false;
+    int16_t sample = 0;
+
+private:
+    CoreFakeWorld& w_;
+    uint32_t user_;
+    plat::ui::Hwnd hwnd_;
 };
 
 // Parts whose makers build the fakes above.
@@ -245,6 +364,8 @@ inline MeetingCoreParts FakeParts(CoreFakeWorld& w, FakeUi& ui) {
         return std::make_unique<FakeVideoSource>(w, open);
     };
     p.makeMainVideo = [&w] { return std::make_unique<FakeMainVideo>(w); };
+    p.makeScreenView = [&w] { return std::make_unique<FakeScreenView>(w); };
+    p.makeScreenSource = [&w](CAVDest&) { return std::make_unique<FakeScreenSource>(w); };
     p.mainDialog = &ui;
     p.infoView = &ui;
     p.login = &ui;
