@@ -125,8 +125,6 @@ public:
     uint32_t GetLastFrameTime() const override { return 0; }
     void ShowUser(uint32_t user) override { w_.UiNote("main.ShowUser " + std::to_string(user)); }
     void Blank() override { w_.UiNote("main.Blank"); }
-    void ShowUser(uint32_t user) override { w_.Note("main.ShowUser " + std::to_string(user)); }
-    void Blank() override { w_.Note("main.Blank"); }
     void OnVideoPacket(const uint8_t*, uint32_t length) override {
         w_.Note("main.Video " + std::to_string(length));
     }
