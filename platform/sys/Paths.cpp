@@ -58,6 +58,24 @@ std::string BaseName(const std::string& path) {
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
+namespace {
+// Writes every byte, retrying after interruptions; false on any other error.
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
 bool WritePrivateFileAtomic(const fs::path& target, const std::string& bytes) {
     fs::path tmp = target;
     tmp += ".tmpXXXXXX";
@@ -65,19 +83,7 @@ bool WritePrivateFileAtomic(const fs::path& target, const std::string& bytes) {
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return false;
     ::fchmod(fd, 0600);
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = WriteAll(fd, bytes);
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(pattern.c_str(), target.c_str()) != 0) ok = false;
@@ -88,19 +94,7 @@ bool WritePrivateFileAtomic(const fs::path& target, const std::string& bytes) {
 bool AppendPrivateFile(const fs::path& target, const std::string& bytes) {
     int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = WriteAll(fd, bytes);
     if (::close(fd) != 0) ok = false;
     return ok;
 }
