@@ -617,6 +617,7 @@ TEST_F(MeetingRouting, MeetingTextsUpToTheLargestSizeAreSent) {
 }
 
 TEST_F(MeetingRouting, NotesGoToOneUserAndAreKeptInAPrivateNoteFile) {
+    std::filesystem::remove(NoteLog::Path());  // a repeated run starts without the last run's notes
     LogIn();
     ui_.AddUser(kOther, UserRecordBytesFor(kOther, "bob"));
     const std::string tooLong(LoginPacket::kMaxRelay - CMeetingCore::kNotePrefix + 1, 'n');
