@@ -738,6 +738,12 @@ TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"audio.Stop"}));
     EXPECT_EQ(world_.audioStopsOnUi.load(), 1);
     EXPECT_TRUE(core_->MeetingSent(100).empty());
+    // A capture started again outside a meeting is switched off again by its first packet.
+    world_.log.Clear();
+    EXPECT_EQ(send(), 0);
+    Flush();
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"audio.Stop"}));
+    EXPECT_EQ(world_.audioStopsOnUi.load(), 2);
 
     LogIn();
     config_.udp_sound = 0;
