@@ -93,10 +93,15 @@ int CMeetingCore::OnAudioData(const char* data, unsigned length) {
         return 0;
     }
     // A capture running outside a meeting is switched off. This runs on the capture thread, which the
-    // source's Stop waits for, so the stop is done on the UI thread, once.
+    // source's Stop waits for, so the stop is done on the UI thread, once per start of the capture: once
+    // it has stopped, no packet of that run follows, and a later start is stopped again.
     if (audioSource_ && !captureStopPending_.exchange(true)) {
         CAudioSource* source = audioSource_.get();
-        RunOnUi([source] { source->Stop(); });
+        std::atomic<bool>* pending = &captureStopPending_;
+        RunOnUi([source, pending] {
+            source->Stop();
+            *pending = false;
+        });
     }
     return 0;
 }

@@ -617,6 +617,7 @@ TEST_F(MeetingRouting, MeetingTextsUpToTheLargestSizeAreSent) {
 }
 
 TEST_F(MeetingRouting, NotesGoToOneUserAndAreKeptInAPrivateNoteFile) {
+    std::filesystem::remove(NoteLog::Path());  // a repeated run starts without the last run's notes
     LogIn();
     ui_.AddUser(kOther, UserRecordBytesFor(kOther, "bob"));
     const std::string tooLong(LoginPacket::kMaxRelay - CMeetingCore::kNotePrefix + 1, 'n');
@@ -737,6 +738,12 @@ TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"audio.Stop"}));
     EXPECT_EQ(world_.audioStopsOnUi.load(), 1);
     EXPECT_TRUE(core_->MeetingSent(100).empty());
+    // A capture started again outside a meeting is switched off again by its first packet.
+    world_.log.Clear();
+    EXPECT_EQ(send(), 0);
+    Flush();
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"audio.Stop"}));
+    EXPECT_EQ(world_.audioStopsOnUi.load(), 2);
 
     LogIn();
     config_.udp_sound = 0;
