@@ -92,8 +92,9 @@ bool WritePrivateFileAtomic(const fs::path& target, const std::string& bytes) {
 }
 
 bool AppendPrivateFile(const fs::path& target, const std::string& bytes) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
+    ::fchmod(fd, 0600);  // a file made earlier with a wider mode becomes private too
     bool ok = WriteAll(fd, bytes);
     if (::close(fd) != 0) ok = false;
     return ok;

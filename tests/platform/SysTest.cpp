@@ -216,3 +216,30 @@ TEST(Clock, ManualClockMovesOnlyWhenTold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Paths, AppendingMakesTheFilePrivateAndRefusesSymlinks) {
+    auto dir = plat::DataFolder() / "append";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto file = dir / "NoteInfo.txt";
+    std::ofstream(file) << "old\n";
+    ::chmod(file.c_str(), 0644);
+    ASSERT_TRUE(plat::AppendPrivateFile(file, "new\n"));
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "old\nnew\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto elsewhere = dir / "elsewhere";
+    std::ofstream(elsewhere) << "";
+    auto link = dir / "link.txt";
+    std::filesystem::create_symlink(elsewhere, link);
+    EXPECT_FALSE(plat::AppendPrivateFile(link, "x"));
+    EXPECT_EQ(std::filesystem::file_size(elsewhere), 0u);
+}
+
+}  // namespace
