@@ -240,6 +240,8 @@ private:
     bool IsSteering(uint32_t user) const;  // the main place, the chairman or the secretary
     int SendPageCommand(uint32_t command);
     void ReceiveText(const uint8_t* data, uint32_t length);
+    // Tool data (whiteboard, screen, co-browsing, lecture) is recorded, then handed to its tool unless own.
+    void ReceiveRecordedToolData(uint32_t subType, const uint8_t* data, uint32_t length, bool own);
     void ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t length, bool mainPlace);
     void ReceiveParticipantVideo(uint32_t sender, const uint8_t* data, uint32_t length);
     void ReceiveParticipantAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed);

@@ -56,12 +56,8 @@ int CMeetingCore::OnMeetingData(uint32_t sender, uint32_t, uint32_t subType, con
             ReceiveParticipantAudio(sender, data, length, true);
             break;
         case kDataWhiteboard:
-            recorder_.WriteToolData(subType, data, length);
-            if (!own && parts_.mainDialog) parts_.mainDialog->OnWhiteboardData(data, length);
-            break;
         case kDataScreen:
-            recorder_.WriteToolData(subType, data, length);
-            if (!own && screenView_) screenView_->OnFragment(data, length);
+            ReceiveRecordedToolData(subType, data, length, own);
             break;
         case kDataFloor:
             ReceiveFloor(sender, data, length, false);
@@ -115,16 +111,11 @@ int CMeetingCore::OnMainPlaceData(uint32_t sender, uint32_t, uint32_t subType, c
             if (!own) ReceiveMainAudio(sender, data, length, true);
             break;
         case kDataWhiteboard:
-            recorder_.WriteToolData(subType, data, length);
-            if (!own && parts_.mainDialog) parts_.mainDialog->OnWhiteboardData(data, length);
-            break;
         case kDataScreen:
-            recorder_.WriteToolData(subType, data, length);
-            if (!own && screenView_) screenView_->OnFragment(data, length);
+            ReceiveRecordedToolData(subType, data, length, own);
             break;
         case kDataCoBrowsing:
-            recorder_.WriteToolData(subType, data, length);
-            if (!own && parts_.mainDialog) parts_.mainDialog->OnBrowseData(data, length);
+            ReceiveRecordedToolData(subType, data, length, own);
             break;
         case kDataFloor:
             ReceiveFloor(sender, data, length, true);
@@ -137,8 +128,7 @@ int CMeetingCore::OnMainPlaceData(uint32_t sender, uint32_t, uint32_t subType, c
             if (ICPresentationEvents* events = presentation_.load()) events->OnReceive(data, length);
             break;
         case kDataLecture:
-            recorder_.WriteToolData(subType, data, length);
-            if (!own && parts_.lecture) parts_.lecture->OnReceive(data, length);
+            ReceiveRecordedToolData(subType, data, length, own);
             break;
         case kDataPointer:
             MovePointer(data, length);
@@ -147,6 +137,27 @@ int CMeetingCore::OnMainPlaceData(uint32_t sender, uint32_t, uint32_t subType, c
             break;
     }
     return 0;
+}
+
+void CMeetingCore::ReceiveRecordedToolData(uint32_t subType, const uint8_t* data, uint32_t length, bool own) {
+    recorder_.WriteToolData(subType, data, length);
+    if (own) return;
+    switch (subType) {
+        case kDataWhiteboard:
+            if (parts_.mainDialog) parts_.mainDialog->OnWhiteboardData(data, length);
+            break;
+        case kDataScreen:
+            if (screenView_) screenView_->OnFragment(data, length);
+            break;
+        case kDataCoBrowsing:
+            if (parts_.mainDialog) parts_.mainDialog->OnBrowseData(data, length);
+            break;
+        case kDataLecture:
+            if (parts_.lecture) parts_.lecture->OnReceive(data, length);
+            break;
+        default:
+            break;
+    }
 }
 
 void CMeetingCore::ReceiveText(const uint8_t* data, uint32_t length) {
