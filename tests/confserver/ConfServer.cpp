@@ -41,6 +41,17 @@ ConfServer::ConfServer(ServerOptions options)
 
 ConfServer::~ConfServer() { Stop(); }
 
+std::unique_ptr<ConfServer> ConfServer::StartWithUsers(const std::string& usersText, EngineOptions engine,
+                                                       plat::Clock* clock, std::string* error) {
+    ServerOptions options;
+    if (!UsersFile::Parse(usersText, &options.users, error)) return nullptr;
+    options.engine = engine;
+    options.clock = clock;
+    auto server = std::make_unique<ConfServer>(std::move(options));
+    if (!server->Start(error)) return nullptr;
+    return server;
+}
+
 bool ConfServer::Start(std::string* error) {
     if (running_) return true;
     listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -38,6 +38,10 @@ public:
 
     // Binds both sockets and starts the thread; false with a message on failure.
     bool Start(std::string* error);
+    // A started server on ephemeral ports for the accounts of a users-file text; null with a message on
+    // failure.
+    static std::unique_ptr<ConfServer> StartWithUsers(const std::string& usersText, EngineOptions engine,
+                                                      plat::Clock* clock, std::string* error);
     void Stop();
     uint16_t TcpPort() const { return tcpPort_; }
     uint16_t UdpPort() const { return udpPort_; }

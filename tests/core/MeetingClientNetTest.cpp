@@ -67,13 +67,9 @@ protected:
     void StartServer(confsrv::EngineOptions engine = {}) {
         clients_.clear();
         server_.reset();
-        confsrv::ServerOptions options;
         std::string error;
-        ASSERT_TRUE(confsrv::UsersFile::Parse(kUsers, &options.users, &error)) << error;
-        options.engine = engine;
-        options.clock = &serverClock_;
-        server_ = std::make_unique<confsrv::ConfServer>(std::move(options));
-        ASSERT_TRUE(server_->Start(&error)) << error;
+        server_ = confsrv::ConfServer::StartWithUsers(kUsers, engine, &serverClock_, &error);
+        ASSERT_TRUE(server_) << error;
     }
 
     RecordingClient& NewClient(int retries = 0) {

@@ -124,13 +124,9 @@ protected:
         cores_.clear();
         clients_.clear();
         server_.reset();
-        confsrv::ServerOptions options;
         std::string error;
-        ASSERT_TRUE(confsrv::UsersFile::Parse(kUsers, &options.users, &error)) << error;
-        options.engine = engine;
-        options.clock = &serverClock_;
-        server_ = std::make_unique<confsrv::ConfServer>(std::move(options));
-        ASSERT_TRUE(server_->Start(&error)) << error;
+        server_ = confsrv::ConfServer::StartWithUsers(kUsers, engine, &serverClock_, &error);
+        ASSERT_TRUE(server_) << error;
     }
 
     // A core on the test server's ports (or on tcpPort), wired to the fakes and the recording targets.

@@ -34,6 +34,7 @@
 #include "UsersFile.h"
 #include "WireFields.h"
 #include "sys/Paths.h"
+#include "sys/Sync.h"
 #include "ui/MessageThread.h"
 #include "ui/RecordingTarget.h"
 
@@ -157,12 +158,10 @@ protected:
         MediaMode = kMediaModeLive;
         world_.onUiThread = [this] { return pump_.Thread().IsCurrent(); };
 
-        confsrv::ServerOptions options;
         std::string error;
-        ASSERT_TRUE(confsrv::UsersFile::Parse("1001:alice:secret1\n1002:bob:pw2\n", &options.users, &error));
-        options.clock = &serverClock_;
-        server_ = std::make_unique<confsrv::ConfServer>(std::move(options));
-        ASSERT_TRUE(server_->Start(&error)) << error;
+        server_ = confsrv::ConfServer::StartWithUsers("1001:alice:secret1\n1002:bob:pw2\n", {}, &serverClock_,
+                                                      &error);
+        ASSERT_TRUE(server_) << error;
 
         config_.tcp_port = server_->TcpPort();
         config_.udp_port = server_->UdpPort();
@@ -731,9 +730,13 @@ TEST_F(MeetingMedia, TheMixerPlaysEveryWindowAndTheMainPlaceAndRecordsWhatIsHear
 TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
     const Bytes packet(44, 0x33);
     auto send = [&] { return core_->OnAudioData(reinterpret_cast<const char*>(packet.data()), 44); };
-    // Outside a meeting the capture is stopped, once, and not on the capture thread.
+    // Outside a meeting the capture is stopped, once, and not on the capture thread. The UI thread is
+    // held so that both packets come while the stop is still pending, as they do on a real capture thread.
+    auto release = std::make_shared<plat::Event>(true, false);
+    ASSERT_TRUE(plat::ui::RunOnUiThread([release] { release->Wait(5000); }, false));
     EXPECT_EQ(send(), 0);
     EXPECT_EQ(send(), 0);
+    release->Set();
     Flush();
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"audio.Stop"}));
     EXPECT_EQ(world_.audioStopsOnUi.load(), 1);
