@@ -3,8 +3,11 @@
 // the core did to it as a line in one shared log ("audio.Start", "view.AddLine You are logged in."), and
 // the calls the core must make on the UI thread note the thread they came on (" !ui" when elsewhere).
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,8 +18,10 @@
 #include "EventLog.h"
 #include "MeetingCoreParts.h"
 #include "MeetingRecords.h"
+#include "LangText.h"
 #include "WireFields.h"
 #include "sys/CodePage.h"
+#include "sys/Paths.h"
 
 struct CoreFakeWorld {
     EventLog log;
@@ -348,6 +353,16 @@ private:
 };
 
 // Parts whose makers build the fakes above.
+// Writes a language file into a resource folder inside the data folder, points the resource folder there
+// and loads it; the result of LoadLanguageFile.
+inline int InstallTestLanguage(const std::string& name, const std::string& text) {
+    const std::filesystem::path res = plat::DataFolder() / "res";
+    std::filesystem::create_directories(res);
+    std::ofstream(res / name) << text;
+    ::setenv("PARLEVO_RES", res.c_str(), 1);
+    return LoadLanguageFile(name);
+}
+
 inline MeetingCoreParts FakeParts(CoreFakeWorld& w, FakeUi& ui) {
     MeetingCoreParts p;
     p.makePlayer = [&w] { return std::make_unique<FakePlayer>(w); };

@@ -96,11 +96,7 @@ class MeetingCoreNet : public ::testing::Test {
 protected:
     void SetUp() override {
         // Texts in plain ASCII, so that their bytes are the same in every code page.
-        const std::filesystem::path res = plat::DataFolder() / "res";
-        std::filesystem::create_directories(res);
-        std::ofstream(res / "lang_test.ini") << kLanguage;
-        ::setenv("PARLEVO_RES", res.c_str(), 1);
-        ASSERT_EQ(LoadLanguageFile("lang_test.ini"), 0);
+        ASSERT_EQ(InstallTestLanguage("lang_test.ini", kLanguage), 0);
         MainUserId = 0;
         PreviousMainUserId = 0;
         CurrentMeetingId = 0;

@@ -147,11 +147,7 @@ private:
 class MeetingRouting : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path res = plat::DataFolder() / "res";
-        std::filesystem::create_directories(res);
-        std::ofstream(res / "lang_routing.ini") << kLanguage;
-        ::setenv("PARLEVO_RES", res.c_str(), 1);
-        ASSERT_EQ(LoadLanguageFile("lang_routing.ini"), 0);
+        ASSERT_EQ(InstallTestLanguage("lang_routing.ini", kLanguage), 0);
         MainUserId = 0;
         CurrentMeetingId = 0;
         MeetingMode = kMeetingModeChairControl;
