@@ -424,6 +424,11 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_TRUE(core.IsVideoSending() && core.IsAudioSending());
     for (const auto& e : world_.log.Events()) EXPECT_EQ(e.find(" !ui"), std::string::npos) << e;
 
+    // Everything the entry led to (the own main-place text coming back from the server, the record being
+    // dispatched, lines shown on the UI thread) is done before the recording starts.
+    ASSERT_TRUE(world_.log.WaitFor("view.AddLine alice" + GetLangFormat("SetMainPlace")));
+    { plat::LockGuard dispatched(core.DispatchLock()); }
+    ASSERT_TRUE(plat::ui::RunOnUiThread([] {}, true));
     ASSERT_EQ(core.StartRecording("meeting.rec"), 0);
     bob.EnterMeeting(meeting, 1002, "");
     ASSERT_TRUE(WaitForMessage(main_, WM_USERENTERED, 1));
@@ -438,6 +443,9 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     ASSERT_TRUE(world_.log.WaitFor("view.AddLine 1003" + GetLangFormat("UserLeaveMeeting")));
     bob.LeaveMeeting(meeting, 1002);
     ASSERT_TRUE(world_.log.WaitFor("view.AddLine bob" + GetLangText("others", "LeaveMeeting")));
+    // The line can show before the parser has written the leave event; the dispatch lock is free once the
+    // whole record has been handled.
+    { plat::LockGuard dispatched(core.DispatchLock()); }
     EXPECT_EQ(MainUserId, 0u);  // bob held it
     ASSERT_EQ(core.StopRecording(), 0);
 
