@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "CodePageInfo.h"
-#include "RateMeter.h"
+#include "base/CodePageInfo.h"
+#include "base/RateMeter.h"
 #include "sys/CodePage.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "IniFile.h"
-#include "LangText.h"
+#include "base/IniFile.h"
+#include "base/LangText.h"
 
 namespace {
 

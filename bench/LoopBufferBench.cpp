@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "LoopBuffer.h"
+#include "base/LoopBuffer.h"
 
 static void BM_LoopBufferWriteRead(benchmark::State& state) {
     const auto size = static_cast<int32_t>(state.range(0));

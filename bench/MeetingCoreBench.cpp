@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "AudioMixer.h"
-#include "MeetingCore.h"
-#include "MeetingGlobals.h"
+#include "meeting/AudioMixer.h"
+#include "meeting/MeetingCore.h"
+#include "meeting/MeetingGlobals.h"
 
 namespace {
 

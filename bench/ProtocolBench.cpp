@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MeetingClient.h"
+#include "protocol/MeetingClient.h"
 
 namespace {
 

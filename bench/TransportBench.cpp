@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "MeetingTransport.h"
+#include "net/MeetingTransport.h"
 
 namespace {
 

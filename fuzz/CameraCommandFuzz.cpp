@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CameraCommand.h"
-#include "CameraCommandExecutor.h"
+#include "meeting/CameraCommand.h"
+#include "meeting/CameraCommandExecutor.h"
 #include "FakeCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CodePageInfo.h"
+#include "base/CodePageInfo.h"
 #include "sys/CodePage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "FrameParser.h"
+#include "net/FrameParser.h"
 
 namespace {
 

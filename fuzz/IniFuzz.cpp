@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "IniFile.h"
+#include "base/IniFile.h"
 
 namespace {
 

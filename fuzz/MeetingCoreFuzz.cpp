@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "MeetingCore.h"
+#include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
-#include "MeetingGlobals.h"
+#include "meeting/MeetingGlobals.h"
 #include "sys/Paths.h"
 #include "ui/MessageBox.h"
 

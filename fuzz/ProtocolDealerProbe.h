@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "ClientLoginDealer.h"
-#include "ClientMeetingDealer.h"
+#include "protocol/ClientLoginDealer.h"
+#include "protocol/ClientMeetingDealer.h"
 
 class ProtocolDealerProbe : public ClientLoginDealer, public ClientMeetingDealer {
 public:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Radix64Codec.h"
+#include "base/Radix64Codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

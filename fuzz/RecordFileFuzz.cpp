@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "MeetingRecorder.h"
-#include "MeetingState.h"
-#include "RecordFormat.h"
-#include "RecordingControl.h"
+#include "meeting/MeetingRecorder.h"
+#include "meeting/MeetingState.h"
+#include "protocol/RecordFormat.h"
+#include "meeting/RecordingControl.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Socks5.h"
+#include "net/Socks5.h"
 
 namespace {
 

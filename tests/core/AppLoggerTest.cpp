@@ -1,4 +1,4 @@
-#include "AppLogger.h"
+#include "base/AppLogger.h"
 
 #include <gtest/gtest.h>
 

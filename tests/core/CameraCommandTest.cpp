@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "CameraCommand.h"
-#include "CameraCommandExecutor.h"
+#include "meeting/CameraCommand.h"
+#include "meeting/CameraCommandExecutor.h"
 #include "FakeCamera.h"
 #include "sys/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "ClientConfig.h"
+#include "meeting/ClientConfig.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "Radix64Codec.h"
+#include "base/Radix64Codec.h"
 #include "sys/Paths.h"
 
 namespace {

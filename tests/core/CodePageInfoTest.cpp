@@ -1,4 +1,4 @@
-#include "CodePageInfo.h"
+#include "base/CodePageInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <map>
 
-#include "CodePageInfo.h"
-#include "DirectXVersion.h"
-#include "EnumVideoDevices.h"
+#include "base/CodePageInfo.h"
+#include "base/DirectXVersion.h"
+#include "base/EnumVideoDevices.h"
 #include "sys/Paths.h"
 #include "sys/RegistryStore.h"
 

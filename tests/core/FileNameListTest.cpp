@@ -1,4 +1,4 @@
-#include "FileNameList.h"
+#include "base/FileNameList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FrameParser.h"
+#include "net/FrameParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LangText.h"
+#include "base/LangText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LoopBuffer.h"
+#include "base/LoopBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ConfServer.h"
-#include "MeetingHeader.h"
+#include "protocol/MeetingHeader.h"
 #include "NetPeers.h"
 #include "RecordingClient.h"
 #include "UsersFile.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "EventLog.h"
-#include "MeetingCoreParts.h"
-#include "MeetingRecords.h"
-#include "LangText.h"
-#include "WireFields.h"
+#include "meeting/MeetingCoreParts.h"
+#include "protocol/MeetingRecords.h"
+#include "base/LangText.h"
+#include "protocol/WireFields.h"
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "ConfServer.h"
-#include "CoreMessages.h"
-#include "LangText.h"
-#include "MeetingCore.h"
+#include "protocol/CoreMessages.h"
+#include "base/LangText.h"
+#include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
-#include "MeetingGlobals.h"
+#include "meeting/MeetingGlobals.h"
 #include "NetPeers.h"
 #include "RecordTestSupport.h"
 #include "RecordingClient.h"

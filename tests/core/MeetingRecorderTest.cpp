@@ -1,4 +1,4 @@
-#include "MeetingRecorder.h"
+#include "meeting/MeetingRecorder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "MeetingGlobals.h"
-#include "MeetingState.h"
+#include "meeting/MeetingGlobals.h"
+#include "meeting/MeetingState.h"
 #include "RecordTestSupport.h"
 #include "sys/Paths.h"
 

@@ -1,13 +1,13 @@
-#include "MeetingState.h"
+#include "meeting/MeetingState.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "CoreMessages.h"
-#include "MeetingGlobals.h"
-#include "MeetingRecorder.h"
+#include "protocol/CoreMessages.h"
+#include "meeting/MeetingGlobals.h"
+#include "meeting/MeetingRecorder.h"
 #include "RecordTestSupport.h"
 #include "sys/Paths.h"
 #include "ui/RecordingTarget.h"

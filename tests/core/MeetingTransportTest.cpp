@@ -1,4 +1,4 @@
-#include "MeetingTransport.h"
+#include "net/MeetingTransport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MmTimer.h"
+#include "base/MmTimer.h"
 
 #include <gtest/gtest.h>
 

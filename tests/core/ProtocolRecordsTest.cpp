@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "LoginPacket.h"
-#include "MeetingHeader.h"
-#include "MeetingRecords.h"
+#include "protocol/LoginPacket.h"
+#include "protocol/MeetingHeader.h"
+#include "protocol/MeetingRecords.h"
 #include "ProtocolFixtures.h"
 #include "RecordingClient.h"
 

@@ -1,4 +1,4 @@
-#include "Radix64Codec.h"
+#include "base/Radix64Codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RateMeter.h"
+#include "base/RateMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SmallVideo.h"
+#include "ports/SmallVideo.h"
 #include "ui/MessageRegistry.h"
 
 // A video window with a settable last-frame time; WM_CLOSE sent to it is noted in a shared log.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EventLog.h"
-#include "MeetingClient.h"
+#include "protocol/MeetingClient.h"
 
 class RecordingClient : public CMeetingClient {
 public:

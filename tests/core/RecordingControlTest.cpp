@@ -1,13 +1,13 @@
-#include "RecordingControl.h"
+#include "meeting/RecordingControl.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "MeetingGlobals.h"
-#include "MeetingRecorder.h"
-#include "MeetingState.h"
+#include "meeting/MeetingGlobals.h"
+#include "meeting/MeetingRecorder.h"
+#include "meeting/MeetingState.h"
 #include "RecordTestSupport.h"
 #include "sys/Paths.h"
 

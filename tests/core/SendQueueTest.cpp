@@ -1,4 +1,4 @@
-#include "SendQueue.h"
+#include "net/SendQueue.h"
 
 #include <gtest/gtest.h>
 

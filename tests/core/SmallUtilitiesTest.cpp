@@ -8,9 +8,9 @@
 #include <regex>
 #include <string>
 
-#include "BitmapInfo.h"
-#include "StringUtil.h"
-#include "TimeText.h"
+#include "base/BitmapInfo.h"
+#include "base/StringUtil.h"
+#include "base/TimeText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TCPClient.h"
+#include "net/TCPClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UDPSocket.h"
+#include "net/UDPSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "NetPeers.h"
-#include "UdpMedia.h"
+#include "net/UdpMedia.h"
 #include "net/Socket.h"
 
 namespace {

@@ -1,0 +1,26 @@
+#pragma once
+// The UI text service: texts of the current language file, read from any thread. A language switch
+// publishes a new immutable snapshot of the file; a reader keeps the snapshot it took until it is done.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/IniFile.h"
+
+// Replaces the current language by the file of that name in the resource folder (UTF-8). Returns the
+// result of IniFile::Load: -1 when the file cannot be read, and every text is then empty.
+int LoadLanguageFile(const std::string& fileName);
+
+// The language file now in use (never null; empty before the first load). The UI uses it for walks over
+// whole sections (menus) and hands its path to the tool libraries.
+std::shared_ptr<const IniFile> CurrentLanguageFile();
+
+// The value of key in section of the current language file; empty when either is missing.
+std::string GetLangText(std::string_view section, std::string_view key);
+
+// The value of key in section "wsprintf_set", where the program keeps its format texts.
+std::string GetLangFormat(std::string_view key);
+
+// Shows a message box with the value of key in section "MessageBoxInfo" as its text and the value of
+// key + "Title" as its caption (empty when missing), in the given plat::ui style; returns the button.
+int LangMessageBox(std::string_view key, unsigned style);

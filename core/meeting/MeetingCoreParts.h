@@ -1,0 +1,62 @@
+#pragma once
+// What the meeting core is built with: makers of the media objects it owns, the windows and lists it
+// reports to, and the program's controlled exit. A maker left empty, or one that returns null, leaves
+// the member absent; a null window or list is skipped.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "ports/AVDest.h"
+#include "meeting/CameraCommandExecutor.h"
+#include "ports/Oratel.h"
+#include "ports/MediaParts.h"
+#include "ports/PresentationEvents.h"
+#include "protocol/RecordFormat.h"
+#include "ports/SmallVideo.h"
+#include "ports/UiParts.h"
+#include "ui/MessageRegistry.h"
+
+struct MeetingCoreParts {
+    std::function<std::unique_ptr<CAudioPlayer>()> makePlayer;
+    std::function<std::unique_ptr<AudioJitterBuffer>()> makeJitterBuffer;
+    std::function<std::unique_ptr<CAudioSource>(CAVDest& sink, bool vad, bool noiseSuppressor)> makeAudioSource;
+    std::function<std::unique_ptr<CVideoSource>(CAVDest& sink, const VideoSourceSettings& settings)>
+        makeVideoSource;
+    // With the quality and key-interval factor to start with.
+    std::function<std::unique_ptr<FileSourceEncoder>(CAVDest& sink, int quality, int keyFactor)> makeFileEncoder;
+    // The main-place window, opened for the placeholder user with its video channel started and its
+    // controls hidden and disabled.
+    std::function<std::unique_ptr<CSmallVideo>()> makeMainVideo;
+    std::function<std::unique_ptr<RemoteScreenView>()> makeScreenView;
+    std::function<std::unique_ptr<CScreenSource>(CAVDest& sink)> makeScreenSource;
+
+    // Message targets: the main window, the login dialog and the meeting user page.
+    plat::ui::Hwnd mainWindow;
+    plat::ui::Hwnd loginDialog;
+    plat::ui::Hwnd userPage;
+    // The hand pointer window, moved by received screen pointers (WM_POINTERPOS).
+    plat::ui::Hwnd handWindow;
+    // The lecture server (not owned; may be null).
+    IOratel* lecture = nullptr;
+    // The camera object and the settings dialog's state for carrying out camera commands; an empty
+    // protocolName reads the configuration's "decoder_protocol".
+    CameraCommandExecutor::Links camera;
+    // Not owned; each may be null.
+    CParlevoDlg* mainDialog = nullptr;
+    IEdit* infoView = nullptr;
+    CLoginDialog* login = nullptr;
+    CUserListCtrl* meetingUsers = nullptr;
+    CAllUserListCtrl* userDirectory = nullptr;
+    CMeetingListCtrl* meetingList = nullptr;
+    CFileTransmit* fileTransfer = nullptr;
+    // The program's controlled exit with an exit code; run on the UI thread. Ends the process in the
+    // program (shutting the skin down first); tests install a fake.
+    std::function<void(int exitCode)> exitProgram;
+    // Where record times come from.
+    UnixSecondsSource now = UnixSecondsNow;
+    // Waits between the UDP hellos after an entry.
+    std::function<void(uint32_t ms)> pause = [](uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+};

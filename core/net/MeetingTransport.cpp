@@ -1,0 +1,127 @@
+#include "net/MeetingTransport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "ui/MessageLoop.h"
+
+MeetingTransport::MeetingTransport(plat::Clock* clock)
+    : CTCPClient(clock), ring_(kRingBytes), parser_(ring_), queue_(&SendQueueBytes) {
+    parserThread_.Start("tcp-parser", plat::ThreadPriority::Normal, [this] { ParserThread(); });
+    senderThread_.Start("tcp-sender", plat::ThreadPriority::Normal, [this] { SenderThread(); });
+}
+
+MeetingTransport::~MeetingTransport() {
+    // No event may reach this object once its parts are going away.
+    Stop();
+    StopParser();
+    running_ = false;
+    queue_.Wake();
+    // A frame being delivered may be waiting on a message sent to the destroying (UI) thread.
+    plat::ui::JoinWithMessages(parserThread_);
+    plat::ui::JoinWithMessages(senderThread_);
+    queue_.Clear();
+}
+
+void MeetingTransport::SetDealer(IVUDPSocketDealer* dealer, uint32_t context) {
+    context_ = context;
+    dealer_ = dealer;
+}
+
+int MeetingTransport::SendFrame(const void* body, uint32_t length, int32_t priority) {
+    if (length < FrameParser::kMinFrame || length > kMaxFrame) return -1;
+    SendQueue::Block block(new uint8_t[length + 4]);
+    const uint8_t word[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                             static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    std::memcpy(block.get(), word, 4);
+    std::memcpy(block.get() + 4, body, length);
+    return static_cast<int>(queue_.Push(std::move(block), length + 4, priority));
+}
+
+void MeetingTransport::StopParser() {
+    stop_ = true;
+    dataArrived_.Set();
+}
+
+void MeetingTransport::ResetReceive() { parser_.Reset(); }
+
+int MeetingTransport::NextFrame(uint8_t* buffer) {
+    if (stop_) return 0;
+    int n = parser_.Next(buffer);
+    if (n == FrameParser::kBadLength) {
+        // The stream cannot be followed any more: drop the connection (a reconnect follows).
+        DropConnection(EPROTO);
+        return 0;
+    }
+    return n;
+}
+
+void MeetingTransport::ParserThread() {
+    std::vector<uint8_t> buffer(kMaxFrame);
+    while (!stop_) {
+        int n = NextFrame(buffer.data());
+        if (n > 0) {
+            DeliverFrame(buffer.data(), static_cast<uint32_t>(n));
+            continue;
+        }
+        dataArrived_.Wait(100);
+    }
+}
+
+void MeetingTransport::SenderThread() {
+    SendQueue::Block block;
+    uint32_t length = 0;
+    while (running_ && queue_.WaitPop(&block, &length)) {
+        // A frame the socket refuses (no connection, reconnecting, error) is dropped.
+        Send(block.get(), static_cast<int>(length));
+        block.reset();
+    }
+}
+
+int MeetingTransport::DeliverFrame(const uint8_t* frame, uint32_t length) {
+    IVUDPSocketDealer* d = dealer_;
+    return d ? d->OnFrame(frame, length, context_) : 0;
+}
+
+int MeetingTransport::OnData(const uint8_t* data, int length) {
+    if (ring_.Write(data, length) != 0) {
+        DropConnection(ENOBUFS);
+        return 0;
+    }
+    dataArrived_.Set();
+    return 0;
+}
+
+int MeetingTransport::OnConnected() {
+    // A new connection's bytes start with a frame, whatever an earlier connection left behind.
+    parser_.Reset();
+    IVUDPSocketDealer* d = dealer_;
+    return d ? d->OnConnected(context_) : 0;
+}
+
+int MeetingTransport::OnSent(int length) {
+    IVUDPSocketDealer* d = dealer_;
+    return d ? d->OnSent(length, context_) : 0;
+}
+
+int MeetingTransport::OnClosed() {
+    IVUDPSocketDealer* d = dealer_;
+    return d ? d->OnClosed(context_) : 0;
+}
+
+int MeetingTransport::OnError(int code) {
+    IVUDPSocketDealer* d = dealer_;
+    return d ? d->OnError(code, context_) : 0;
+}
+
+int MeetingTransport::OnReconnected() {
+    parser_.Reset();
+    IVUDPSocketDealer* d = dealer_;
+    return d ? d->OnReconnected(context_) : 0;
+}
+
+int MeetingTransport::OnReconnecting(int attempt) {
+    IVUDPSocketDealer* d = dealer_;
+    return d ? d->OnReconnecting(attempt, context_) : 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The meeting connection: a CTCPClient that cuts the received stream into whole frames for its dealer
+// (parser thread) and sends frames from a priority queue (sender thread), so any thread may send without
+// blocking on the socket.
+#include <atomic>
+#include <cstdint>
+
+#include "net/FrameParser.h"
+#include "net/IVUDPSocketDealer.h"
+#include "base/LoopBuffer.h"
+#include "net/SendQueue.h"
+#include "net/TCPClient.h"
+#include "sys/Sync.h"
+#include "sys/Thread.h"
+
+class MeetingTransport : public CTCPClient {
+public:
+    static constexpr uint32_t kMaxFrame = FrameParser::kMaxFrame;
+    static constexpr int32_t kRingBytes = 20480;
+
+    // Starts the parser and sender threads at once. clock paces reconnect attempts.
+    explicit MeetingTransport(plat::Clock* clock = nullptr);
+    ~MeetingTransport() override;
+
+    void SetDealer(IVUDPSocketDealer* dealer, uint32_t context);
+
+    // body is a frame without its length word (channel, payload length, payload); length is its size N.
+    // Queues a copy; returns the queue's byte total, or -1 when N is below 8 or above kMaxFrame.
+    int SendFrame(const void* body, uint32_t length, int32_t priority);
+    // The parser delivers no further frame; its thread ends.
+    void StopParser();
+    // Discards a partly received frame, its length word included, so that the next bytes start a frame.
+    // Whole frames already received are still delivered. Also done at the start of every connection.
+    void ResetReceive();
+
+    // Called with every whole frame on the parser thread; forwards it to the dealer.
+    virtual int DeliverFrame(const uint8_t* frame, uint32_t length);
+
+    size_t QueuedFrames() const { return queue_.Count(); }
+    uint32_t QueuedBytes() const { return queue_.TotalBytes(); }
+
+    int OnData(const uint8_t* data, int length) override;
+    int OnConnected() override;
+    int OnSent(int length) override;
+    int OnClosed() override;
+    int OnError(int code) override;
+    int OnReconnected() override;
+    int OnReconnecting(int attempt) override;
+
+protected:
+    // Next whole frame into buffer: its length, or 0 when none (parser thread).
+    int NextFrame(uint8_t* buffer);
+
+private:
+    void ParserThread();
+    void SenderThread();
+
+    std::atomic<IVUDPSocketDealer*> dealer_{nullptr};
+    std::atomic<uint32_t> context_{0};
+    CLoopBuffer ring_;
+    FrameParser parser_;
+    SendQueue queue_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> running_{true};
+    plat::Event dataArrived_{false, false};
+    plat::Thread parserThread_;
+    plat::Thread senderThread_;
+};
