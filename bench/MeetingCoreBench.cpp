@@ -12,7 +12,7 @@
 
 namespace {
 
-class QuietWindow final : public CSmallVideo {
+class QuietWindow final : public ParticipantVideoPort {
 public:
     explicit QuietWindow(int16_t sample) : sample_(sample) {}
     plat::ui::Hwnd GetHwnd() const override { return {}; }
@@ -29,18 +29,18 @@ private:
     int16_t sample_;
 };
 
-class QuietPlayer final : public CAudioPlayer {
+class QuietPlayer final : public AudioPlayoutPort {
 public:
     bool IsOk() const override { return true; }
     void Write(const uint8_t* data, uint32_t) override { benchmark::DoNotOptimize(data[0]); }
 };
 
-class QuietBuffer final : public AudioJitterBuffer {
+class QuietBuffer final : public JitterBufferPort {
 public:
     void Reset() override {}
 };
 
-class QuietDialog final : public CParlevoDlg {
+class QuietDialog final : public MainWindowPort {
 public:
     void UpdateChairMenus() override {}
     void SetTitle(std::string_view) override {}

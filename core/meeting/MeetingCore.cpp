@@ -43,26 +43,26 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
     camera_ = std::make_unique<CameraCommandExecutor>(std::move(cameraLinks));
     state_.SetMainWindow(parts_.mainWindow);
     state_.SetRecorder(&recorder_);
-    fileEncoder_ = MakePart<FileSourceEncoder>(parts_.makeFileEncoder, *this, 12, 2);
+    fileEncoder_ = MakePart<FileVideoEncoderPort>(parts_.makeFileEncoder, *this, 12, 2);
     if (fileEncoder_) {
         fileEncoder_->SetQuality(config_.media_quality);
         fileEncoder_->SetFrameRate(config_.media_framerate);
     }
-    mainAudio_ = MakePart<AudioJitterBuffer>(parts_.makeJitterBuffer);
-    ownVoice_ = MakePart<AudioJitterBuffer>(parts_.makeJitterBuffer);
-    player_ = MakePart<CAudioPlayer>(parts_.makePlayer);
+    mainAudio_ = MakePart<JitterBufferPort>(parts_.makeJitterBuffer);
+    ownVoice_ = MakePart<JitterBufferPort>(parts_.makeJitterBuffer);
+    player_ = MakePart<AudioPlayoutPort>(parts_.makePlayer);
     state_.soundOutputOk = player_ && player_->IsOk();
-    audioSource_ = MakePart<CAudioSource>(parts_.makeAudioSource, *this, config_.vad != 0, config_.noise_suppressor != 0);
+    audioSource_ = MakePart<AudioCapturePort>(parts_.makeAudioSource, *this, config_.vad != 0, config_.noise_suppressor != 0);
     if (!audioSource_ || !audioSource_->IsCreated()) {
         AppLogger::Instance().Printf("CAudioSource Create Fault.");
         state_.audioCaptureOk = false;
     } else {
         state_.audioCaptureOk = true;
     }
-    mainVideo_ = MakePart<CSmallVideo>(parts_.makeMainVideo);
+    mainVideo_ = MakePart<ParticipantVideoPort>(parts_.makeMainVideo);
     CreateVideoCapture(config_.cap_width, config_.cap_height);
-    screenView_ = MakePart<RemoteScreenView>(parts_.makeScreenView);
-    screenSource_ = MakePart<CScreenSource>(parts_.makeScreenSource, *this);
+    screenView_ = MakePart<ScreenBroadcastViewPort>(parts_.makeScreenView);
+    screenSource_ = MakePart<ScreenCapturePort>(parts_.makeScreenSource, *this);
     HookMixer(&liveMixer_);
     if (videoSource_ && config_.addsystime == 1) videoSource_->SetTimeOverlay(true);
 }
@@ -87,12 +87,12 @@ int CMeetingCore::CreateVideoCapture(int width, int height) {
                                  config_.framerate,  config_.keyrate, config_.cap_format};
     // One source at a time holds the device: the old one goes before the new one opens.
     DestroyVideoCapture();
-    videoSource_ = MakePart<CVideoSource>(parts_.makeVideoSource, *this, settings);
+    videoSource_ = MakePart<VideoCapturePort>(parts_.makeVideoSource, *this, settings);
     if (videoSource_ && !videoSource_->IsOpen()) {
         config_.cap_format = kCaptureFormatI420;
         settings.format = kCaptureFormatI420;
         videoSource_.reset();
-        videoSource_ = MakePart<CVideoSource>(parts_.makeVideoSource, *this, settings);
+        videoSource_ = MakePart<VideoCapturePort>(parts_.makeVideoSource, *this, settings);
     }
     if (videoSource_ && videoSource_->IsOpen() && state_.HasSoundOutput()) {
         if (parts_.mainDialog) parts_.mainDialog->EnableMenuItem(kMenuCamera, true);

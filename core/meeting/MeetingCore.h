@@ -270,15 +270,15 @@ private:
     MeetingRecorder recorder_;
     CMeetingState state_;
     RecordingControl recording_;
-    std::unique_ptr<CSmallVideo> mainVideo_;
-    std::unique_ptr<CAudioPlayer> player_;
-    std::unique_ptr<AudioJitterBuffer> mainAudio_;
-    std::unique_ptr<AudioJitterBuffer> ownVoice_;
-    std::unique_ptr<CAudioSource> audioSource_;
-    std::unique_ptr<CVideoSource> videoSource_;
-    std::unique_ptr<FileSourceEncoder> fileEncoder_;
-    std::unique_ptr<RemoteScreenView> screenView_;
-    std::unique_ptr<CScreenSource> screenSource_;
+    std::unique_ptr<ParticipantVideoPort> mainVideo_;
+    std::unique_ptr<AudioPlayoutPort> player_;
+    std::unique_ptr<JitterBufferPort> mainAudio_;
+    std::unique_ptr<JitterBufferPort> ownVoice_;
+    std::unique_ptr<AudioCapturePort> audioSource_;
+    std::unique_ptr<VideoCapturePort> videoSource_;
+    std::unique_ptr<FileVideoEncoderPort> fileEncoder_;
+    std::unique_ptr<ScreenBroadcastViewPort> screenView_;
+    std::unique_ptr<ScreenCapturePort> screenSource_;
     std::atomic<bool> running_{false};
     std::atomic<uint32_t> chairmanId_{0};
     std::atomic<uint32_t> secretaryId_{0};
@@ -291,7 +291,7 @@ private:
     class LiveMixer final : public SnippetObserver {
     public:
         explicit LiveMixer(CMeetingCore& core) : core_(core) {}
-        void GetSnippet(CAudioPlayer&) override { core_.MixForPlayout(); }
+        void GetSnippet(AudioPlayoutPort&) override { core_.MixForPlayout(); }
 
     private:
         CMeetingCore& core_;
@@ -299,7 +299,7 @@ private:
     class ReplayMixer final : public SnippetObserver {
     public:
         explicit ReplayMixer(CMeetingCore& core) : core_(core) {}
-        void GetSnippet(CAudioPlayer& player) override;
+        void GetSnippet(AudioPlayoutPort& player) override;
 
     private:
         CMeetingCore& core_;

@@ -10,26 +10,26 @@
 #include "ports/AVDest.h"
 #include "meeting/CameraCommandExecutor.h"
 #include "ports/Oratel.h"
-#include "ports/MediaParts.h"
+#include "ports/MediaPorts.h"
 #include "ports/PresentationEvents.h"
 #include "protocol/RecordFormat.h"
-#include "ports/SmallVideo.h"
-#include "ports/UiParts.h"
+#include "ports/ParticipantVideoPort.h"
+#include "ports/UiPorts.h"
 #include "ui/MessageRegistry.h"
 
 struct MeetingCoreParts {
-    std::function<std::unique_ptr<CAudioPlayer>()> makePlayer;
-    std::function<std::unique_ptr<AudioJitterBuffer>()> makeJitterBuffer;
-    std::function<std::unique_ptr<CAudioSource>(CAVDest& sink, bool vad, bool noiseSuppressor)> makeAudioSource;
-    std::function<std::unique_ptr<CVideoSource>(CAVDest& sink, const VideoSourceSettings& settings)>
+    std::function<std::unique_ptr<AudioPlayoutPort>()> makePlayer;
+    std::function<std::unique_ptr<JitterBufferPort>()> makeJitterBuffer;
+    std::function<std::unique_ptr<AudioCapturePort>(CAVDest& sink, bool vad, bool noiseSuppressor)> makeAudioSource;
+    std::function<std::unique_ptr<VideoCapturePort>(CAVDest& sink, const VideoSourceSettings& settings)>
         makeVideoSource;
     // With the quality and key-interval factor to start with.
-    std::function<std::unique_ptr<FileSourceEncoder>(CAVDest& sink, int quality, int keyFactor)> makeFileEncoder;
+    std::function<std::unique_ptr<FileVideoEncoderPort>(CAVDest& sink, int quality, int keyFactor)> makeFileEncoder;
     // The main-place window, opened for the placeholder user with its video channel started and its
     // controls hidden and disabled.
-    std::function<std::unique_ptr<CSmallVideo>()> makeMainVideo;
-    std::function<std::unique_ptr<RemoteScreenView>()> makeScreenView;
-    std::function<std::unique_ptr<CScreenSource>(CAVDest& sink)> makeScreenSource;
+    std::function<std::unique_ptr<ParticipantVideoPort>()> makeMainVideo;
+    std::function<std::unique_ptr<ScreenBroadcastViewPort>()> makeScreenView;
+    std::function<std::unique_ptr<ScreenCapturePort>(CAVDest& sink)> makeScreenSource;
 
     // Message targets: the main window, the login dialog and the meeting user page.
     plat::ui::Hwnd mainWindow;
@@ -43,13 +43,13 @@ struct MeetingCoreParts {
     // protocolName reads the configuration's "decoder_protocol".
     CameraCommandExecutor::Links camera;
     // Not owned; each may be null.
-    CParlevoDlg* mainDialog = nullptr;
+    MainWindowPort* mainDialog = nullptr;
     IEdit* infoView = nullptr;
-    CLoginDialog* login = nullptr;
-    CUserListCtrl* meetingUsers = nullptr;
-    CAllUserListCtrl* userDirectory = nullptr;
-    CMeetingListCtrl* meetingList = nullptr;
-    CFileTransmit* fileTransfer = nullptr;
+    LoginInputPort* login = nullptr;
+    MeetingUserListPort* meetingUsers = nullptr;
+    UserDirectoryPort* userDirectory = nullptr;
+    MeetingListPort* meetingList = nullptr;
+    FilePacketPort* fileTransfer = nullptr;
     // The program's controlled exit with an exit code; run on the UI thread. Ends the process in the
     // program (shutting the skin down first); tests install a fake.
     std::function<void(int exitCode)> exitProgram;

@@ -106,7 +106,7 @@ void CMeetingCore::OnLoginTimeout() {
 
 void CMeetingCore::OnConnectFailed() {
     ClearIds();
-    CLoginDialog* dialog = parts_.login;
+    LoginInputPort* dialog = parts_.login;
     ShowBoxThen("ErrLoginFailed", [dialog] {
         if (dialog) dialog->EnableInput(true);
     });

@@ -44,7 +44,7 @@ void CMeetingCore::ReceiveParticipantAudio(uint32_t sender, const uint8_t* data,
     }
     {
         plat::LockGuard hold(state_.WindowLock());
-        if (CSmallVideo* window = state_.FindUserWindow(sender)) {
+        if (ParticipantVideoPort* window = state_.FindUserWindow(sender)) {
             window->OnAudioPacket(data, length);
             return;
         }
@@ -96,7 +96,7 @@ int CMeetingCore::OnAudioData(const char* data, unsigned length) {
     // source's Stop waits for, so the stop is done on the UI thread, once per start of the capture: once
     // it has stopped, no packet of that run follows, and a later start is stopped again.
     if (audioSource_ && !captureStopPending_.exchange(true)) {
-        CAudioSource* source = audioSource_.get();
+        AudioCapturePort* source = audioSource_.get();
         std::atomic<bool>* pending = &captureStopPending_;
         RunOnUi([source, pending] {
             source->Stop();
@@ -164,7 +164,7 @@ void CMeetingCore::MixForPlayout() {
     const uint32_t own = state_.GetOwnUserId();
     const bool ownMainPlace = MainUserId.load() == own;
     plat::LockGuard hold(state_.WindowLock());
-    state_.ForEachWindow([&](uint32_t, CSmallVideo* window) {
+    state_.ForEachWindow([&](uint32_t, ParticipantVideoPort* window) {
         if (!window->PullAudioBlock(block)) return;
         window->OnAudioLevel(block, static_cast<int>(AudioMixer::kBlockSamples));
         AudioMixer::Add(mix, block, AudioMixer::kBlockSamples);
@@ -186,7 +186,7 @@ void CMeetingCore::MixForPlayout() {
     }
 }
 
-void CMeetingCore::ReplayMixer::GetSnippet(CAudioPlayer& player) {
+void CMeetingCore::ReplayMixer::GetSnippet(AudioPlayoutPort& player) {
     uint8_t block[AudioMixer::kBlockBytes] = {};
     ReplayAudioSource* source = core_.replaySource_.load();
     if (source && source->ReadAudioBlock(block)) player.Write(block, sizeof block);
@@ -204,7 +204,7 @@ void CMeetingCore::BeginReplay() {
     MediaMode = kMediaModeReplay;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTARTED, 0);
-    if (CParlevoDlg* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(true); });
+    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(true); });
 }
 
 void CMeetingCore::EndReplay() {
@@ -212,5 +212,5 @@ void CMeetingCore::EndReplay() {
     MediaMode = kMediaModeLive;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTOPPED, 0);
-    if (CParlevoDlg* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(false); });
+    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(false); });
 }

@@ -60,14 +60,14 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     const uint32_t secretary = listed ? plan.Secretary() : 0;
     if (listed) MeetingMode = static_cast<int32_t>(plan.Mode());
     MainUserId = mainPlace;
-    if (CSmallVideo* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, mainPlace] {
+    if (ParticipantVideoPort* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, mainPlace] {
         mainVideo->Blank();
         mainVideo->ShowUser(mainPlace);
     });
     state_.SetChair(own == chairman || own == secretary);
     if (listed && static_cast<int>(plan.CodePage()) == CodePageInfo::Instance().SystemCodePage() &&
         parts_.mainDialog) {
-        CParlevoDlg* dialog = parts_.mainDialog;
+        MainWindowPort* dialog = parts_.mainDialog;
         std::string name = ToUtf8(info.Name(), static_cast<int>(plan.CodePage()));
         RunOnUi([dialog, name] { dialog->SetTitle(name); });
     }
@@ -139,7 +139,7 @@ void CMeetingCore::OnLeaveMeeting(uint32_t user, uint32_t meeting, bool ok) {
     const UserRecordBytes bytes = RecordBytes(known ? &record : nullptr);
     recorder_.WriteEventData(kEventUserLeft, user, bytes.data(), bytes.size());
     plat::LockGuard hold(state_.WindowLock());
-    if (CSmallVideo* window = state_.FindUserWindow(user))
+    if (ParticipantVideoPort* window = state_.FindUserWindow(user))
         plat::ui::PostMessage(window->GetHwnd(), plat::ui::WM_CLOSE, 0, 0);
 }
 
@@ -156,7 +156,7 @@ void CMeetingCore::OnCreateMeeting(uint32_t creator, uint32_t meetingOrZero) {
 void CMeetingCore::OnSetMainPlace(uint32_t user) {
     Post(parts_.mainWindow, WM_MAINSPEAKER, user);
     MainUserId = user;
-    if (CSmallVideo* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, user] { mainVideo->ShowUser(user); });
+    if (ParticipantVideoPort* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, user] { mainVideo->ShowUser(user); });
     if (mainAudio_) mainAudio_->Reset();
     const uint32_t own = state_.GetOwnUserId();
     if (user != own) {
@@ -167,7 +167,7 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
         PreviousMainUserId = user;
         return;
     }
-    if (CParlevoDlg* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ClickMuteButton(); });
+    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ClickMuteButton(); });
     PreviousMainUserId = user;
     StartMedia(kMediaVideo);
     StartMedia(kMediaAudio);
@@ -180,7 +180,7 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
 
 void CMeetingCore::On1066UI(uint32_t, uint32_t, uint32_t count, const uint32_t* ids) {
     floorHolders_.Replace(ids, count);
-    CUserListCtrl* list = parts_.meetingUsers;
+    MeetingUserListPort* list = parts_.meetingUsers;
     if (!list || count == 0 || !ids) return;
     std::vector<uint32_t> users(ids, ids + count);
     RunOnUi([list, users = std::move(users)] {
@@ -249,5 +249,5 @@ void CMeetingCore::OnSetAdministrator(uint32_t, uint32_t, uint32_t target, uint3
     if (!ok || target != state_.GetOwnUserId()) return;
     state_.SetChair(true);
     SendTextUtf8(std::to_string(target) + GetLangFormat("SetToAdministrator"));
-    if (CParlevoDlg* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->UpdateChairMenus(); });
+    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->UpdateChairMenus(); });
 }

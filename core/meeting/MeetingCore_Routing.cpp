@@ -183,7 +183,7 @@ void CMeetingCore::ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t l
     if (mainPlace && command == kFloorScreenEnded && sender != own && user != own) HideScreenView();
     if (MeetingMode.load() != kMeetingModeChairControl) return;
     if ((command == kFloorGive || command == kFloorTake) && parts_.meetingUsers) {
-        CUserListCtrl* list = parts_.meetingUsers;
+        MeetingUserListPort* list = parts_.meetingUsers;
         const int on = command == kFloorGive ? 1 : 0;
         RunOnUi([list, user, on] { list->UpdateUserState(user, on); });
     }
@@ -217,7 +217,7 @@ void CMeetingCore::ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t l
 void CMeetingCore::ReceiveParticipantVideo(uint32_t sender, const uint8_t* data, uint32_t length) {
     {
         plat::LockGuard hold(state_.WindowLock());
-        if (CSmallVideo* window = state_.FindUserWindow(sender)) {
+        if (ParticipantVideoPort* window = state_.FindUserWindow(sender)) {
             window->OnVideoPacket(data, length);
             return;
         }
@@ -234,7 +234,7 @@ void CMeetingCore::MovePointer(const uint8_t* data, uint32_t length) {
 
 void CMeetingCore::HideScreenView() {
     if (!screenView_) return;
-    RemoteScreenView* view = screenView_.get();
+    ScreenBroadcastViewPort* view = screenView_.get();
     RunOnUi([view] { view->Hide(); });
 }
 
@@ -244,7 +244,7 @@ void CMeetingCore::CloseUserWindow(uint32_t user) {
 
 void CMeetingCore::PostToUserWindow(uint32_t user, uint32_t msg, plat::ui::WPARAM wParam) {
     plat::LockGuard hold(state_.WindowLock());
-    if (CSmallVideo* window = state_.FindUserWindow(user))
+    if (ParticipantVideoPort* window = state_.FindUserWindow(user))
         plat::ui::PostMessage(window->GetHwnd(), msg, wParam, 0);
 }
 

@@ -9,7 +9,7 @@ void CMeetingState::PostRelayout() {
     plat::ui::PostMessage(mainWindow_, WM_RELAYOUT, 0, 0);
 }
 
-int CMeetingState::AddUserWindow(uint32_t user, CSmallVideo* window) {
+int CMeetingState::AddUserWindow(uint32_t user, ParticipantVideoPort* window) {
     if (!window) return -1;
     plat::LockGuard guard(lock_);
     if (!windows_.emplace(user, window).second) return -1;
@@ -26,7 +26,7 @@ int CMeetingState::RemoveUserWindow(uint32_t user) {
     return 0;
 }
 
-CSmallVideo* CMeetingState::FindUserWindow(uint32_t user) {
+ParticipantVideoPort* CMeetingState::FindUserWindow(uint32_t user) {
     plat::LockGuard guard(lock_);
     auto it = windows_.find(user);
     return it == windows_.end() ? nullptr : it->second;
@@ -61,7 +61,7 @@ int CMeetingState::CloseAllWindows() {
     return 0;
 }
 
-void CMeetingState::ForEachWindow(const std::function<void(uint32_t, CSmallVideo*)>& fn) {
+void CMeetingState::ForEachWindow(const std::function<void(uint32_t, ParticipantVideoPort*)>& fn) {
     plat::LockGuard guard(lock_);
     for (const auto& [user, window] : windows_) fn(user, window);
 }

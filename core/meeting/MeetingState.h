@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/RecordFormat.h"
-#include "ports/SmallVideo.h"
+#include "ports/ParticipantVideoPort.h"
 #include "sys/Sync.h"
 #include "ui/MessageRegistry.h"
 
@@ -51,10 +51,10 @@ public:
     // The window map; each operation holds the lock for its whole run. The state does not own windows.
     // Add: -1 (nothing changes) when the user already has a window or the window is null; else the
     // window is added, WM_RELAYOUT posted and the event "window opened" recorded.
-    int AddUserWindow(uint32_t user, CSmallVideo* window);
+    int AddUserWindow(uint32_t user, ParticipantVideoPort* window);
     // Removes the user's window if any; posts WM_RELAYOUT and records "window closed" either way.
     int RemoveUserWindow(uint32_t user);
-    CSmallVideo* FindUserWindow(uint32_t user);
+    ParticipantVideoPort* FindUserWindow(uint32_t user);
     int GetWindowCount();
     // Windows whose last video frame is less than 90 seconds old.
     int CountActiveWindows();
@@ -67,7 +67,7 @@ public:
     // the lock, and a walk in ascending user order under it. fn must not wait for the UI thread, nor add
     // or remove windows.
     plat::RecursiveLock& WindowLock() { return lock_; }
-    void ForEachWindow(const std::function<void(uint32_t user, CSmallVideo* window)>& fn);
+    void ForEachWindow(const std::function<void(uint32_t user, ParticipantVideoPort* window)>& fn);
 
 private:
     void PostRelayout();
@@ -77,5 +77,5 @@ private:
     MeetingRecorder* recorder_ = nullptr;
     std::atomic<bool> isChair_{false};
     plat::RecursiveLock lock_;
-    std::map<uint32_t, CSmallVideo*> windows_;  // guarded by lock_
+    std::map<uint32_t, ParticipantVideoPort*> windows_;  // guarded by lock_
 };

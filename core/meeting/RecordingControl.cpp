@@ -20,7 +20,7 @@ int RecordingControl::StartRecording(const char* path) {
             return -1;
         }
         state_.ForEachWindow(
-            [this](uint32_t user, CSmallVideo*) { recorder_.WriteEvent(kEventWindowOpened, user); });
+            [this](uint32_t user, ParticipantVideoPort*) { recorder_.WriteEvent(kEventWindowOpened, user); });
     }
     for (const auto& u : users)
         recorder_.WriteEventData(kEventUserEntered, u.user, u.record.data(), u.record.size());

@@ -49,7 +49,7 @@ struct CoreFakeWorld {
     void UiNote(const std::string& line) { log.Add(line + (onUiThread() ? "" : " !ui")); }
 };
 
-class FakePlayer final : public CAudioPlayer {
+class FakePlayer final : public AudioPlayoutPort {
 public:
     explicit FakePlayer(CoreFakeWorld& w) : w_(w) {}
     bool IsOk() const override { return w_.soundOk; }
@@ -72,7 +72,7 @@ private:
     CoreFakeWorld& w_;
 };
 
-class FakeJitterBuffer final : public AudioJitterBuffer {
+class FakeJitterBuffer final : public JitterBufferPort {
 public:
     FakeJitterBuffer(CoreFakeWorld& w, std::string name) : w_(w), name_(std::move(name)) {}
     void Reset() override { w_.Note(name_ + ".Reset"); }
@@ -88,7 +88,7 @@ private:
     std::string name_;
 };
 
-class FakeAudioSource final : public CAudioSource {
+class FakeAudioSource final : public AudioCapturePort {
 public:
     explicit FakeAudioSource(CoreFakeWorld& w) : w_(w) {}
     bool IsCreated() const override { return w_.audioCreated; }
@@ -102,7 +102,7 @@ private:
     CoreFakeWorld& w_;
 };
 
-class FakeVideoSource final : public CVideoSource {
+class FakeVideoSource final : public VideoCapturePort {
 public:
     FakeVideoSource(CoreFakeWorld& w, bool open) : w_(w), open_(open) {
         w_.mostLiveVideoSources = std::max(w_.mostLiveVideoSources, ++w_.liveVideoSources);
@@ -123,7 +123,7 @@ private:
     bool open_;
 };
 
-class FakeMainVideo final : public CSmallVideo {
+class FakeMainVideo final : public ParticipantVideoPort {
 public:
     explicit FakeMainVideo(CoreFakeWorld& w) : w_(w) {}
     plat::ui::Hwnd GetHwnd() const override { return {}; }
@@ -140,18 +140,18 @@ private:
 
 // The main window's direct operations, its message view, the login dialog, the user lists, the meeting
 // list (fed by meeting records 1033, as a meeting-list listener) and the file-transfer engine.
-class FakeUi final : public CParlevoDlg,
+class FakeUi final : public MainWindowPort,
                      public IEdit,
-                     public CLoginDialog,
-                     public CUserListCtrl,
-                     public CAllUserListCtrl,
-                     public CMeetingListCtrl,
-                     public CFileTransmit,
+                     public LoginInputPort,
+                     public MeetingUserListPort,
+                     public UserDirectoryPort,
+                     public MeetingListPort,
+                     public FilePacketPort,
                      public MeetingListener {
 public:
     explicit FakeUi(CoreFakeWorld& w) : w_(w) {}
 
-    // CParlevoDlg
+    // MainWindowPort
     void UpdateChairMenus() override { w_.UiNote("main.UpdateChairMenus"); }
     void SetTitle(std::string_view utf8) override { w_.UiNote("main.SetTitle " + std::string(utf8)); }
     void EnableMenuItem(int id, bool enable) override {
@@ -194,10 +194,10 @@ public:
         return lines_;
     }
 
-    // CLoginDialog
+    // LoginInputPort
     void EnableInput(bool enable) override { w_.UiNote("login.EnableInput " + std::to_string(enable)); }
 
-    // CUserListCtrl
+    // MeetingUserListPort
     void UpdateUserState(uint32_t user, int on) override {
         w_.UiNote("users.State " + std::to_string(user) + " " + std::to_string(on));
     }
@@ -212,7 +212,7 @@ public:
         }
     }
 
-    // CAllUserListCtrl
+    // UserDirectoryPort
     bool GetUserRecord(uint32_t user, UserRecord& out) override {
         std::lock_guard<std::mutex> g(m_);
         auto it = records_.find(user);
@@ -226,7 +226,7 @@ public:
         records_[user] = record;
     }
 
-    // CMeetingListCtrl, fed as the meeting-list listener.
+    // MeetingListPort, fed as the meeting-list listener.
     bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) override {
         std::lock_guard<std::mutex> g(m_);
         auto it = meetings_.find(meeting);
@@ -242,7 +242,7 @@ public:
         w_.Note("list.Info " + std::to_string(info.Id()));
     }
 
-    // CFileTransmit
+    // FilePacketPort
     void OnPacket(const uint8_t* data, uint32_t length, uint32_t sender) override {
         w_.Note("files.Packet " + std::to_string(sender) + " " + std::to_string(length) + " " +
                 std::to_string(data[0]));
@@ -285,7 +285,7 @@ private:
     CoreFakeWorld& w_;
 };
 
-class FakeScreenView final : public RemoteScreenView {
+class FakeScreenView final : public ScreenBroadcastViewPort {
 public:
     explicit FakeScreenView(CoreFakeWorld& w) : w_(w) {}
     void OnFragment(const uint8_t*, uint32_t length) override { w_.Note("screen.Fragment " + std::to_string(length)); }
@@ -295,7 +295,7 @@ private:
     CoreFakeWorld& w_;
 };
 
-class FakeScreenSource final : public CScreenSource {
+class FakeScreenSource final : public ScreenCapturePort {
 public:
     explicit FakeScreenSource(CoreFakeWorld& w) : w_(w) {}
     void StartContinuous(plat::ui::Hwnd notify) override {
@@ -323,7 +323,7 @@ private:
 
 // A participant's video window: notes what it is handed; its jitter buffer (when it has one) gives
 // blocks of one constant sample value.
-class FakeUserWindow final : public CSmallVideo {
+class FakeUserWindow final : public ParticipantVideoPort {
 public:
     FakeUserWindow(CoreFakeWorld& w, uint32_t user, plat::ui::Hwnd hwnd) : w_(w), user_(user), hwnd_(hwnd) {}
     plat::ui::Hwnd GetHwnd() const override { return hwnd_; }

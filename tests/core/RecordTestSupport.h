@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/SmallVideo.h"
+#include "ports/ParticipantVideoPort.h"
 #include "ui/MessageRegistry.h"
 
 // A video window with a settable last-frame time; WM_CLOSE sent to it is noted in a shared log.
-class FakeSmallVideo final : public CSmallVideo {
+class FakeSmallVideo final : public ParticipantVideoPort {
 public:
     FakeSmallVideo(uint32_t user, std::vector<uint32_t>* closeLog = nullptr, uint32_t lastFrame = 0)
         : lastFrame_(lastFrame), hwnd_(plat::ui::CreateDirectTarget()) {

@@ -23,16 +23,16 @@ public:
 };
 
 // The login dialog.
-class CLoginDialog {
+class LoginInputPort {
 public:
-    virtual ~CLoginDialog() = default;
+    virtual ~LoginInputPort() = default;
     virtual void EnableInput(bool enable) = 0;
 };
 
 // The main window.
-class CParlevoDlg {
+class MainWindowPort {
 public:
-    virtual ~CParlevoDlg() = default;
+    virtual ~MainWindowPort() = default;
     // UI thread.
     virtual void UpdateChairMenus() = 0;
     virtual void SetTitle(std::string_view utf8) = 0;
@@ -59,9 +59,9 @@ public:
 };
 
 // The meeting user list.
-class CUserListCtrl {
+class MeetingUserListPort {
 public:
-    virtual ~CUserListCtrl() = default;
+    virtual ~MeetingUserListPort() = default;
     // UI thread: the user's state cell on (1) or off (0).
     virtual void UpdateUserState(uint32_t user, int on) = 0;
     // Any thread: every user of the list with the record the directory holds (zero when unknown).
@@ -69,24 +69,24 @@ public:
 };
 
 // The user directory. Any thread.
-class CAllUserListCtrl {
+class UserDirectoryPort {
 public:
-    virtual ~CAllUserListCtrl() = default;
+    virtual ~UserDirectoryPort() = default;
     // False, out untouched, when the user is not in the directory.
     virtual bool GetUserRecord(uint32_t user, UserRecord& out) = 0;
 };
 
 // The meeting list. Any thread.
-class CMeetingListCtrl {
+class MeetingListPort {
 public:
-    virtual ~CMeetingListCtrl() = default;
+    virtual ~MeetingListPort() = default;
     // False, out untouched, when the meeting is not in the list.
     virtual bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) = 0;
 };
 
 // The file-transfer engine: relayed user messages whose first byte is 0 (parser thread).
-class CFileTransmit {
+class FilePacketPort {
 public:
-    virtual ~CFileTransmit() = default;
+    virtual ~FilePacketPort() = default;
     virtual void OnPacket(const uint8_t* data, uint32_t length, uint32_t sender) = 0;
 };

@@ -5,20 +5,20 @@
 
 #include "ui/MessageRegistry.h"
 
-class CAudioPlayer;
+class AudioPlayoutPort;
 
 // An observer the audio player asks for sound on its playout thread, under its observer lock, each time
 // it wants a block: the observer writes one 320-byte block to the player.
 class SnippetObserver {
 public:
     virtual ~SnippetObserver() = default;
-    virtual void GetSnippet(CAudioPlayer& player) = 0;
+    virtual void GetSnippet(AudioPlayoutPort& player) = 0;
 };
 
 // The audio playout: opened on the sound output when it is created.
-class CAudioPlayer {
+class AudioPlayoutPort {
 public:
-    virtual ~CAudioPlayer() = default;
+    virtual ~AudioPlayoutPort() = default;
     // Whether the sound output could be opened.
     virtual bool IsOk() const = 0;
     // Under the observer lock: adds the observer at the head of the list / removes every occurrence.
@@ -37,9 +37,9 @@ public:
 };
 
 // A jitter buffer of received audio.
-class AudioJitterBuffer {
+class JitterBufferPort {
 public:
-    virtual ~AudioJitterBuffer() = default;
+    virtual ~JitterBufferPort() = default;
     // Drops what is buffered and starts again.
     virtual void Reset() = 0;
     // One audio packet behind its 10-byte media prefix (copied).
@@ -51,9 +51,9 @@ public:
 };
 
 // Audio capture and coding; its packets go to the sink it was created with.
-class CAudioSource {
+class AudioCapturePort {
 public:
-    virtual ~CAudioSource() = default;
+    virtual ~AudioCapturePort() = default;
     // False when the capture could not be created.
     virtual bool IsCreated() const = 0;
     virtual void Start() = 0;
@@ -73,9 +73,9 @@ struct VideoSourceSettings {
 };
 
 // Camera capture and coding; its frames go to the sink it was created with.
-class CVideoSource {
+class VideoCapturePort {
 public:
-    virtual ~CVideoSource() = default;
+    virtual ~VideoCapturePort() = default;
     virtual bool IsOpen() const = 0;
     // Capture and preview run; sending is paused or resumed apart from that.
     virtual void StartCapture() = 0;
@@ -91,17 +91,17 @@ public:
 };
 
 // The coder of media-file video.
-class FileSourceEncoder {
+class FileVideoEncoderPort {
 public:
-    virtual ~FileSourceEncoder() = default;
+    virtual ~FileVideoEncoderPort() = default;
     virtual void SetQuality(int quality) = 0;
     virtual void SetFrameRate(int frameRate) = 0;
 };
 
 // The view of a received screen broadcast.
-class RemoteScreenView {
+class ScreenBroadcastViewPort {
 public:
-    virtual ~RemoteScreenView() = default;
+    virtual ~ScreenBroadcastViewPort() = default;
     // One received broadcast chunk with its frame header (valid during the call; parser thread).
     virtual void OnFragment(const uint8_t* /*data*/, uint32_t /*length*/) {}
     // The broadcast ended: the view is hidden (UI thread).
@@ -109,9 +109,9 @@ public:
 };
 
 // Screen capture for the screen broadcast; its chunks go to the sink it was created with.
-class CScreenSource {
+class ScreenCapturePort {
 public:
-    virtual ~CScreenSource() = default;
+    virtual ~ScreenCapturePort() = default;
     // Continuous capture, reporting to notify; or one picture.
     virtual void StartContinuous(plat::ui::Hwnd /*notify*/) {}
     virtual void SendOnePicture() {}

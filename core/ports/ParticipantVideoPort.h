@@ -5,9 +5,9 @@
 
 #include "ui/MessageRegistry.h"
 
-class CSmallVideo {
+class ParticipantVideoPort {
 public:
-    virtual ~CSmallVideo() = default;
+    virtual ~ParticipantVideoPort() = default;
     // The window's message target (WM_CLOSE closes it on the UI thread).
     virtual plat::ui::Hwnd GetHwnd() const = 0;
     // Seconds since 1970 at which the last video packet for this window arrived; 0 before the first.
