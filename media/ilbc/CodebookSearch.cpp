@@ -45,11 +45,18 @@ void SearchCodebook(const ResidualSegment& seg, const float* target, const float
     float targetEnergy = 0.0f;
     for (int i = 0; i < len; ++i) targetEnergy += t[i] * t[i];
 
-    const int count = 2 * CodebookSectionSize(lMem, len);
+    const int section = CodebookSectionSize(lMem, len);
+    const int count = 2 * section;
+    std::array<float, kCbMemLen> filtered{};
+    FilterCodebookMemory(wmem, lMem, filtered.data());
     std::array<std::array<float, kSubframeLen>, kMaxVectors> vectors;
     std::array<float, kMaxVectors> invEnergy{};
     for (int i = 0; i < count; ++i) {
-        CodebookVector(vectors[i].data(), wmem, i, lMem, len);
+        if (i < section) {
+            SectionVector(vectors[i].data(), wmem, i, lMem, len);
+        } else {
+            SectionVector(vectors[i].data(), filtered.data(), i - section, lMem, len);
+        }
         float e = 0.0f;
         for (int j = 0; j < len; ++j) e += vectors[i][j] * vectors[i][j];
         invEnergy[i] = e > 0.0f ? 1.0f / (e + kEps) : 0.0f;

@@ -7,10 +7,8 @@
 namespace ilbc {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 6.283185307f;
 constexpr float kFloatMax = 1.0e37f;
-constexpr float kEps = 2.220446049250313e-016f;
 constexpr int kHalfOrder = kLpcOrder / 2;
 
 }  // namespace
@@ -242,10 +240,8 @@ int CodebookSectionSize(int lMem, int len) {
     return lMem - len + 1 + (len == kSubframeLen ? len / 2 : 0);
 }
 
-namespace {
-
 // The memory smoothed with the codebook expansion filter (the source of the second section).
-void FilterMemory(const float* mem, int lMem, float* out) {
+void FilterCodebookMemory(const float* mem, int lMem, float* out) {
     constexpr int kHalf = kCbFilterLen / 2;
     std::array<float, kCbMemLen + kCbFilterLen> padded{};
     std::copy(mem, mem + lMem, padded.begin() + kHalf - 1);
@@ -256,8 +252,6 @@ void FilterMemory(const float* mem, int lMem, float* out) {
     }
 }
 
-// Vector of a section built on `mem`: a plain lag, or for the last 20 entries of a 40-sample
-// codebook a lag below 40 whose period is repeated with a 5-sample cross-fade.
 void SectionVector(float* out, const float* mem, int pos, int lMem, int len) {
     const int plain = lMem - len + 1;
     if (pos < plain) {
@@ -276,8 +270,6 @@ void SectionVector(float* out, const float* mem, int pos, int lMem, int len) {
     std::memcpy(out + lag, mem + lMem - k + lag, sizeof(float) * (len - lag));
 }
 
-}  // namespace
-
 void CodebookVector(float* out, const float* mem, int index, int lMem, int len) {
     const int base = CodebookSectionSize(lMem, len);
     if (index < base) {
@@ -285,7 +277,7 @@ void CodebookVector(float* out, const float* mem, int index, int lMem, int len) 
         return;
     }
     std::array<float, kCbMemLen> filtered{};
-    FilterMemory(mem, lMem, filtered.data());
+    FilterCodebookMemory(mem, lMem, filtered.data());
     SectionVector(out, filtered.data(), index - base, lMem, len);
 }
 
