@@ -318,4 +318,17 @@ float CorrelationMeasure(const float* target, const float* regressor, int len) {
     return cross > 0.0f ? cross * cross / energy : 0.0f;
 }
 
+int BestPitchLag(const float* target, int len, int minLag, int maxLag) {
+    int lag = minLag;
+    float best = CorrelationMeasure(target, target - minLag, len);
+    for (int l = minLag + 1; l <= maxLag; ++l) {
+        const float cc = CorrelationMeasure(target, target - l, len);
+        if (cc > best) {
+            best = cc;
+            lag = l;
+        }
+    }
+    return lag;
+}
+
 }  // namespace ilbc

@@ -62,5 +62,8 @@ void ConstructState(int idxForMax, const std::array<int, kStateShortLen>& idxVec
 
 // Normalised squared correlation of `target` with `regressor` (0 when negative).
 float CorrelationMeasure(const float* target, const float* regressor, int len);
+// The lag in [minLag, maxLag] at which the `len` samples before `target` best predict it (the
+// first of equals); `target` must have maxLag samples before it.
+int BestPitchLag(const float* target, int len, int minLag, int maxLag);
 
 }  // namespace ilbc

@@ -113,16 +113,7 @@ void Enhancer::EstimatePitch() {
         ds[m] = v;
     }
     for (int b = 0; b < kNewBlocks; ++b) {
-        const float* target = ds.data() + 60 + b * kHalfBlock;
-        int lag = 10;
-        float best = CorrelationMeasure(target, target - lag, kHalfBlock);
-        for (int l = 11; l < 60; ++l) {
-            const float cc = CorrelationMeasure(target, target - l, kHalfBlock);
-            if (cc > best) {
-                best = cc;
-                lag = l;
-            }
-        }
+        const int lag = BestPitchLag(ds.data() + 60 + b * kHalfBlock, kHalfBlock, 10, 59);
         period_[kEnhBlocksTotal - kNewBlocks + b] = float(2 * lag);
         lastLag_ = 2 * lag;
     }

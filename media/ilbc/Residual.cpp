@@ -49,10 +49,12 @@ void BuildResidual(FrameParams& p, const SubframeLpc& synthesis, float* residual
     }
     code(extra);
 
+    // The 40-sample sub-frames after the state forward in time, then those before it backward.
     int coded = 0;
-    for (int sf = p.start + 1; sf < kSubframes; ++sf, ++coded) {
+    auto codeSubframe = [&](int sf, bool reversed) {
         ResidualSegment seg;
-        seg.origin = sf * kSubframeLen;
+        seg.origin = reversed ? (sf + 1) * kSubframeLen - 1 : sf * kSubframeLen;
+        seg.reversed = reversed;
         seg.len = kSubframeLen;
         seg.lMem = kCbMemLen;
         seg.block = coded + 1;
@@ -60,19 +62,10 @@ void BuildResidual(FrameParams& p, const SubframeLpc& synthesis, float* residual
         seg.cbIndex = &p.cbIndex[coded];
         seg.cbGain = &p.cbGain[coded];
         code(seg);
-    }
-    for (int sf = p.start - 2; sf >= 0; --sf, ++coded) {
-        ResidualSegment seg;
-        seg.origin = (sf + 1) * kSubframeLen - 1;
-        seg.reversed = true;
-        seg.len = kSubframeLen;
-        seg.lMem = kCbMemLen;
-        seg.block = coded + 1;
-        seg.weightSubframe = sf;
-        seg.cbIndex = &p.cbIndex[coded];
-        seg.cbGain = &p.cbGain[coded];
-        code(seg);
-    }
+        ++coded;
+    };
+    for (int sf = p.start + 1; sf < kSubframes; ++sf) codeSubframe(sf, false);
+    for (int sf = p.start - 2; sf >= 0; --sf) codeSubframe(sf, true);
 }
 
 }  // namespace ilbc

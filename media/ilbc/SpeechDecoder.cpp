@@ -36,17 +36,7 @@ bool SpeechDecoder::DecodeFrame(const uint8_t* frame, float* residual, SubframeL
 
 // Lag (20..119) at which the frame's last 80 samples best match an earlier stretch.
 int SpeechDecoder::LastPitchLag(const float* residual) const {
-    const float* target = residual + kFrameSamples - kEnhBlockLen;
-    int lag = 20;
-    float best = CorrelationMeasure(target, target - lag, kEnhBlockLen);
-    for (int l = 21; l < 120; ++l) {
-        const float cc = CorrelationMeasure(target, target - l, kEnhBlockLen);
-        if (cc > best) {
-            best = cc;
-            lag = l;
-        }
-    }
-    return lag;
+    return BestPitchLag(residual + kFrameSamples - kEnhBlockLen, kEnhBlockLen, 20, 119);
 }
 
 void SpeechDecoder::Decode(float* out, const uint8_t* frame, int mode) {
