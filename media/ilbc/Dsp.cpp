@@ -270,27 +270,25 @@ void SectionVector(float* out, const float* mem, int pos, int lMem, int len) {
     std::memcpy(out + lag, mem + lMem - k + lag, sizeof(float) * (len - lag));
 }
 
-void CodebookVector(float* out, const float* mem, int index, int lMem, int len) {
-    const int base = CodebookSectionSize(lMem, len);
-    if (index < base) {
-        SectionVector(out, mem, index, lMem, len);
-        return;
-    }
-    std::array<float, kCbMemLen> filtered{};
-    FilterCodebookMemory(mem, lMem, filtered.data());
-    SectionVector(out, filtered.data(), index - base, lMem, len);
-}
-
 void ConstructCodebookVector(float* out, const std::array<int, kCbStages>& index,
                              const std::array<int, kCbStages>& gain, const float* mem, int lMem, int len) {
     std::array<float, kCbStages> g{};
     g[0] = DequantizeGain(gain[0], 1.0f, 32);
     g[1] = DequantizeGain(gain[1], g[0], 16);
     g[2] = DequantizeGain(gain[2], g[1], 8);
+    const int base = CodebookSectionSize(lMem, len);
+    std::array<float, kCbMemLen> filtered{};
+    bool haveFiltered = false;
     std::array<float, kSubframeLen> vec{};
     std::fill(out, out + len, 0.0f);
     for (int s = 0; s < kCbStages; ++s) {
-        CodebookVector(vec.data(), mem, index[s], lMem, len);
+        if (index[s] < base) {
+            SectionVector(vec.data(), mem, index[s], lMem, len);
+        } else {
+            if (!haveFiltered) FilterCodebookMemory(mem, lMem, filtered.data());
+            haveFiltered = true;
+            SectionVector(vec.data(), filtered.data(), index[s] - base, lMem, len);
+        }
         for (int j = 0; j < len; ++j) out[j] += g[s] * vec[j];
     }
 }

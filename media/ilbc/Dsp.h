@@ -52,8 +52,6 @@ void FilterCodebookMemory(const float* mem, int lMem, float* out);
 // Vector `pos` of one section built on `mem`: a plain lag, or for the last 20 entries of a
 // 40-sample codebook a lag below 40 whose period is repeated with a 5-sample cross-fade.
 void SectionVector(float* out, const float* mem, int pos, int lMem, int len);
-// Builds codebook vector `index` (0 <= index < 2 * CodebookSectionSize) from the memory `mem`.
-void CodebookVector(float* out, const float* mem, int index, int lMem, int len);
 // Sum of the three stages' vectors times their decoded gains.
 void ConstructCodebookVector(float* out, const std::array<int, kCbStages>& index,
                              const std::array<int, kCbStages>& gain, const float* mem, int lMem, int len);

@@ -20,8 +20,8 @@ struct FrameParams {
     std::array<std::array<int, kCbStages>, kCodedSubframes> cbGain{};
 };
 
-// Codebook indices in FrameParams are positions in the full codebook; the frame codes stages 2
-// and 3 of the first 40-sample sub-frame over a restricted set. These map between the two.
+// Codebook indices in FrameParams are positions in the full codebook. Stages 2 and 3 of the first
+// 40-sample sub-frame have 7 bits only and can name positions 0..43, 108..171 and 236..255.
 bool IsCodableRestrictedIndex(int index);
 
 void PackFrame(const FrameParams& params, uint8_t* bytes);
