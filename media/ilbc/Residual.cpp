@@ -26,10 +26,9 @@ void BuildResidual(FrameParams& p, const SubframeLpc& synthesis, float* residual
         std::array<float, kSubframeLen> vec{};
         ConstructCodebookVector(vec.data(), *seg.cbIndex, *seg.cbGain, mem.data(), seg.lMem, seg.len);
         for (int k = 0; k < seg.len; ++k) residual[seg.FramePos(k)] = vec[k];
-        lo = std::min(lo, seg.FramePos(seg.len - 1));
-        lo = std::min(lo, seg.origin);
-        hi = std::max(hi, seg.FramePos(seg.len - 1) + 1);
-        hi = std::max(hi, seg.origin + 1);
+        const int last = seg.FramePos(seg.len - 1);
+        lo = std::min({lo, seg.origin, last});
+        hi = std::max({hi, seg.origin + 1, last + 1});
     };
 
     const int extraLen = kStateLen - kStateShortLen;
