@@ -58,6 +58,10 @@ public:
     void AllowRichCursor(bool on) { richCursor_ = on; }
     void AllowLastRect(bool on) { lastRect_ = on; }
 
+    // True once the viewer's decoder state can no longer be matched (a compression stream took input
+    // that never reached the output): the connection must end, and the encoder produces nothing more.
+    bool Broken() const { return broken_; }
+
     int CompressionLevel() const { return compressLevel_; }
     int QualityLevel() const { return qualityLevel_; }
     const Statistics& Stats() const { return stats_; }
@@ -66,7 +70,8 @@ public:
 protected:
     // Bytes of the rectangle's pixels in the viewer's format.
     size_t RawSize(const ScrRect& rect) const;
-    // True when the rectangle can be encoded at all: non-empty, inside the screen, translation ready.
+    // True when the rectangle can be encoded at all: non-empty, inside the screen, translation ready,
+    // encoder not broken.
     bool Encodable(const ScrRect& rect) const;
     static void WriteHeader(uint8_t* dest, const ScrRect& rect, int32_t encoding);
     // The Raw rectangle (header and translated pixels) with its statistics; 0 when it does not fit.
@@ -76,6 +81,9 @@ protected:
     size_t EncodeRreRect(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect,
                          std::vector<uint8_t>& work, int32_t encoding, bool compact);
 
+    // Marks the encoder broken, logs why and shuts the viewer's socket down (when there is one).
+    void BreakConnection(ScrSocket* socket, const char* module, const char* why);
+
     PixelTranslator translator_;
     Statistics stats_;
     int compressLevel_ = 6;
@@ -83,4 +91,5 @@ protected:
     bool xCursor_ = false;
     bool richCursor_ = false;
     bool lastRect_ = false;
+    bool broken_ = false;
 };
