@@ -10,11 +10,17 @@
 #include "ScrRect.h"
 
 class ScrSocket;
+namespace plat::screen {
+struct CursorImage;
+class CursorImageSource;
+}  // namespace plat::screen
 
 class scrEncoder {
 public:
     static constexpr size_t kHeaderSize = 12;
     static constexpr int32_t kEncodingRaw = 0;
+    static constexpr int32_t kEncodingXCursor = -240;
+    static constexpr int32_t kEncodingRichCursor = -239;
 
     struct Statistics {
         uint64_t data = 0;      // raw bytes of the rectangles handled, in the viewer's format
@@ -57,6 +63,19 @@ public:
     void AllowXCursor(bool on) { xCursor_ = on; }
     void AllowRichCursor(bool on) { richCursor_ = on; }
     void AllowLastRect(bool on) { lastRect_ = on; }
+
+    // Cursor shapes. Queues the shape of the source's current cursor: XCursor for a cursor whose visible
+    // pixels are all black or white (when the viewer takes XCursor), else RichCursor (when it takes that).
+    // False, with nothing queued, when neither fits or the cursor cannot be read: the caller then sends
+    // the empty shape.
+    bool WriteCursorShape(ScrSocket* socket, plat::screen::CursorImageSource& source);
+    // Queues the 12-byte empty shape (XCursor when enabled, else RichCursor).
+    bool WriteEmptyCursorShape(ScrSocket* socket);
+    // The shape message WriteCursorShape would queue for `image`; false when there is none.
+    bool BuildCursorShape(const plat::screen::CursorImage& image, std::vector<uint8_t>& out) const;
+    // True when the viewer draws the pointer from the shapes itself: the cursor must then not be painted
+    // into its pixels as well.
+    bool ViewerDrawsCursor() const { return xCursor_ || richCursor_; }
 
     // True once the viewer's decoder state can no longer be matched (a compression stream took input
     // that never reached the output): the connection must end, and the encoder produces nothing more.

@@ -24,7 +24,8 @@ inline constexpr PixelFormat kBgr888BE{32, 24, 1, 1, 255, 255, 255, 0, 8, 16};
 // The palette of the 8-bit palette screen in these tests.
 PixelTranslator::Palette TestPalette();
 
-enum class Content { Solid, TwoColours, FewColours, Noise, TextLike };
+// Photo: smooth gradients with grain; Mixed: text, a photo, a large solid area and few-colour strips.
+enum class Content { Solid, TwoColours, FewColours, Noise, TextLike, Photo, Mixed };
 const char* ContentName(Content content);
 
 // A screen image of `format` (rows packed) showing `content`.
