@@ -58,8 +58,10 @@ struct ReferenceDecoder::Inflater {
 };
 
 ReferenceDecoder::ReferenceDecoder(int width, int height, int bytesPerPixel)
-    : width_(width), height_(height), bpp_(bytesPerPixel), frame_(size_t(width) * height * bytesPerPixel, 0xEE),
-      background_(bytesPerPixel), foreground_(bytesPerPixel) {}
+    : width_(width), height_(height), bpp_(bytesPerPixel), frame_(size_t(width) * height * bytesPerPixel, 0xEE) {
+    background_.resize(size_t(bytesPerPixel));
+    foreground_.resize(size_t(bytesPerPixel));
+}
 
 ReferenceDecoder::~ReferenceDecoder() = default;
 
