@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ByteOrder.h"
+#include "DeflateStream.h"
 #include "EncoderTestSupport.h"
 #include "HextileTile.h"
 #include "LoopbackPair.h"
@@ -19,27 +20,6 @@
 using namespace testfmt;
 
 namespace {
-
-constexpr size_t kCanary = 64;
-
-struct Encoded {
-    std::vector<uint8_t> bytes;
-    size_t length = 0;
-    size_t capacity = 0;
-    bool CanaryIntact() const {
-        for (size_t i = capacity; i < bytes.size(); ++i)
-            if (bytes[i] != 0xCD) return false;
-        return true;
-    }
-};
-
-Encoded Encode(scrEncoder& encoder, const std::vector<uint8_t>& frame, const ScrRect& rect, size_t capacity) {
-    Encoded e;
-    e.capacity = capacity;
-    e.bytes.assign(capacity + kCanary, 0xCD);
-    e.length = encoder.EncodeRectInto(frame.data(), e.bytes.data(), capacity, rect);
-    return e;
-}
 
 void Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& remote, int w, int h) {
     encoder.SetPaletteSource([](PixelTranslator::Palette& p) {
@@ -485,4 +465,54 @@ TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
         EXPECT_EQ(w.bytes[12], remote.bitsPerPixel == 8 ? scrEncodeTight::kFullColour : scrEncodeTight::kGradientStream)
             << FormatName(remote);
     }
+}
+
+// Chunks of one stream across level and strategy switches inflate, one after another, to exactly what
+// went in: whatever a switch itself emits travels with its chunk. Incompressible input fits the room.
+TEST(DeflateStream, SwitchesKeepTheStreamWhole) {
+    DeflateStream stream("test");
+    z_stream inflater{};
+    ASSERT_EQ(inflateInit(&inflater), Z_OK);
+    std::mt19937 random(4);
+    const int levels[] = {1, 9, 0, 6, 9, 3};
+    for (int i = 0; i < 6; ++i) {
+        std::vector<uint8_t> input(size_t(3000 + i * 1000));
+        for (size_t k = 0; k < input.size(); ++k) input[k] = i % 2 ? uint8_t(random()) : uint8_t(k / 7);
+        std::vector<uint8_t> out(DeflateStream::Room(input.size()));
+        size_t produced = 0;
+        ASSERT_EQ(stream.Compress(input.data(), input.size(), out.data(), out.size(), levels[i],
+                                  i == 4 ? Z_FILTERED : Z_DEFAULT_STRATEGY, true, produced),
+                  DeflateStream::Result::Done);
+        EXPECT_EQ(stream.Level(), levels[i]);
+        std::vector<uint8_t> back(input.size() + 16);
+        inflater.next_in = out.data();
+        inflater.avail_in = uInt(produced);
+        inflater.next_out = back.data();
+        inflater.avail_out = uInt(back.size());
+        ASSERT_EQ(inflate(&inflater, Z_SYNC_FLUSH), Z_OK) << i;
+        EXPECT_EQ(inflater.avail_in, 0u) << i;
+        ASSERT_EQ(back.size() - inflater.avail_out, input.size()) << i;
+        EXPECT_EQ(0, std::memcmp(back.data(), input.data(), input.size())) << i;
+    }
+    inflateEnd(&inflater);
+    // Too little room: refused before the stream takes anything.
+    uint8_t small[8];
+    size_t produced = 0;
+    EXPECT_EQ(stream.Compress(small, sizeof small, small, sizeof small, 6, Z_DEFAULT_STRATEGY, true, produced),
+              DeflateStream::Result::NotStarted);
+}
+
+// Once a stream has taken data that cannot reach the viewer, the encoder is broken for good: no raw
+// fallback, nothing more from it.
+TEST(Tight, OutputThatCannotBeDeliveredBreaksTheEncoder) {
+    constexpr int W = 600, H = 300;
+    scrEncodeTight tight;
+    Prepare(tight, kLocal32, kRgb888, W, H);
+    const std::vector<uint8_t> frame = MakeFrame(kLocal32, W, H, Content::Noise, 3);
+    ASSERT_GT(tight.RectangleCount({0, 0, W, H}), 1);
+    Encoded e = Encode(tight, frame, {0, 0, W, H}, tight.WorstCaseSize(W, H));  // room for one piece only
+    EXPECT_EQ(e.length, 0u);
+    EXPECT_TRUE(e.CanaryIntact());
+    EXPECT_TRUE(tight.Broken());
+    EXPECT_EQ(Encode(tight, frame, {0, 0, 8, 8}, tight.WorstCaseSize(8, 8)).length, 0u);
 }

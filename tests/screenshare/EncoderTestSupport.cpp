@@ -117,4 +117,18 @@ std::string FormatName(const PixelFormat& f) {
            std::to_string(f.redShift) + "." + std::to_string(f.greenShift) + "." + std::to_string(f.blueShift);
 }
 
+bool Encoded::CanaryIntact() const {
+    for (size_t i = capacity; i < bytes.size(); ++i)
+        if (bytes[i] != 0xCD) return false;
+    return true;
+}
+
+Encoded Encode(scrEncoder& encoder, const std::vector<uint8_t>& frame, const ScrRect& rect, size_t capacity) {
+    Encoded e;
+    e.capacity = capacity;
+    e.bytes.assign(capacity + Encoded::kCanary, 0xCD);
+    e.length = encoder.EncodeRectInto(frame.data(), e.bytes.data(), capacity, rect);
+    return e;
+}
+
 }  // namespace testfmt

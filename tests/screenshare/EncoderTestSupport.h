@@ -7,6 +7,7 @@
 
 #include "PixelFormat.h"
 #include "PixelTranslator.h"
+#include "scrEncoder.h"
 
 namespace testfmt {
 
@@ -38,5 +39,17 @@ std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const 
 uint32_t LocalPixel(const std::vector<uint8_t>& frame, const PixelFormat& format, int width, int x, int y);
 
 std::string FormatName(const PixelFormat& format);
+
+// An encoder's output in a buffer of exactly `capacity` bytes followed by a canary tail.
+struct Encoded {
+    static constexpr size_t kCanary = 64;
+    std::vector<uint8_t> bytes;
+    size_t length = 0;
+    size_t capacity = 0;
+    bool CanaryIntact() const;
+};
+
+// EncodeRectInto of `rect` into a fresh buffer of `capacity` bytes with a canary behind it.
+Encoded Encode(scrEncoder& encoder, const std::vector<uint8_t>& frame, const ScrRect& rect, size_t capacity);
 
 }  // namespace testfmt
