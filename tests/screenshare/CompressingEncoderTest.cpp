@@ -32,10 +32,10 @@ void Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& r
 
 }  // namespace
 
-// Zlib and ZlibHex through the reference decoder: every content, screen format, viewer format and
-// rectangle, one decoder per connection so the inflate streams carry over from rectangle to rectangle,
-// output buffers exactly of the worst-case size.
-TEST(ZlibEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
+// Zlib, ZlibHex and Tight through the reference decoder: every content, screen format, viewer format
+// (byte orders too) and rectangle, one decoder per connection so the inflate streams carry over from
+// rectangle to rectangle, output buffers exactly of the worst-case size.
+TEST(CompressingEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
     constexpr int W = 77, H = 45;
     const PixelFormat locals[] = {kLocal32, kLocal16, kLocal8Palette};
     const PixelFormat remotes[] = {kRgb332, kPalette8, kRgb565, kRgb565BE, kRgb888, kBgr888BE};
@@ -45,15 +45,18 @@ TEST(ZlibEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
     std::set<int> subencodings;
     for (const PixelFormat& local : locals)
         for (const PixelFormat& remote : remotes)
-            for (int encoding : {6, 8}) {
+            for (int encoding : {6, 7, 8}) {
                 std::unique_ptr<scrEncoder> encoder;
                 if (encoding == 6)
                     encoder = std::make_unique<scrEncodeZlib>();
+                else if (encoding == 7)
+                    encoder = std::make_unique<scrEncodeTight>();
                 else
                     encoder = std::make_unique<scrEncodeZlibHex>();
                 Prepare(*encoder, local, remote, W, H);
                 const int bpp = remote.bitsPerPixel / 8;
                 ReferenceDecoder decoder(W, H, bpp);
+                decoder.UseFormat(encoder->Translator().TranslatedFormat());
                 uint64_t handedOut = 0;
                 for (Content content : contents) {
                     const std::vector<uint8_t> frame = MakeFrame(local, W, H, content);
@@ -446,7 +449,7 @@ TEST(Tight, ManyColoursGoJpegOnlyAtLowQuality) {
     }
 }
 
-// Short data, an 8-bit client and a narrow strip: no gradient, no JPEG.
+// A narrow strip and an 8-bit client: no gradient, no JPEG.
 TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
     const std::vector<uint8_t> photo = MakeFrame(kLocal32, 7, 100, Content::Photo, 6);
     scrEncodeTight tight;
@@ -456,14 +459,25 @@ TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
     ASSERT_GT(e.length, 12u);
     EXPECT_EQ(e.bytes[12], scrEncodeTight::kFullColour);
 
+    // A smooth picture goes through the gradient filter (full colour for 8-bit viewers) and decodes
+    // exactly, in either byte order.
     const std::vector<uint8_t> wide = MakeFrame(kLocal32, 128, 128, Content::Photo, 6);
-    for (const PixelFormat& remote : {kRgb888, kRgb332}) {
+    for (const PixelFormat& remote : {kRgb888, kBgr888BE, kRgb565, kRgb565BE, kRgb332}) {
         scrEncodeTight t;
         Prepare(t, kLocal32, remote, 128, 128);
         Encoded w = Encode(t, wide, {0, 0, 128, 128}, t.WorstCaseSize(128, 128));
         ASSERT_GT(w.length, 12u);
         EXPECT_EQ(w.bytes[12], remote.bitsPerPixel == 8 ? scrEncodeTight::kFullColour : scrEncodeTight::kGradientStream)
             << FormatName(remote);
+        const int bpp = remote.bitsPerPixel / 8;
+        ReferenceDecoder decoder(128, 128, bpp);
+        decoder.UseFormat(remote);
+        std::string error;
+        ASSERT_EQ(decoder.DecodeRect(w.bytes.data(), w.length, error), w.length) << FormatName(remote) << ": " << error;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                ASSERT_EQ(0, std::memcmp(decoder.Pixel(x, y), ExpectedPixel(LocalPixel(wide, kLocal32, 128, x, y), kLocal32, remote).data(), bpp))
+                    << FormatName(remote) << " at " << x << "," << y;
     }
 }
 

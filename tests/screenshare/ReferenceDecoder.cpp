@@ -134,6 +134,9 @@ size_t ReferenceDecoder::DecodeRect(const uint8_t* data, size_t size, std::strin
             rawPixels(raw, x, y, w, h);
             break;
         }
+        case 7:  // Tight
+            if (!DecodeTight(in, x, y, w, h, error)) return 0;
+            break;
         default: return error = "unknown encoding " + std::to_string(encoding), 0;
     }
     return in.at;
@@ -220,5 +223,135 @@ bool ReferenceDecoder::DecodeTileBody(Reader& in, uint32_t sub, int x, int y, in
         Fill(x + sx, y + sy, sw, sh, pixel);
     }
     if (sub & 16) haveForeground_ = false;  // the foreground is unknown after coloured ones
+    return true;
+}
+
+bool ReferenceDecoder::Packed() const {
+    return format_.bitsPerPixel == 32 && format_.depth == 24 && format_.redMax == 255 && format_.greenMax == 255 &&
+           format_.blueMax == 255;
+}
+
+namespace {
+
+uint32_t LoadPixel(const uint8_t* p, const PixelFormat& f) {
+    uint32_t v = 0;
+    const int bpp = f.bitsPerPixel / 8;
+    for (int i = 0; i < bpp; ++i) v |= uint32_t(p[i]) << (f.bigEndian ? 8 * (bpp - 1 - i) : 8 * i);
+    return v;
+}
+
+void StorePixel(uint32_t v, uint8_t* p, const PixelFormat& f) {
+    const int bpp = f.bitsPerPixel / 8;
+    for (int i = 0; i < bpp; ++i) p[i] = uint8_t(v >> (f.bigEndian ? 8 * (bpp - 1 - i) : 8 * i));
+}
+
+}  // namespace
+
+void ReferenceDecoder::TightPixel(const uint8_t* wire, uint8_t* out) const {
+    if (!Packed()) {
+        std::memcpy(out, wire, bpp_);
+        return;
+    }
+    StorePixel(uint32_t(wire[0]) << format_.redShift | uint32_t(wire[1]) << format_.greenShift |
+                   uint32_t(wire[2]) << format_.blueShift,
+               out, format_);
+}
+
+bool ReferenceDecoder::DecodeTight(Reader& in, int x, int y, int w, int h, std::string& error) {
+    if (format_.bitsPerPixel / 8 != bpp_) return error = "Tight needs the pixel format", false;
+    const int wireBpp = Packed() ? 3 : bpp_;
+    const uint32_t control = in.U8();
+    if (!in.ok) return error = "truncated Tight control", false;
+    for (int s = 0; s < 4; ++s)
+        if (control & (1u << s)) tight_[s].reset();  // stream reset
+    const uint32_t kind = control >> 4;
+    std::vector<uint8_t> pixel(bpp_);
+    if (kind == 8) {  // fill
+        const uint8_t* p = in.Take(wireBpp);
+        if (!p) return error = "truncated fill", false;
+        TightPixel(p, pixel.data());
+        Fill(x, y, w, h, pixel.data());
+        return true;
+    }
+    if (kind == 9) return error = "JPEG is not decoded here", false;
+    if (kind > 7) return error = "bad Tight control", false;
+    const int stream = int(kind & 3);
+    int filter = 0;
+    if (kind & 4) filter = int(in.U8());
+    std::vector<uint8_t> palette;  // pixels of the format
+    int colours = 0;
+    size_t length = size_t(w) * h * wireBpp;
+    if (filter == 1) {
+        colours = int(in.U8()) + 1;
+        if (colours < 2) return error = "palette of one colour", false;
+        palette.resize(size_t(colours) * bpp_);
+        for (int i = 0; i < colours; ++i) {
+            const uint8_t* p = in.Take(wireBpp);
+            if (!p) return error = "truncated palette", false;
+            TightPixel(p, &palette[size_t(i) * bpp_]);
+        }
+        length = colours == 2 ? size_t(h) * ((w + 7) / 8) : size_t(w) * h;
+    } else if (filter != 0 && filter != 2) {
+        return error = "unknown Tight filter", false;
+    }
+    if (!in.ok) return error = "truncated Tight header", false;
+    std::vector<uint8_t> data;
+    if (length < 12) {
+        const uint8_t* p = in.Take(length);
+        if (!p) return error = "truncated short Tight data", false;
+        data.assign(p, p + length);
+    } else {
+        size_t compressed = 0;
+        for (int i = 0, shift = 0; i < 3; ++i, shift += 7) {
+            const uint32_t b = in.U8();
+            compressed |= size_t(i == 2 ? b : (b & 0x7F)) << shift;
+            if (i < 2 && !(b & 0x80)) break;
+        }
+        const uint8_t* p = in.Take(compressed);
+        if (!p) return error = "truncated Tight data", false;
+        if (!tight_[stream]) tight_[stream] = std::make_unique<Inflater>();
+        if (!tight_[stream]->Inflate(p, compressed, data, length) || data.size() != length)
+            return error = "Tight data does not inflate to its length", false;
+    }
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            if (filter == 1 && colours == 2) {
+                const bool set = data[size_t(j) * ((w + 7) / 8) + size_t(i / 8)] & (0x80 >> (i % 8));
+                Fill(x + i, y + j, 1, 1, &palette[set ? bpp_ : 0]);
+            } else if (filter == 1) {
+                const int index = data[size_t(j) * w + i];
+                if (index >= colours) return error = "palette index out of range", false;
+                Fill(x + i, y + j, 1, 1, &palette[size_t(index) * bpp_]);
+            } else if (filter == 0) {
+                TightPixel(&data[(size_t(j) * w + i) * wireBpp], pixel.data());
+                Fill(x + i, y + j, 1, 1, pixel.data());
+            }
+        }
+    }
+    if (filter == 2) {  // gradient: each component predicted from left, above and above-left
+        const int shift[3] = {format_.redShift, format_.greenShift, format_.blueShift};
+        const int max[3] = {Packed() ? 255 : format_.redMax, Packed() ? 255 : format_.greenMax, Packed() ? 255 : format_.blueMax};
+        std::vector<int> previous(size_t(w) * 3, 0), current(size_t(w) * 3, 0);
+        for (int j = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i) {
+                const uint8_t* d = &data[(size_t(j) * w + i) * wireBpp];
+                const uint32_t diffPixel = Packed() ? 0 : LoadPixel(d, format_);
+                uint32_t value = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int left = i ? current[size_t(i - 1) * 3 + c] : 0;
+                    const int up = previous[size_t(i) * 3 + c];
+                    const int upLeft = i ? previous[size_t(i - 1) * 3 + c] : 0;
+                    const int prediction = std::clamp(left + up - upLeft, 0, max[c]);
+                    const int diff = Packed() ? d[c] : int(diffPixel >> shift[c] & uint32_t(max[c]));
+                    const int v = (prediction + diff) & max[c];
+                    current[size_t(i) * 3 + c] = v;
+                    value |= uint32_t(v) << shift[c];
+                }
+                StorePixel(value, pixel.data(), format_);
+                Fill(x + i, y + j, 1, 1, pixel.data());
+            }
+            previous.swap(current);
+        }
+    }
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A viewer-side decoder of framebuffer-update rectangles (Raw, RRE, CoRRE, Hextile, Zlib, ZlibHex) written
-// from the RFB protocol description, independent of the server's encoders. Pixels are kept as the bytes
+// A viewer-side decoder of framebuffer-update rectangles (Raw, RRE, CoRRE, Hextile, Zlib, ZlibHex and
+// Tight without JPEG) written from the RFB protocol description, independent of the server's encoders. Pixels are kept as the bytes
 // that came on the wire, so any pixel format can be checked. Like a viewer it keeps its inflate streams
 // for the whole connection.
 #include <cstddef>
@@ -9,10 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "PixelFormat.h"
+
 class ReferenceDecoder {
 public:
     ReferenceDecoder(int width, int height, int bytesPerPixel);
     ~ReferenceDecoder();
+    // The full pixel format, which Tight needs (packed 24-bit pixels, the gradient filter).
+    void UseFormat(const PixelFormat& format) { format_ = format; }
 
     // Decodes one rectangle (header included) from `data`; answers the bytes it used, or 0 with `error`
     // set when the data is malformed, truncated or leaves the framebuffer.
@@ -33,7 +37,13 @@ private:
     // The rest of one Hextile tile after its subencoding byte.
     bool DecodeTileBody(Reader& in, uint32_t sub, int x, int y, int tw, int th, std::string& error);
 
-    std::unique_ptr<Inflater> zlib_, zlibHexRaw_, zlibHexTile_;
+    bool DecodeTight(Reader& in, int x, int y, int w, int h, std::string& error);
+    // The bytes of one Tight pixel on the wire as a pixel of the format.
+    void TightPixel(const uint8_t* wire, uint8_t* out) const;
+    bool Packed() const;
+
+    PixelFormat format_;
+    std::unique_ptr<Inflater> zlib_, zlibHexRaw_, zlibHexTile_, tight_[4];
     std::vector<uint8_t> background_, foreground_;
     bool haveBackground_ = false, haveForeground_ = false;
     std::vector<int> zlibHexSubencodings_;
