@@ -124,7 +124,7 @@ size_t scrEncodeTight::EncodeWithSolidAreas(const ScrRect& rect) {
 size_t scrEncodeTight::SearchSolidArea(const ScrRect& rect, std::vector<Task>& tasks) {
     const Parameters& conf = Conf();
     const int rows = conf.maxRectSize / std::min(rect.Width(), conf.maxRectWidth);
-    ScrRect rest = rect;  // the part not sent yet
+    ScrRect rest = rect;  // what is not sent yet
     for (int dy = rect.top; dy < rect.bottom; dy += kSolidTile) {
         if (dy - rest.top >= rows) {
             const size_t n = Split(ScrRect{rest.left, rest.top, rest.right, rest.top + rows});

@@ -1,7 +1,7 @@
 #pragma once
 // The base of every RFB encoder and at the same time the Raw encoder: turns one rectangle of a screen
 // image into framebuffer-update rectangles in the viewer's pixel format. It owns the pixel translation,
-// the compression and quality levels and the pseudo-encoding switches.
+// the compression and quality levels, the pseudo-encoding switches and the cursor-shape messages.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

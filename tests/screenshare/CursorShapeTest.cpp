@@ -180,7 +180,7 @@ TEST(CursorShape, PaintingThePointerIntoAScreenImage) {
         EXPECT_NE(LocalPixel(frame, f, 8, 3, 1), under);  // half over the background
         EXPECT_EQ(LocalPixel(frame, f, 8, 4, 2), pack(0x808080));
         EXPECT_EQ(LocalPixel(frame, f, 8, 5, 1), under);
-        // Hanging over the top-left corner: only the part on the screen.
+        // Hanging over the top-left corner: only what lies on the screen.
         EXPECT_EQ(PaintCursor(frame.data(), layout, f, cursor, ScrPoint{0, 0}), (ScrRect{0, 0, 3, 1}));
         EXPECT_EQ(PaintCursor(frame.data(), layout, f, cursor, ScrPoint{-9, 0}), ScrRect{});
     }
