@@ -1,6 +1,5 @@
 #include "HextileEncoder.h"
 
-#include <algorithm>
 
 #include "ServerLog.h"
 #include "HextileTile.h"
@@ -39,25 +38,22 @@ size_t HextileEncoder::EncodeTiles(const uint8_t* frame, uint8_t* dest, size_t d
     Pixel tile[kTile * kTile];
     HextileTileState<Pixel> state;
     size_t out = 0;
-
-    for (int y = rect.top; y < rect.bottom; y += kTile) {
-        const int th = std::min(kTile, rect.bottom - y);
-        for (int x = rect.left; x < rect.right; x += kTile) {
-            const int tw = std::min(kTile, rect.right - x);
-            const ScrRect tileRect{x, y, x + tw, y + th};
-            const size_t tileRaw = size_t(tw) * size_t(th) * kPixel;
-            if (destSize - out < 1 + 2 * kPixel + tileRaw) return 0;
-
+    const bool fits = ForEachHextileTile(
+        rect,
+        [&](const ScrRect& tileRect) {
+            const size_t tileRaw = size_t(tileRect.Width()) * size_t(tileRect.Height()) * kPixel;
+            if (destSize - out < 1 + 2 * kPixel + tileRaw) return false;
             ConvertPixels(frame, reinterpret_cast<uint8_t*>(tile), tileRect);
-            const HextileTileResult written = WriteHextileTile(tile, tw, th, state, dest + out);
+            const HextileTileResult written = WriteHextileTile(tile, tileRect.Width(), tileRect.Height(), state, dest + out);
             if (written.length != 0) {
                 out += written.length;
-                continue;
+                return true;
             }
             dest[out] = kRaw;
             ConvertPixels(frame, dest + out + 1, tileRect);
             out += 1 + tileRaw;
-        }
-    }
-    return out;
+            return true;
+        },
+        [] {});
+    return fits ? out : 0;
 }

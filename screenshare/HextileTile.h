@@ -1,10 +1,12 @@
 #pragma once
 // One 16 × 16 tile of the Hextile family (Hextile and ZlibHex): its subencoding byte, background,
 // foreground and subrectangles, with the background and foreground that carry over between tiles.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "ScrRect.h"
 #include "SubrectSearch.h"
 
 enum : uint8_t {
@@ -14,6 +16,22 @@ enum : uint8_t {
     kHextileAnySubrects = 8,
     kHextileSubrectsColoured = 16,
 };
+
+inline constexpr int kHextileTile = 16;
+
+// Walks the tiles of `rect` (16 × 16, narrower in the last column, lower in the last row) in rows from
+// the top, left to right: `tile`(tile rectangle) for each, where false ends the walk with false, and
+// `rowDone`() after each row.
+template <typename Tile, typename RowDone>
+bool ForEachHextileTile(const ScrRect& rect, Tile&& tile, RowDone&& rowDone) {
+    for (int y = rect.top; y < rect.bottom; y += kHextileTile) {
+        const int bottom = std::min(y + kHextileTile, rect.bottom);
+        for (int x = rect.left; x < rect.right; x += kHextileTile)
+            if (!tile(ScrRect{x, y, std::min(x + kHextileTile, rect.right), bottom})) return false;
+        rowDone();
+    }
+    return true;
+}
 
 template <typename Pixel>
 struct HextileTileState {

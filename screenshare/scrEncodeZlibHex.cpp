@@ -85,15 +85,12 @@ size_t scrEncodeZlibHex::EncodeTiles(const uint8_t* frame, ScrSocket* socket, ui
     constexpr size_t kPixel = sizeof(Pixel);
     Pixel tile[kTile * kTile];
     HextileTileState<Pixel> state;
-
-    for (int y = rect.top; y < rect.bottom; y += kTile) {
-        const int th = std::min(kTile, rect.bottom - y);
-        for (int x = rect.left; x < rect.right; x += kTile) {
-            const int tw = std::min(kTile, rect.right - x);
-            const ScrRect tileRect{x, y, x + tw, y + th};
+    const bool whole = ForEachHextileTile(
+        rect,
+        [&](const ScrRect& tileRect) {
+            const int tw = tileRect.Width(), th = tileRect.Height();
             const size_t tileRaw = size_t(tw) * size_t(th) * kPixel;
             uint8_t* out = dest + pending;
-
             ConvertPixels(frame, reinterpret_cast<uint8_t*>(tile), tileRect);
             const HextileTileResult written = WriteHextileTile(tile, tw, th, state, out);
             size_t length = written.length;
@@ -101,7 +98,7 @@ size_t scrEncodeZlibHex::EncodeTiles(const uint8_t* frame, ScrSocket* socket, ui
                 // Raw pixels: small ones as they are, the others deflated on the raw-tile stream.
                 ConvertPixels(frame, work_, tileRect);
                 if (tileRaw <= kRawTileLimit || !CompressTile(rawStream_, tileRaw, out, kZlibRaw, socket, length)) {
-                    if (Broken()) return SIZE_MAX;
+                    if (Broken()) return false;
                     out[0] = kHextileRaw;
                     std::memcpy(out + 1, work_, tileRaw);
                     length = 1 + tileRaw;
@@ -113,17 +110,20 @@ size_t scrEncodeZlibHex::EncodeTiles(const uint8_t* frame, ScrSocket* socket, ui
                 if (CompressTile(tileStream_, length - 1, out, uint8_t(out[0] | kZlibHex), socket, compressed))
                     length = compressed;
                 else if (Broken())
-                    return SIZE_MAX;
+                    return false;
             }
             pending += length;
-        }
-        if (socket && pending > kFlushAbove) {
-            socket->QueueBytes(dest, pending);
-            stats_.encoded += pending;
-            stats_.sent += pending;
-            pending = 0;
-        }
-    }
+            return true;
+        },
+        [&] {
+            if (socket && pending > kFlushAbove) {
+                socket->QueueBytes(dest, pending);
+                stats_.encoded += pending;
+                stats_.sent += pending;
+                pending = 0;
+            }
+        });
+    if (!whole) return SIZE_MAX;
     stats_.encoded += pending;
     stats_.sent += pending;
     return pending;
