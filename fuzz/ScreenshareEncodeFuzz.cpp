@@ -1,6 +1,7 @@
 // Arbitrary screen and viewer pixel formats, screen sizes, rectangles and pixels through the translation
-// and the Raw, RRE, CoRRE and Hextile encoders. Every buffer is exactly as large as the encoder says it
-// needs, so any write outside it is caught by the address sanitizer.
+// and the Raw, RRE, CoRRE, Hextile, Zlib, ZlibHex and Tight encoders. Every buffer is exactly as large as
+// the encoder says it needs, so any write outside it is caught by the address sanitizer; the compressing
+// encoders must never break their streams.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include "HextileEncoder.h"
 #include "PixelFormat.h"
 #include "RREEncoder.h"
+#include "ScrSocket.h"
+#include "scrEncodeTight.h"
+#include "scrEncodeZlib.h"
+#include "scrEncodeZlibHex.h"
 #include "scrEncoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,8 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* pixels = p + 9;
     const size_t pixelBytes = size - kFixed;
 
+    const bool compressing = (p[0] & 0x10) != 0;
     std::unique_ptr<scrEncoder> encoder;
-    switch (which) {
+    if (compressing) {
+        switch (which) {
+            case 0: encoder = std::make_unique<scrEncodeZlib>(); break;
+            case 1: encoder = std::make_unique<scrEncodeZlibHex>(); break;
+            default: encoder = std::make_unique<scrEncodeTight>(); break;
+        }
+        encoder->UseCompressionLevel(seed % 10);
+        encoder->UseQualityLevel(which == 3 ? (seed >> 4) % 10 : -1);
+        encoder->AllowLastRect((seed & 0x80) != 0);
+    } else switch (which) {
         case 0: encoder = std::make_unique<scrEncoder>(); break;
         case 1: encoder = std::make_unique<RREEncoder>(); break;
         case 2: {
@@ -66,6 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t raw = size_t(rect.Width()) * rect.Height() * (encoder->Translator().OutBytesPerPixel());
         std::unique_ptr<uint8_t[]> converted(new uint8_t[raw]);
         encoder->ConvertPixels(frame.get(), converted.get(), rect);
+    }
+    if (compressing) {
+        // As a viewer connection drives them: the whole-screen buffer, pieces queued on the socket, two
+        // rectangles on the same streams with a level change between them.
+        ScrSocket queue;  // never connected: its queue collects what would be sent
+        const size_t capacity = encoder->WorstCaseSize(width, height);
+        std::unique_ptr<uint8_t[]> out(new uint8_t[capacity]);
+        for (int round = 0; round < 2; ++round) {
+            encoder->RectangleCount(rect);
+            const size_t n = encoder->EncodeRectQueued(frame.get(), &queue, out.get(), capacity, rect);
+            if (n > capacity || encoder->Broken()) __builtin_trap();
+            encoder->UseCompressionLevel(maxSize % 10);
+        }
+        return 0;
     }
     // The output buffer sized for the rectangle, and for the whole screen as the viewer's buffer is.
     for (size_t capacity : {encoder->WorstCaseSize(rect.Width(), rect.Height()), encoder->WorstCaseSize(width, height)}) {

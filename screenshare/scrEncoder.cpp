@@ -6,6 +6,7 @@
 
 #include "ByteOrder.h"
 #include "RreBody.h"
+#include "ScrSocket.h"
 #include "ServerLog.h"
 
 void scrEncoder::ClearStatistics() { stats_ = Statistics{}; }
@@ -40,13 +41,19 @@ size_t scrEncoder::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t de
     return EncodeRaw(frame, dest, destSize, rect);
 }
 
+void scrEncoder::BreakConnection(ScrSocket* socket, const char* module, const char* why) {
+    SCR_LOG(0, module, "%s: the viewer can no longer follow, closing the connection", why);
+    broken_ = true;
+    if (socket) socket->Shutdown();
+}
+
 size_t scrEncoder::RawSize(const ScrRect& rect) const {
     if (rect.IsEmpty()) return 0;
     return size_t(rect.Width()) * size_t(rect.Height()) * size_t(translator_.OutBytesPerPixel());
 }
 
 bool scrEncoder::Encodable(const ScrRect& rect) const {
-    return translator_.Ready() && rect.InsideFrame(translator_.Width(), translator_.Height());
+    return !broken_ && translator_.Ready() && rect.InsideFrame(translator_.Width(), translator_.Height());
 }
 
 void scrEncoder::WriteHeader(uint8_t* dest, const ScrRect& rect, int32_t encoding) {

@@ -1,7 +1,7 @@
 #pragma once
 // The base of every RFB encoder and at the same time the Raw encoder: turns one rectangle of a screen
 // image into framebuffer-update rectangles in the viewer's pixel format. It owns the pixel translation,
-// the compression and quality levels and the pseudo-encoding switches.
+// the compression and quality levels, the pseudo-encoding switches and the cursor-shape messages.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,11 +10,17 @@
 #include "ScrRect.h"
 
 class ScrSocket;
+namespace plat::screen {
+struct CursorImage;
+class CursorImageSource;
+}  // namespace plat::screen
 
 class scrEncoder {
 public:
     static constexpr size_t kHeaderSize = 12;
     static constexpr int32_t kEncodingRaw = 0;
+    static constexpr int32_t kEncodingXCursor = -240;
+    static constexpr int32_t kEncodingRichCursor = -239;
 
     struct Statistics {
         uint64_t data = 0;      // raw bytes of the rectangles handled, in the viewer's format
@@ -58,6 +64,23 @@ public:
     void AllowRichCursor(bool on) { richCursor_ = on; }
     void AllowLastRect(bool on) { lastRect_ = on; }
 
+    // Cursor shapes. Queues the shape of the source's current cursor: XCursor for a cursor whose visible
+    // pixels are all black or white (when the viewer takes XCursor), else RichCursor (when it takes that).
+    // False, with nothing queued, when neither fits or the cursor cannot be read: the caller then sends
+    // the empty shape.
+    bool WriteCursorShape(ScrSocket* socket, plat::screen::CursorImageSource& source);
+    // Queues the 12-byte empty shape (XCursor when enabled, else RichCursor).
+    bool WriteEmptyCursorShape(ScrSocket* socket);
+    // The shape message WriteCursorShape would queue for `image`; false when there is none.
+    bool BuildCursorShape(const plat::screen::CursorImage& image, std::vector<uint8_t>& out) const;
+    // True when the viewer draws the pointer from the shapes itself: the cursor must then not be painted
+    // into its pixels as well.
+    bool ViewerDrawsCursor() const { return xCursor_ || richCursor_; }
+
+    // True once the viewer's decoder state can no longer be matched (a compression stream took input
+    // that never reached the output): the connection must end, and the encoder produces nothing more.
+    bool Broken() const { return broken_; }
+
     int CompressionLevel() const { return compressLevel_; }
     int QualityLevel() const { return qualityLevel_; }
     const Statistics& Stats() const { return stats_; }
@@ -66,7 +89,8 @@ public:
 protected:
     // Bytes of the rectangle's pixels in the viewer's format.
     size_t RawSize(const ScrRect& rect) const;
-    // True when the rectangle can be encoded at all: non-empty, inside the screen, translation ready.
+    // True when the rectangle can be encoded at all: non-empty, inside the screen, translation ready,
+    // encoder not broken.
     bool Encodable(const ScrRect& rect) const;
     static void WriteHeader(uint8_t* dest, const ScrRect& rect, int32_t encoding);
     // The Raw rectangle (header and translated pixels) with its statistics; 0 when it does not fit.
@@ -76,6 +100,9 @@ protected:
     size_t EncodeRreRect(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect,
                          std::vector<uint8_t>& work, int32_t encoding, bool compact);
 
+    // Marks the encoder broken, logs why and shuts the viewer's socket down (when there is one).
+    void BreakConnection(ScrSocket* socket, const char* module, const char* why);
+
     PixelTranslator translator_;
     Statistics stats_;
     int compressLevel_ = 6;
@@ -83,4 +110,5 @@ protected:
     bool xCursor_ = false;
     bool richCursor_ = false;
     bool lastRect_ = false;
+    bool broken_ = false;
 };

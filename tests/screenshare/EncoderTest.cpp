@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kWidth = 77;  // odd sizes: narrow last tiles and short last bands
 constexpr int kHeight = 45;
-constexpr size_t kCanary = 64;
 
 std::unique_ptr<scrEncoder> MakeEncoder(int encoding) {
     switch (encoding) {
@@ -27,25 +26,6 @@ std::unique_ptr<scrEncoder> MakeEncoder(int encoding) {
     }
 }
 
-struct Encoded {
-    std::vector<uint8_t> bytes;  // the output buffer with a canary tail
-    size_t length = 0;
-    size_t capacity = 0;
-    bool CanaryIntact() const {
-        for (size_t i = capacity; i < bytes.size(); ++i)
-            if (bytes[i] != 0xCD) return false;
-        return true;
-    }
-};
-
-// Encodes `rect` into a buffer of exactly `capacity` bytes followed by a canary.
-Encoded Encode(scrEncoder& encoder, const std::vector<uint8_t>& frame, const ScrRect& rect, size_t capacity) {
-    Encoded e;
-    e.capacity = capacity;
-    e.bytes.assign(capacity + kCanary, 0xCD);
-    e.length = encoder.EncodeRectInto(frame.data(), e.bytes.data(), capacity, rect);
-    return e;
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "EncoderTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -19,6 +20,8 @@ const char* ContentName(Content content) {
         case Content::FewColours: return "few colours";
         case Content::Noise: return "noise";
         case Content::TextLike: return "text-like";
+        case Content::Photo: return "photo";
+        case Content::Mixed: return "mixed";
     }
     return "?";
 }
@@ -28,6 +31,14 @@ namespace {
 // A colour as 0xRRGGBB for the pattern at (x, y).
 uint32_t PatternColour(Content content, int x, int y, std::mt19937& random) {
     switch (content) {
+        case Content::Photo: {
+            auto grain = [&](int v) { return uint32_t(std::clamp(v + int(random() % 25) - 12, 0, 255)); };
+            return grain(40 + (x * 3) % 180) << 16 | grain(60 + (y * 2) % 170) << 8 | grain(128 + ((x - y) / 3) % 100);
+        }
+        case Content::Mixed:
+            if (y >= 96) return x < 140 ? 0x2060A0 : PatternColour(Content::FewColours, x, y, random);
+            if (x >= 160) return PatternColour(Content::Photo, x, y, random);
+            return PatternColour(Content::TextLike, x, y, random);
         case Content::Solid: return 0x3366CC;
         case Content::TwoColours: return ((x / 5 + y / 3) & 1) ? 0xF0F0F0 : 0x102030;
         case Content::FewColours: {
@@ -104,6 +115,20 @@ std::string FormatName(const PixelFormat& f) {
     return std::to_string(f.bitsPerPixel) + (f.trueColour ? "bpp" : "bpp-palette") + (f.bigEndian ? "-be" : "") + "-" +
            std::to_string(f.redMax) + "." + std::to_string(f.greenMax) + "." + std::to_string(f.blueMax) + "@" +
            std::to_string(f.redShift) + "." + std::to_string(f.greenShift) + "." + std::to_string(f.blueShift);
+}
+
+bool Encoded::CanaryIntact() const {
+    for (size_t i = capacity; i < bytes.size(); ++i)
+        if (bytes[i] != 0xCD) return false;
+    return true;
+}
+
+Encoded Encode(scrEncoder& encoder, const std::vector<uint8_t>& frame, const ScrRect& rect, size_t capacity) {
+    Encoded e;
+    e.capacity = capacity;
+    e.bytes.assign(capacity + Encoded::kCanary, 0xCD);
+    e.length = encoder.EncodeRectInto(frame.data(), e.bytes.data(), capacity, rect);
+    return e;
 }
 
 }  // namespace testfmt

@@ -7,6 +7,7 @@
 
 #include "PixelFormat.h"
 #include "PixelTranslator.h"
+#include "scrEncoder.h"
 
 namespace testfmt {
 
@@ -24,7 +25,8 @@ inline constexpr PixelFormat kBgr888BE{32, 24, 1, 1, 255, 255, 255, 0, 8, 16};
 // The palette of the 8-bit palette screen in these tests.
 PixelTranslator::Palette TestPalette();
 
-enum class Content { Solid, TwoColours, FewColours, Noise, TextLike };
+// Photo: smooth gradients with grain; Mixed: text, a photo, a large solid area and few-colour strips.
+enum class Content { Solid, TwoColours, FewColours, Noise, TextLike, Photo, Mixed };
 const char* ContentName(Content content);
 
 // A screen image of `format` (rows packed) showing `content`.
@@ -37,5 +39,17 @@ std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const 
 uint32_t LocalPixel(const std::vector<uint8_t>& frame, const PixelFormat& format, int width, int x, int y);
 
 std::string FormatName(const PixelFormat& format);
+
+// An encoder's output in a buffer of exactly `capacity` bytes followed by a canary tail.
+struct Encoded {
+    static constexpr size_t kCanary = 64;
+    std::vector<uint8_t> bytes;
+    size_t length = 0;
+    size_t capacity = 0;
+    bool CanaryIntact() const;
+};
+
+// EncodeRectInto of `rect` into a fresh buffer of `capacity` bytes with a canary behind it.
+Encoded Encode(scrEncoder& encoder, const std::vector<uint8_t>& frame, const ScrRect& rect, size_t capacity);
 
 }  // namespace testfmt
