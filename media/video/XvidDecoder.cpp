@@ -14,8 +14,10 @@ void XvidDecoder::Open() {
     InitXvidOnce();
     xvid_dec_create_t create{};
     create.version = XVID_VERSION;
-    create.width = width_;
-    create.height = height_;
+    // Opened without a size: xvidcore then reports every stream header (VOL) with the size it announces,
+    // which must be ours before a picture is written; frames before the first header are passed over.
+    create.width = 0;
+    create.height = 0;
     handle_ = xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) < 0 ? nullptr : create.handle;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One xvidcore MPEG-4 decoder for pictures of one size, writing top-down pictures in a display colour
-// space; a stream that announces another size is refused rather than decoded past the caller's buffer.
+// space; a stream whose header announces another size is refused rather than decoded past the caller's
+// buffer, and pictures before the first stream header are passed over.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>

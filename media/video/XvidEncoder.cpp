@@ -30,6 +30,12 @@ CoderFactory XvidEncoder::Factory() {
 
 void XvidEncoder::Open() {
     InitXvidOnce();
+    // xvidcore refuses odd sizes, and converts its input in whole macroblock columns: a width that is
+    // not a multiple of 16 would leave the last columns unconverted.
+    if (params_.width <= 0 || params_.height <= 0 || params_.width % 16 != 0 || params_.height % 2 != 0) {
+        handle_ = nullptr;
+        return;
+    }
     xvid_enc_create_t create{};
     create.version = XVID_VERSION;
     create.width = params_.width;

@@ -1,6 +1,7 @@
 #pragma once
 // One xvidcore MPEG-4 encoder: fixed quantizer per frame, half-pel motion with four vectors per
-// macroblock, H.263 quantisation, no B-frames; reopened with the same parameters after an error.
+// macroblock, H.263 quantisation, no B-frames; reopened with the same parameters after an error. Widths
+// must be multiples of 16 and heights even (every camera size is), else the coder stays closed.
 #include <mutex>
 
 #include "video/VideoFrameCoder.h"

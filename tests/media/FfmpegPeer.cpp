@@ -106,21 +106,38 @@ bool Mpeg4Encoder::Encode(const uint8_t* i420, CodedFrame* out) {
 
 std::vector<uint8_t> SwscaleI420ToRgb(const uint8_t* i420, int width, int height, int bitCount, int flags) {
     const int bpp = bitCount / 8;
-    std::vector<uint8_t> out(static_cast<size_t>(width) * height * bpp);
     SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height,
                                      bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, flags, nullptr, nullptr,
                                      nullptr);
     // Full range in, full range out, BT.601 coefficients.
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
     sws_setColorspaceDetails(sws, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
+    // swscale reads and writes in aligned steps: planes in its own padded buffers.
+    AVFrame* in = av_frame_alloc();
+    in->format = AV_PIX_FMT_YUV420P;
+    in->width = width;
+    in->height = height;
+    av_frame_get_buffer(in, 64);
     const int cw = (width + 1) / 2, ch = (height + 1) / 2;
-    const uint8_t* src[4] = {i420, i420 + width * height, i420 + width * height + cw * ch, nullptr};
-    int srcStride[4] = {width, cw, cw, 0};
-    uint8_t* dst[4] = {out.data()};
-    int dstStride[4] = {width * bpp};
-    sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
+    const uint8_t* planes[3] = {i420, i420 + width * height, i420 + width * height + cw * ch};
+    const int widths[3] = {width, cw, cw}, heights[3] = {height, ch, ch};
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < heights[p]; ++y)
+            std::memcpy(in->data[p] + y * in->linesize[p], planes[p] + y * widths[p], static_cast<size_t>(widths[p]));
+    AVFrame* out = av_frame_alloc();
+    out->format = bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    out->width = width;
+    out->height = height;
+    av_frame_get_buffer(out, 64);
+    sws_scale(sws, in->data, in->linesize, 0, height, out->data, out->linesize);
+    std::vector<uint8_t> result(static_cast<size_t>(width) * height * bpp);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&result[static_cast<size_t>(y) * width * bpp], out->data[0] + y * out->linesize[0],
+                    static_cast<size_t>(width) * bpp);
+    av_frame_free(&in);
+    av_frame_free(&out);
     sws_freeContext(sws);
-    return out;
+    return result;
 }
 
 double Psnr(const uint8_t* a, const uint8_t* b, size_t bytes) {
