@@ -48,8 +48,7 @@ std::vector<int> CGDIDrawer::IndexTable(int outSize, int inSize) {
 void CGDIDrawer::OnMove() {
     if (!window_) return;
     const wxSize size = window_->GetClientSize();
-    outWidth_ = size.GetWidth() + (size.GetWidth() & 1);
-    outHeight_ = size.GetHeight();
+    SetOutputSize(size.GetWidth(), size.GetHeight());
 }
 
 bool CGDIDrawer::Scale(std::vector<uint8_t>& output, int* outPitch) {

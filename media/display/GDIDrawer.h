@@ -27,6 +27,11 @@ public:
     int GetHeight() override { return height_; }
     int GetLeft() override { return 0; }
     int GetTop() override { return 0; }
+    // The window's size as OnMove takes it: the width rounded up to even.
+    void SetOutputSize(int width, int height) {
+        outWidth_ = width + (width & 1);
+        outHeight_ = height;
+    }
     int OutWidth() const { return outWidth_; }
     int OutHeight() const { return outHeight_; }
 
