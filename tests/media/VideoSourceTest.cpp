@@ -3,11 +3,14 @@
 // packetizer's packets.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "VideoFakes.h"
 #include "sys/Clock.h"
+#include "sys/Sync.h"
 #include "ui/MessageRegistry.h"
+#include "ui/MessageThread.h"
 #include "video/FrameEventWindow.h"
 #include "video/VideoCapDealer.h"
 #include "video/VideoFormats.h"
@@ -236,6 +239,41 @@ TEST_F(VideoSourceGates, APreviewAnswering0KeepsTheFrameFromTheCoder) {
     EXPECT_EQ(seen[0].first, 0x80000003u);
     EXPECT_EQ(seen[0].second, kWidth * 1000 + kHeight);
     plat::ui::DestroyTarget(preview);
+}
+
+TEST_F(VideoSourceGates, APreviewThatDoesNotAnswerInTimeNeverSeesTheFrame) {
+    // The preview's thread is busy past the 200 ms limit: the frame goes on to the coder, and the
+    // withdrawn message never reaches the window with the (by then reused) buffer.
+    auto source = Make();
+    plat::ui::MessageThread window;
+    window.Start("test-preview");
+    plat::ui::Hwnd preview = window.CreateTarget();
+    std::atomic<int> frames{0};
+    plat::ui::SetHandler(preview, video::WM_VIDEOFRAME, [&](plat::ui::WPARAM, plat::ui::LPARAM) {
+        ++frames;
+        return 0;
+    });
+    plat::Event busy(true, false), release(true, false);
+    plat::ui::SetHandler(preview, plat::ui::WM_USER, [&](plat::ui::WPARAM, plat::ui::LPARAM) {
+        busy.Set();
+        release.Wait(5000);
+        return 0;
+    });
+    plat::ui::PostMessage(preview, plat::ui::WM_USER, 0, 0);
+    ASSERT_TRUE(busy.Wait(5000));
+    source->SetPreviewWindow(preview);
+    EXPECT_EQ(Feed(*source, 1, 200), 1u);
+    plat::Event drained(true, false);
+    plat::ui::SetHandler(preview, plat::ui::WM_USER + 1, [&](plat::ui::WPARAM, plat::ui::LPARAM) {
+        drained.Set();
+        return 0;
+    });
+    plat::ui::PostMessage(preview, plat::ui::WM_USER + 1, 0, 0);
+    release.Set();
+    ASSERT_TRUE(drained.Wait(5000));  // everything queued before the marker has run
+    EXPECT_EQ(frames.load(), 0);
+    plat::ui::DestroyTarget(preview);
+    window.Stop();
 }
 
 TEST(VideoPacketizer, PacketsCarryTheHeaderAndOversizedFramesForceAKeyFrame) {
