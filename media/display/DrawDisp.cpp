@@ -91,7 +91,8 @@ void CDrawDisp::SetName(const std::string& text, int codePage) {
     name_ = wxString::FromUTF8(utf8 ? *utf8 : text);
     wxFont font;
     if (!plat::ui::CreateCodePageFont(&font, codePage)) font = *wxNORMAL_FONT;
-    font.SetPixelSize(wxSize(font.GetPixelSize().GetWidth() * 3 / 2, font.GetPixelSize().GetHeight() * 3 / 2));
+    // One and a half times the code page's font (its width follows its height).
+    font.SetPointSize(font.GetPointSize() * 3 / 2);
     nameFont_ = font;
 }
 
