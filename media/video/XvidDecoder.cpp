@@ -1,6 +1,7 @@
 #include "video/XvidDecoder.h"
 
 #include "base/AppLogger.h"
+#include "video/Mpeg4Headers.h"
 #include "video/VideoFormats.h"
 #include "video/XvidImage.h"
 
@@ -43,6 +44,10 @@ int XvidDecoder::Decode(const uint8_t* bitstream, size_t length, uint8_t* output
     xvid_image_t image;
     if (!DescribeXvidImage(&image, colourSpace, output, width_, height_, XvidDirection::kDecoderOutput))
         return XVID_ERR_FORMAT;
+    // Every stream header must announce our size before xvidcore sees it: it would otherwise allocate for
+    // whatever size a peer names.
+    for (const std::optional<Mpeg4Size>& size : FindMpeg4VolSizes(bitstream, length))
+        if (!size || size->width != width_ || size->height != height_) return Fail();
     const uint8_t* p = bitstream;
     size_t left = length;
     // xvidcore stops after a stream header (VOL) and reports it; the picture comes with a further call.

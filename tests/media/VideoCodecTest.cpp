@@ -9,6 +9,7 @@
 
 #include "FfmpegPeer.h"
 #include "VideoFakes.h"
+#include "video/Mpeg4Headers.h"
 #include "video/PixelConverters.h"
 #include "video/VideoFormats.h"
 #include "video/VideoFrameHeader.h"
@@ -171,6 +172,37 @@ TEST(XvidEncoder, SizesTheCoderCannotTakeAreRefusedWithoutPackets) {
         EXPECT_EQ(packetizer.Encode(frame.data()), 0) << w;
         EXPECT_EQ(sink.Count(), 0u);
     }
+}
+
+TEST(Mpeg4Headers, StreamHeadersAnnounceTheirSizeBeforeDecoding) {
+    // Our key frame and FFmpeg's each carry one header with the picture's size; a P-frame none.
+    PacketSink sink;
+    video::VideoPacketizer packetizer(&sink);
+    ASSERT_EQ(packetizer.Reset(176, 144, 10, 3, video::kCspRgb24), 0);
+    const std::vector<uint8_t> frame = CameraFrame(plat::kFourCcRgb24, 176, 144, 0);
+    packetizer.Encode(frame.data());
+    packetizer.Encode(frame.data());
+    ASSERT_EQ(sink.packets.size(), 2u);
+    const auto& key = sink.packets[0];
+    const auto sizes = video::FindMpeg4VolSizes(key.data() + 22, key.size() - 22);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], (video::Mpeg4Size{176, 144}));
+    EXPECT_TRUE(video::FindMpeg4VolSizes(sink.packets[1].data() + 22, sink.packets[1].size() - 22).empty());
+    ffpeer::Mpeg4Encoder ffmpeg(352, 288, 12, 3);
+    ffpeer::CodedFrame coded;
+    const std::vector<uint8_t> i420 = CameraFrame(plat::kFourCcI420, 352, 288, 0);
+    ASSERT_TRUE(ffmpeg.Encode(i420.data(), &coded));
+    const auto theirs = video::FindMpeg4VolSizes(coded.bytes.data(), coded.bytes.size());
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(theirs[0], (video::Mpeg4Size{352, 288}));
+    // A header cut short has no size, and the decoder refuses it.
+    const uint8_t cut[] = {0, 0, 1, 0x20, 0x08};
+    const auto none = video::FindMpeg4VolSizes(cut, sizeof cut);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_FALSE(none[0]);
+    video::XvidDecoder decoder(176, 144);
+    std::vector<uint8_t> picture(video::PictureBytes(video::kCspRgb24, 176, 144));
+    EXPECT_LT(decoder.Decode(cut, sizeof cut, picture.data(), picture.size(), video::kCspRgb24), 0);
 }
 
 TEST(PixelConverters, I420MatchesSwscaleFullRange) {
