@@ -155,6 +155,29 @@ TEST_F(VideoSourceGates, SettersKeepOrClampTheirValues) {
     EXPECT_EQ(source->Packetizer().Quantizer(), 31);
 }
 
+TEST_F(VideoSourceGates, ReopenRebuildsCaptureAndCoderForTheNewSize) {
+    auto source = Make();
+    plat::ui::Hwnd preview = plat::ui::CreateDirectTarget();
+    std::vector<plat::ui::LPARAM> sizes;
+    plat::ui::SetHandler(preview, video::WM_VIDEOSIZE, [&](plat::ui::WPARAM, plat::ui::LPARAM l) {
+        sizes.push_back(l);
+        return 1;
+    });
+    plat::ui::SetHandler(preview, video::WM_VIDEOFRAME, [](plat::ui::WPARAM, plat::ui::LPARAM) { return 1; });
+    source->SetPreviewWindow(preview);
+    source->StartCapture();
+    ASSERT_EQ(source->Reopen(48, 16, plat::kFourCcI420), 0);
+    EXPECT_EQ(sizes, (std::vector<plat::ui::LPARAM>{48 | 16 << 16}));
+    EXPECT_EQ(source->Packetizer().Width(), 48);
+    EXPECT_TRUE(source->IsOpen());
+    // Frames of the old size no longer pass; those of the new one do.
+    EXPECT_EQ(Feed(*source, 1, 200), 0u);
+    frame_.assign(plat::CaptureFrameBytes(plat::kFourCcI420, 48, 16), 0);
+    EXPECT_EQ(Feed(*source, 1, 200), 1u);
+    source->Stop();
+    plat::ui::DestroyTarget(preview);
+}
+
 TEST(FrameEventWindow, QuantizerStepsByTheShareOfDroppedFrames) {
     struct Case {
         int sent, dropped, q, expected;
