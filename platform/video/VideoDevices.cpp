@@ -39,6 +39,15 @@ std::optional<VideoNodeCaps> QueryV4l2Node(const std::filesystem::path& node) {
 
 std::optional<std::vector<std::string>> ListVideoCaptureDevices(const std::filesystem::path& deviceDir,
                                                                 const VideoNodeQuery& query) {
+    std::optional<std::vector<VideoCaptureNode>> nodes = ListVideoCaptureNodes(deviceDir, query);
+    if (!nodes) return std::nullopt;
+    std::vector<std::string> names;
+    for (VideoCaptureNode& n : *nodes) names.push_back(std::move(n.name));
+    return names;
+}
+
+std::optional<std::vector<VideoCaptureNode>> ListVideoCaptureNodes(const std::filesystem::path& deviceDir,
+                                                                   const VideoNodeQuery& query) {
     std::error_code ec;
     std::filesystem::directory_iterator it(deviceDir, ec);
     if (ec) return std::nullopt;
@@ -53,13 +62,13 @@ std::optional<std::vector<std::string>> ListVideoCaptureDevices(const std::files
     }
     std::sort(nodes.begin(), nodes.end());
 
-    std::vector<std::string> names;
-    if (IsVirtualCameraSelected()) names.emplace_back(kVirtualCameraName);
+    std::vector<VideoCaptureNode> names;
+    if (IsVirtualCameraSelected()) names.push_back({kVirtualCameraName, {}});
     for (const auto& [number, path] : nodes) {
         std::optional<VideoNodeCaps> caps = query ? query(path) : std::nullopt;
         if (!caps) continue;
         if (!(caps->capabilities & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE))) continue;
-        names.push_back(caps->card);
+        names.push_back({caps->card, path});
     }
     return names;
 }

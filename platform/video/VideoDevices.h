@@ -34,4 +34,12 @@ PLATFORM_API std::optional<VideoNodeCaps> QueryV4l2Node(const std::filesystem::p
 PLATFORM_API std::optional<std::vector<std::string>> ListVideoCaptureDevices(
     const std::filesystem::path& deviceDir = "/dev", const VideoNodeQuery& query = QueryV4l2Node);
 
+// The same list with each device's node (empty for the virtual camera).
+struct VideoCaptureNode {
+    std::string name;
+    std::filesystem::path node;
+};
+PLATFORM_API std::optional<std::vector<VideoCaptureNode>> ListVideoCaptureNodes(
+    const std::filesystem::path& deviceDir = "/dev", const VideoNodeQuery& query = QueryV4l2Node);
+
 }  // namespace plat

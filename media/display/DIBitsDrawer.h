@@ -1,0 +1,55 @@
+#pragma once
+// CDIBitsDrawer: owns the pixel buffer behind one video picture (top row first) and puts it on the
+// window. What it presents is kept in a window-sized bitmap that the window's paint handler draws.
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/window.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace display {
+
+class CDIBitsDrawer {
+public:
+    virtual ~CDIBitsDrawer() = default;
+    // (Re)builds the buffer for width x height pictures shown in window; the bit count.
+    virtual int Create(wxWindow* window, int width, int height) = 0;
+    virtual int GetBitCount() = 0;
+    // The buffer's top row; null when there is none.
+    virtual uint8_t* Lock() = 0;
+    // Releases the buffer and presents it.
+    virtual void Unlock() = 0;
+    // A context for drawing text over the presented picture.
+    // (Both drawers draw it into the presented bitmap.)
+    virtual wxDC* GetDC();
+    virtual void ReleaseDC(wxDC* dc);
+    // Blanks the picture and presents.
+    virtual void Clear() = 0;
+    virtual int Present() = 0;
+    // The window moved or changed size.
+    virtual void OnMove() = 0;
+    virtual int GetPitch() = 0;
+    virtual int GetWidth() = 0;
+    virtual int GetHeight() = 0;
+    // Origin of the overlay context.
+    virtual int GetLeft() = 0;
+    virtual int GetTop() = 0;
+
+    // What the window shows (for its paint handler).
+    const wxBitmap& Shown() const { return shown_; }
+
+protected:
+    // Asks the window to paint shown_ again.
+    void ShowOnWindow();
+    // shown_ at the size, reused while the size stays.
+    void SizeShown(int width, int height) {
+        if (!shown_.IsOk() || shown_.GetWidth() != width || shown_.GetHeight() != height)
+            shown_ = wxBitmap(width, height, 24);
+    }
+    wxWindow* window_ = nullptr;
+    wxBitmap shown_;
+    std::unique_ptr<wxMemoryDC> overlay_;
+};
+
+}  // namespace display
