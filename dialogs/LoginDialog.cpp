@@ -28,7 +28,7 @@ int autoLogins = 0;
 plat::ui::DialogTemplate LoginTemplate() {
     return {"Login",
             200,
-            128,
+            126,
             {{ControlKind::LabelRight, D::IDS_SERVER, "", 6, 12, 52, 8},
              {ControlKind::ComboBox, D::IDC_SERVER, "", 62, 10, 128, 60},
              {ControlKind::LabelRight, D::IDS_USERID, "", 6, 30, 52, 8},
@@ -37,12 +37,12 @@ plat::ui::DialogTemplate LoginTemplate() {
              {ControlKind::Edit, D::IDC_USERNAME, "", 62, 28, 128, 12, plat::ui::kHidden},
              {ControlKind::LabelRight, D::IDS_PASSWORD, "", 6, 48, 52, 8},
              {ControlKind::Edit, D::IDC_PASSWORD, "", 62, 46, 128, 12, plat::ui::kPassword},
-             {ControlKind::CheckBox, D::IDC_AUTOID, "", 10, 68, 60, 10},
-             {ControlKind::CheckBox, D::IDC_AUTOLOGIN, "", 72, 68, 62, 10},
-             {ControlKind::CheckBox, D::IDC_PROXY, "", 136, 68, 56, 10},
-             {ControlKind::Button, D::IDC_REGISTER, "", 10, 104, 60, 16, plat::ui::kHidden},
-             {ControlKind::DefaultButton, D::IDC_LOGIN, "", 84, 104, 52, 16},
-             {ControlKind::Button, D::IDC_EXIT, "", 140, 104, 52, 16}}};
+             {ControlKind::CheckBox, D::IDC_AUTOID, "", 62, 64, 64, 10},
+             {ControlKind::CheckBox, D::IDC_PROXY, "", 130, 64, 64, 10},
+             {ControlKind::CheckBox, D::IDC_AUTOLOGIN, "", 62, 78, 128, 10},
+             {ControlKind::Button, D::IDC_REGISTER, "", 8, 102, 60, 16, plat::ui::kHidden},
+             {ControlKind::DefaultButton, D::IDC_LOGIN, "", 84, 102, 52, 16},
+             {ControlKind::Button, D::IDC_EXIT, "", 140, 102, 52, 16}}};
 }
 
 // Only web addresses open: anything else in the setting could start a program or open a file.
