@@ -2,6 +2,7 @@
 
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "meeting/MeetingCore.h"
 #include "net/SendQueue.h"
 #include "sys/Paths.h"
+#include "ui/MessageBox.h"
 #include "ui/WxPump.h"
 
 namespace {
@@ -60,6 +62,13 @@ bool CParlevoApp::OnInit() {
     wxInitAllImageHandlers();
     plat::ui::InstallWxUiPump();
     plat::ui::InstallWxMessageBoxes();
+    if (const char* unattended = std::getenv("PARLEVO_UNATTENDED_BOXES"); unattended && *unattended == '1') {
+        // For tests of the whole program: boxes are logged and answered as nobody could answer them.
+        plat::ui::SetMessageBoxPresenter([](const std::string& text, const std::string& caption, unsigned style) {
+            AppLogger::Instance().Printf("message box: [%s] %s", caption.c_str(), text.c_str());
+            return plat::ui::UnattendedAnswer(style);
+        });
+    }
     helpFile = (std::filesystem::current_path() / "Parlevo.chm").string();
     SendQueueBytes = 0;
 
