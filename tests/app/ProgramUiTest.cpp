@@ -4,8 +4,6 @@
 // sees the logout before the connection closes), and without a sound output it says so and ends.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "ConfServer.h"
+#include "UiTestSupport.h"
 #include "sys/Paths.h"
 #include "sys/Process.h"
 
@@ -88,22 +87,8 @@ protected:
     std::vector<pid_t> started_;
 };
 
-wxImage GrabScreen(const wxRect& r) {
-    wxBitmap bitmap(r.GetSize());
-    wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-}
-
-int DarkPixels(const wxImage& img, const wxRect& r) {
-    int dark = 0;
-    for (int y = std::max(0, r.y); y < std::min(img.GetHeight(), r.GetBottom()); ++y)
-        for (int x = std::max(0, r.x); x < std::min(img.GetWidth(), r.GetRight()); ++x)
-            if (img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 240) ++dark;
-    return dark;
-}
+using uitest::DarkPixels;
+using uitest::GrabScreen;
 
 bool LoggedOutBy(const std::vector<confsrv::TrafficEvent>& events, uint32_t user) {
     for (const auto& e : events)

@@ -4,8 +4,6 @@
 // refused before anything is sent. The dialog's window is grabbed into a PNG and its pixels checked.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -20,6 +18,7 @@
 #include "ConfServer.h"
 #include "LoginDialog.h"
 #include "ProxySetDlg.h"
+#include "UiTestSupport.h"
 #include "base/LangText.h"
 #include "meeting/MeetingCore.h"
 #include "net/Socket.h"
@@ -74,25 +73,6 @@ private:
 };
 
 std::string BoxText(const char* key) { return GetLangText("MessageBoxInfo", key); }
-
-wxImage Grab(wxWindow& w) {
-    const wxSize size = w.GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC memory(bitmap);
-    wxClientDC window(&w);
-    memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-}
-
-// Dark pixels (text) inside a rectangle of the image.
-int DarkPixels(const wxImage& img, const wxRect& r) {
-    int dark = 0;
-    for (int y = std::max(0, r.y); y < std::min(img.GetHeight(), r.GetBottom()); ++y)
-        for (int x = std::max(0, r.x); x < std::min(img.GetWidth(), r.GetRight()); ++x)
-            if (img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 200) ++dark;
-    return dark;
-}
 
 class LoginDialogTest : public testing::Test {
 protected:
@@ -167,7 +147,7 @@ TEST_F(LoginDialogTest, ALoginThatSucceedsClosesTheDialog) {
         [&](wxWindow& w) {
             plat::ui::SetDlgItemText(&w, D::IDC_PASSWORD, "secret");
             w.Update();
-            shot = Grab(w);
+            shot = uitest::GrabClientArea(w);
             labels = plat::ui::GetDlgItem(&w, D::IDS_USERID)->GetRect();
             button = plat::ui::GetDlgItem(&w, D::IDC_LOGIN)->GetRect();
         },
@@ -189,11 +169,11 @@ TEST_F(LoginDialogTest, ALoginThatSucceedsClosesTheDialog) {
     ASSERT_TRUE(shot.IsOk());
     const auto file = plat::DataFolder() / "login-dialog.png";
     ASSERT_TRUE(shot.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
-    EXPECT_GT(DarkPixels(shot, labels), 10) << "the user id label is drawn";
-    EXPECT_GT(DarkPixels(shot, button), 10) << "the login button's label is drawn";
+    EXPECT_GT(uitest::DarkPixels(shot, labels), 10) << "the user id label is drawn";
+    EXPECT_GT(uitest::DarkPixels(shot, button), 10) << "the login button's label is drawn";
     // Between the password row and the buttons the dialog is plain background.
     const wxRect gap(labels.x, button.y - 4, labels.width, 3);
-    EXPECT_EQ(DarkPixels(shot, gap), 0);
+    EXPECT_EQ(uitest::DarkPixels(shot, gap), 0);
 }
 
 TEST_F(LoginDialogTest, ARefusedLoginShowsTheReasonAndEndsTheProgram) {
