@@ -45,18 +45,6 @@ plat::ui::DialogTemplate LoginTemplate() {
              {ControlKind::Button, D::IDC_EXIT, "", 140, 102, 52, 16}}};
 }
 
-// Only web addresses open: anything else in the setting could start a program or open a file.
-bool IsWebAddress(const std::string& url) {
-    auto starts = [&](const char* prefix) {
-        const size_t n = std::char_traits<char>::length(prefix);
-        if (url.size() <= n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-        return true;
-    };
-    return starts("http://") || starts("https://");
-}
-
 }  // namespace
 
 int CLoginDialog::AutoLoginCount() { return autoLogins; }

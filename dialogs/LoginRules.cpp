@@ -1,6 +1,7 @@
 #include "LoginRules.h"
 
 #include <algorithm>
+#include <cctype>
 
 bool ParseUserId(std::string_view text, uint32_t* id) {
     if (text.empty() || text.size() > 10) return false;
@@ -41,4 +42,15 @@ std::string DottedAddress(uint32_t addressNet) {
         out += std::to_string(addressNet >> (8 * i) & 0xFF);
     }
     return out;
+}
+
+bool IsWebAddress(std::string_view url) {
+    for (std::string_view prefix : {std::string_view("http://"), std::string_view("https://")}) {
+        if (url.size() <= prefix.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < prefix.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(url[i])) == prefix[i];
+        if (same) return true;
+    }
+    return false;
 }

@@ -24,3 +24,7 @@ std::vector<std::string> ServerChoices(const std::array<std::string, 8>& servers
 // A window message's IPv4 address (network order: the lowest byte is the first octet) as dotted text,
 // lowest byte first.
 std::string DottedAddress(uint32_t addressNet);
+
+// The sign-up address opens only when it is a web address (http:// or https://, any letter case, with
+// something after it): anything else in the setting could start a program or open a local file.
+bool IsWebAddress(std::string_view url);

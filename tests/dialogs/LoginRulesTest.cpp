@@ -50,4 +50,12 @@ TEST(LoginRules, DottedAddressPutsTheLowestByteFirst) {
     EXPECT_EQ(DottedAddress(0x0100007F), "127.0.0.1");
 }
 
+TEST(LoginRules, OnlyWebAddressesOpenAsTheSignUpPage) {
+    for (const char* url : {"http://example.test/join", "HTTPS://example.test", "https://x"})
+        EXPECT_TRUE(IsWebAddress(url)) << url;
+    for (const char* url : {"", "http://", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
+                            "ftp://example.test", " https://example.test", "--help"})
+        EXPECT_FALSE(IsWebAddress(url)) << url;
+}
+
 }  // namespace
