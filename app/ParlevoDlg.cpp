@@ -277,7 +277,7 @@ void CParlevoDlg::RefreshTexts() {
 void CParlevoDlg::LayOut() {
     Layout();
     if (wxWindow* root = GetChildren().GetFirst() ? GetChildren().GetFirst()->GetData() : nullptr) root->Layout();
-    Centre(wxBOTH);
+    // Placed by the window manager, so that two copies do not cover each other exactly.
     Refresh();
     Update();
 }

@@ -208,6 +208,21 @@ TEST_F(LoginDialogTest, AFailedConnectionShowsItsBoxAndGivesTheInputsBack) {
     EXPECT_EQ(rig.exitCode.load(), 0);
 }
 
+TEST_F(LoginDialogTest, AServerChosenFromTheDirectoryIsAddedAndSelected) {
+    Rig rig(server_->TcpPort(), server_->UdpPort());
+    std::string chosen;
+    wxTheApp->CallAfter([&] {
+        plat::ui::PostMessage(rig.login.Handle(), WM_CONNECTSERVER, plat::net::ParseIPv4("10.0.0.5"), 2000);
+        wxTheApp->CallAfter([&] {
+            chosen = plat::ui::GetDlgItemText(rig.login.Window(), D::IDC_SERVER);
+            rig.login.OnCancel();
+        });
+    });
+    EXPECT_EQ(rig.login.DoModal(), 0);
+    EXPECT_EQ(chosen, "10.0.0.5");
+    EXPECT_EQ(rig.config.server[0], "127.0.0.1") << "not used for a login, so not kept";
+}
+
 TEST_F(LoginDialogTest, AnIdBelow2000IsRefusedBeforeAnythingIsSent) {
     Rig rig(server_->TcpPort(), server_->UdpPort());
     rig.config.server = {"old", "", "", "", "", "", "", ""};
