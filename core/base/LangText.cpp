@@ -27,9 +27,9 @@ std::string GetLangText(std::string_view section, std::string_view key) {
 
 std::string GetLangFormat(std::string_view key) { return GetLangText("wsprintf_set", key); }
 
-int LangMessageBox(std::string_view key, unsigned style) {
+int LangMessageBox(std::string_view key, unsigned style, plat::ui::Hwnd owner) {
     const std::shared_ptr<const IniFile> file = current.load();
     const IniSection& section = file->GetSection("MessageBoxInfo");
     const std::string caption = section.GetKey(std::string(key) + "Title").GetValue();
-    return plat::ui::MessageBox(section.GetKey(key).GetValue(), caption, style);
+    return plat::ui::MessageBox(section.GetKey(key).GetValue(), caption, style, owner);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/IniFile.h"
+#include "ui/MessageRegistry.h"
 
 // Replaces the current language by the file of that name in the resource folder (UTF-8). Returns the
 // result of IniFile::Load: -1 when the file cannot be read, and every text is then empty.
@@ -22,5 +23,6 @@ std::string GetLangText(std::string_view section, std::string_view key);
 std::string GetLangFormat(std::string_view key);
 
 // Shows a message box with the value of key in section "MessageBoxInfo" as its text and the value of
-// key + "Title" as its caption (empty when missing), in the given plat::ui style; returns the button.
-int LangMessageBox(std::string_view key, unsigned style);
+// key + "Title" as its caption (empty when missing), in the given plat::ui style, stacked over the owner's
+// window when one is given; returns the button.
+int LangMessageBox(std::string_view key, unsigned style, plat::ui::Hwnd owner = {});

@@ -166,8 +166,10 @@ void CMeetingCore::RunOnUi(std::function<void()> fn) {
 }
 
 void CMeetingCore::ShowBoxThen(const char* key, std::function<void()> then) {
-    RunOnUi([key, then = std::move(then)] {
-        LangMessageBox(key, plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+    // Before a login the box belongs to the login dialog, afterwards to the main window.
+    const plat::ui::Hwnd owner = state_.loggedIn ? parts_.mainWindow : parts_.loginDialog;
+    RunOnUi([key, owner, then = std::move(then)] {
+        LangMessageBox(key, plat::ui::MB_OK | plat::ui::MB_ICONERROR, owner);
         if (then) then();
     });
 }

@@ -8,6 +8,7 @@ namespace plat::ui {
 namespace {
 std::mutex presenterLock;
 MessageBoxPresenter presenter;
+thread_local Hwnd currentOwner;
 }  // namespace
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter next) {
@@ -28,6 +29,16 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned sty
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
     return UnattendedAnswer(style);
 }
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned style, Hwnd owner) {
+    const Hwnd outer = currentOwner;
+    currentOwner = owner;
+    const int result = MessageBox(text, caption, style);
+    currentOwner = outer;
+    return result;
+}
+
+Hwnd MessageBoxOwner() { return currentOwner; }
 
 int UnattendedAnswer(unsigned style) {
     switch (style & 0x0F) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sys/Export.h"
+#include "ui/MessageRegistry.h"
 
 namespace plat::ui {
 
@@ -29,6 +30,12 @@ PLATFORM_API MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter pres
 
 // With no presenter installed: writes the text to stderr and returns UnattendedAnswer(style).
 PLATFORM_API int MessageBox(const std::string& text, const std::string& caption, unsigned style);
+
+// As above, stacked over the owner's window (a target the window layer knows, see SetOwnerWindow);
+// a null owner is none. The presenter learns the owner from MessageBoxOwner while it runs.
+PLATFORM_API int MessageBox(const std::string& text, const std::string& caption, unsigned style, Hwnd owner);
+// The owner of the box being presented on the calling thread (null outside a presenter or without one).
+PLATFORM_API Hwnd MessageBoxOwner();
 
 // The answer of a box that nobody can answer (or that is closed without a button): its only button for
 // MB_OK, "no" for MB_YESNO (which has no cancel button), else IDCANCEL.

@@ -1,5 +1,7 @@
 #include "ui/WxPump.h"
 
+#include <map>
+
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
@@ -62,8 +64,24 @@ void UninstallWxUiPump() {
     if (auto loop = SetUiLoop(nullptr)) loop->Close();
 }
 
-int ShowWxMessageBox(const std::string& text, const std::string& caption, unsigned style) {
-    wxMessageDialog dialog(nullptr, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+namespace {
+// Owner windows by target; touched on the UI thread only.
+std::map<uint64_t, wxWindow*>& OwnerWindows() {
+    static std::map<uint64_t, wxWindow*> windows;
+    return windows;
+}
+}  // namespace
+
+void SetOwnerWindow(Hwnd target, wxWindow* window) {
+    if (window) {
+        OwnerWindows()[target.value] = window;
+    } else {
+        OwnerWindows().erase(target.value);
+    }
+}
+
+int ShowWxMessageBox(const std::string& text, const std::string& caption, unsigned style, wxWindow* owner) {
+    wxMessageDialog dialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(caption),
                            ButtonFlags(style) | IconFlags(style));
     return ButtonResult(dialog.ShowModal(), style);
 }
@@ -72,7 +90,15 @@ void InstallWxMessageBoxes() {
     SetMessageBoxPresenter([](const std::string& text, const std::string& caption, unsigned style) {
         // A call that could not reach the UI thread answers as an unattended box would.
         int result = UnattendedAnswer(style);
-        RunOnUiThread([&] { result = ShowWxMessageBox(text, caption, style); }, true);
+        const Hwnd owner = MessageBoxOwner();
+        RunOnUiThread(
+            [&] {
+                auto it = OwnerWindows().find(owner.value);
+                wxWindow* window = it == OwnerWindows().end() ? nullptr : it->second;
+                if (window && !window->IsShown()) window = nullptr;
+                result = ShowWxMessageBox(text, caption, style, window);
+            },
+            true);
         return result;
     });
 }

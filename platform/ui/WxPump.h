@@ -4,6 +4,9 @@
 #include <string>
 
 #include "sys/Export.h"
+#include "ui/MessageRegistry.h"
+
+class wxWindow;
 
 namespace plat::ui {
 
@@ -15,7 +18,11 @@ PLATFORM_API void UninstallWxUiPump();
 // Installs the presenter that shows plat::ui::MessageBox as a wxWidgets message dialog on the UI thread
 // (called from another thread, the caller waits for the answer).
 PLATFORM_API void InstallWxMessageBoxes();
-// Shows a message box now; on the UI thread only. Returns IDOK, IDCANCEL, IDYES or IDNO.
-PLATFORM_API int ShowWxMessageBox(const std::string& text, const std::string& caption, unsigned style);
+// Shows a message box now, over owner when given; on the UI thread only. Returns IDOK, IDCANCEL, IDYES or
+// IDNO.
+PLATFORM_API int ShowWxMessageBox(const std::string& text, const std::string& caption, unsigned style,
+                                  wxWindow* owner = nullptr);
+// The window that boxes owned by the target stack over (null: forget it). UI thread.
+PLATFORM_API void SetOwnerWindow(Hwnd target, wxWindow* window);
 
 }  // namespace plat::ui

@@ -21,17 +21,6 @@ bool IsRed(const wxImage& img, int x, int y) {
     return img.GetRed(x, y) > 200 && img.GetGreen(x, y) < 60 && img.GetBlue(x, y) < 60;
 }
 
-// What the X server shows of the window's client area, native child controls included.
-wxImage GrabClientArea(wxWindow& w) {
-    const wxSize size = w.GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC memory(bitmap);
-    wxClientDC window(&w);
-    memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-}
-
 TEST(Screenshot, ATemplateDialogRendersItsControlsWhereItsUnitsSay) {
     const DialogTemplate tmpl{"Swatch",
                               120, 60,
@@ -53,7 +42,7 @@ TEST(Screenshot, ATemplateDialogRendersItsControlsWhereItsUnitsSay) {
     const wxRect r = dlg.MapDialogRect(wxRect(10, 10, 40, 24));
     wxImage shot;
     ASSERT_TRUE(uitest::RunUiUntil([&] {
-        shot = GrabClientArea(dlg);
+        shot = uitest::GrabClientArea(dlg);
         return shot.IsOk() && IsRed(shot, r.x + r.width / 2, r.y + r.height / 2);
     })) << "the swatch was never painted";
 

@@ -1,0 +1,97 @@
+#pragma once
+// The places where parts built elsewhere plug into the program: the sound output, the tool libraries,
+// the video windows, the tool tab host, the screen-sharing server and the long-lived dialogs of later
+// work. Each part registers a maker before the application starts; a slot whose maker is empty (or
+// answers null) stays empty, the start-up step that needs it is skipped, and its commands do nothing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ports/MediaPorts.h"
+#include "ports/ParticipantVideoPort.h"
+#include "ui/MessageRegistry.h"  // before the ports, which use its handles
+#include "ports/UiPorts.h"
+#include "ui/MessageRegistry.h"
+
+class wxWindow;
+class CMeetingCore;
+
+// The sound output the program opens at start: 11,025 Hz, 16 bits, mono.
+class ISoundOutput {
+public:
+    virtual ~ISoundOutput() = default;
+    // With the main window and a cooperative level (2: priority); negative on failure.
+    virtual int Init(plat::ui::Hwnd window, int cooperativeLevel) = 0;
+    // Negative on failure.
+    virtual int SetPrimaryFormat(int channels, int sampleRate, int bitsPerSample) = 0;
+    // The playout the meeting core owns, over this output.
+    virtual std::unique_ptr<AudioPlayoutPort> MakePlayer() = 0;
+};
+
+// The tool libraries (whiteboard, co-browsing, document sharing, polling, lecture) with their send
+// callbacks, the presentation host and the download folder.
+class IToolLibraries {
+public:
+    virtual ~IToolLibraries() = default;
+    // Creates the tools in their order and gives them their send callbacks.
+    virtual void CreateTools(wxWindow* mainWindow, CMeetingCore& core) = 0;
+    // Creates the presentation host and registers it as the document-sharing listener.
+    virtual void CreatePresentationHost(wxWindow* mainWindow) = 0;
+    // The download folder for document sharing.
+    virtual void SetDownloadFolder(const std::string& path) = 0;
+    // Shut-down: destroys the tools in their order.
+    virtual void Destroy() = 0;
+};
+
+// The video windows: the local-video tab of the main window and the main video dialog.
+class IVideoWindows {
+public:
+    virtual ~IVideoWindows() = default;
+    // The local-video tab (id 230) with its local video window, inside parent.
+    virtual wxWindow* CreateLocalVideoTab(wxWindow* parent) = 0;
+    // The main-place window the core opens.
+    virtual std::unique_ptr<ParticipantVideoPort> MakeMainVideo() = 0;
+    virtual void CreateMainVideoDialog(wxWindow* mainWindow) = 0;
+    virtual void DestroyMainVideoDialog() = 0;
+};
+
+// The tool tab host (id 232).
+class ITabHost {
+public:
+    virtual ~ITabHost() = default;
+    virtual wxWindow* Create(wxWindow* parent) = 0;
+    virtual void ActivateFirstPage() = 0;
+    virtual void DropPages() = 0;
+};
+
+// The screen-sharing server (only in the first copy of the program).
+class IScreenShareServer {
+public:
+    virtual ~IScreenShareServer() = default;
+    virtual void SetDesktopName(const char* name) = 0;
+};
+
+// A long-lived dialog of later work: built at start without a window, its window made by the main
+// window's initialisation, hidden.
+class IAppDialog {
+public:
+    virtual ~IAppDialog() = default;
+    virtual void CreateWindow(wxWindow* mainWindow) = 0;
+};
+
+struct AppPlugins {
+    std::function<std::unique_ptr<ISoundOutput>()> soundOutput;
+    std::function<std::unique_ptr<IToolLibraries>()> tools;
+    std::function<std::unique_ptr<IVideoWindows>()> videoWindows;
+    std::function<std::unique_ptr<ITabHost>()> tabHost;
+    std::function<std::unique_ptr<IScreenShareServer>()> screenShareServer;
+    // The long-lived dialogs, in the order the application constructs them.
+    std::function<std::unique_ptr<IAppDialog>()> audioForm, bandwidthTest, fileTransfer, mail, recordPlayer,
+        fileSource, cameraSetting, fluxDialog;
+    // The audio/video settings dialog run modally at start; answers when done.
+    std::function<void(wxWindow* mainWindow)> runAvWizard;
+};
+
+// The process-wide plug-in table; filled before the application object starts.
+AppPlugins& Plugins();

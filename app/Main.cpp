@@ -1,0 +1,35 @@
+// parlevo: the program. The stop signals end it through its controlled exit, like closing its window.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "ParlevoApp.h"
+#include "ParlevoDlg.h"
+#include "ui/MessageRegistry.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CParlevoApp);
+
+int main(int argc, char** argv) {
+    setenv("GDK_BACKEND", "x11", 0);
+    // Blocked before any thread starts, so that only the watcher below takes them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::thread([stop] {
+        int signal = 0;
+        sigwait(&stop, &signal);
+        const bool queued = plat::ui::RunOnUiThread(
+            [] {
+                CParlevoApp* app = TheApp();
+                if (app && app->mainWindow) app->mainWindow->ShutDown(-1);
+                std::_Exit(-1);
+            },
+            false);
+        if (!queued) std::_Exit(-1);
+    }).detach();
+    return wxEntry(argc, argv);
+}

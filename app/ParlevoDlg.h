@@ -1,0 +1,89 @@
+#pragma once
+// CParlevoDlg: the program's main window, a top-level frame with a native menu bar. Its initialisation
+// builds what the client needs in a fixed order (language, sound output, menus, controls, the meeting
+// core, the tools, the download folder, the long-lived dialogs' windows, the language, the login) and its
+// close runs the program's one controlled exit.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "AppPlugins.h"
+#include "controls/DialogI.h"
+#include "ui/MessageRegistry.h"  // before the ports, which use its handles
+#include "ports/UiPorts.h"
+
+class CDIBMenu;
+class CTextBox;
+class CAboutDialog;
+class CParlevoApp;
+class wxButton;
+class wxStaticText;
+class wxSplitterWindow;
+
+class CParlevoDlg : public CDIBDialog, public MainWindowPort {
+public:
+    static constexpr int kTemplateId = 102;
+    enum : int {
+        IDC_SCREENSEND = 2170, IDC_HIDDEN = 2171, IDC_LEAVE = 2173, IDC_INFO = 2175, IDC_STATUS = 101,
+        IDC_MESSAGES = 1035, IDC_WAITROOM = 2174, IDC_SPLITTER = 109, IDC_TABHOST = 232, IDC_VIDEOTAB = 230,
+        ID_MENU_ABOUT = 5001, ID_MENU_EXIT = 5002,
+    };
+
+    explicit CParlevoDlg(CParlevoApp& app);
+    ~CParlevoDlg() override;
+
+    // The initialisation; false (after its box) when there is no sound output: the window then ends its
+    // modal run with 1.
+    bool OnInitDialog();
+    // The controlled exit: leaves the meeting and logs out, drains the send queue for at most a second,
+    // stops the connection, saves the configuration, flushes the log, ends the process with exitCode.
+    [[noreturn]] void ShutDown(int exitCode);
+    plat::ui::Hwnd Handle() const { return handle_; }
+    bool LoggedIn() const { return loggedIn_; }
+    // Texts of the window from the current language.
+    void RefreshTexts();
+
+    // MainWindowPort.
+    void UpdateChairMenus() override {}
+    void SetTitle(std::string_view utf8) override;
+    void EnableMenuItem(int id, bool enable) override;
+    void ClickMuteButton() override {}
+    plat::ui::Hwnd LocalPreviewWindow() override { return {}; }
+    void SetLocalPreviewSize(int, int) override {}
+    void OnReplayStopped() override {}
+    bool TakeEnterAfterCreate() override { return false; }
+    bool TakeMainPlaceOnEntry() override { return false; }
+
+private:
+    void BuildMenus();
+    void CreateControls();
+    void CreateMeetingCore();
+    void LayOut();
+    void ChooseLanguage();
+
+    CParlevoApp& app_;
+    plat::ui::Hwnd handle_;
+    std::unique_ptr<CDIBMenu> menu_;
+    std::unique_ptr<ISoundOutput> sound_;
+    std::unique_ptr<IToolLibraries> tools_;
+    std::unique_ptr<IVideoWindows> video_;
+    std::unique_ptr<ITabHost> tabHost_;
+    CAboutDialog* about_ = nullptr;
+    wxSplitterWindow* splitter_ = nullptr;
+    wxWindow* pageArea_ = nullptr;
+    std::unique_ptr<CTextBox> messages_;
+    std::unique_ptr<CTextBox> waitingRoom_;
+    wxButton* screenSend_ = nullptr;
+    wxButton* leave_ = nullptr;
+    wxStaticText* info_ = nullptr;
+    std::string caption_;
+    bool notInWaitingRoom_ = false;
+    bool soundMuted_ = false;
+    std::atomic<bool> loggedIn_{false};
+    bool inMeeting_ = false;
+    bool spare_ = false;
+    bool controlsCreated_ = false;
+    bool fullScreen_ = false;
+    int skinCommand_ = 5050;
+    bool shuttingDown_ = false;
+};

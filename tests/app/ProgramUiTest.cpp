@@ -1,0 +1,168 @@
+// The program itself under the X server against the test conference server: it starts, logs in by the
+// name of its command line, shows its main window (grabbed from the screen and checked), a second copy
+// runs without a screen-sharing server, the stop signal ends it through the controlled exit (the server
+// sees the logout before the connection closes), and without a sound output it says so and ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "ConfServer.h"
+#include "UiTestSupport.h"
+#include "sys/Paths.h"
+#include "sys/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Polls the text of a file until pred holds for it; false after the time-out.
+bool WaitForText(const fs::path& p, const std::function<bool(const std::string&)>& pred,
+                 std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pred(ReadFile(p))) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        server_ = confsrv::ConfServer::StartWithUsers("2001:demo:demo\n", {}, nullptr, &error);
+        ASSERT_TRUE(server_) << error;
+        runtime_ = plat::DataFolder() / "runtime";
+        fs::remove_all(runtime_);
+        fs::create_directories(runtime_);
+    }
+    void TearDown() override {
+        for (pid_t pid : started_) plat::EndProcess(pid, 2000);
+    }
+
+    // A data folder whose configuration names the server and logs in by name.
+    fs::path Home(const std::string& name) {
+        const fs::path home = plat::DataFolder() / name;
+        fs::remove_all(home);
+        fs::create_directories(home);
+        std::ofstream(home / "client.ini") << "server0:127.0.0.1\r\ntcp_port:" << server_->TcpPort()
+                                           << "\r\nudp_port:" << server_->UdpPort()
+                                           << "\r\nauto_id:1\r\nlanguage:1033\r\n";
+        return home;
+    }
+
+    pid_t Start(const fs::path& home, const std::string& user, bool virtualAudio = true) {
+        std::vector<std::string> argv{"/usr/bin/env", "PARLEVO_HOME=" + home.string(), "PARLEVO_CAMERA=virtual",
+                                      "XDG_RUNTIME_DIR=" + runtime_.string(), "PARLEVO_UNATTENDED_BOXES=1"};
+        if (virtualAudio) {
+            argv.push_back("PARLEVO_AUDIO=virtual");
+        } else {
+            argv.insert(argv.begin() + 1, {"-u", "PARLEVO_AUDIO"});
+        }
+        argv.insert(argv.end(), {PARLEVO_BIN, "-user_name", user});
+        const plat::SpawnResult r = plat::SpawnProcess(argv);
+        EXPECT_TRUE(r.ok()) << r.error;
+        started_.push_back(r.pid);
+        return r.pid;
+    }
+
+    std::unique_ptr<confsrv::ConfServer> server_;
+    fs::path runtime_;
+    std::vector<pid_t> started_;
+};
+
+using uitest::DarkPixels;
+using uitest::GrabScreen;
+
+bool LoggedOutBy(const std::vector<confsrv::TrafficEvent>& events, uint32_t user) {
+    for (const auto& e : events)
+        if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.user == user && e.Code() == 2005) return true;
+    return false;
+}
+
+TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
+    const fs::path home = Home("ada");
+    const pid_t first = Start(home, "ada");
+    std::smatch shown;
+    std::string log;
+    ASSERT_TRUE(WaitForText(home / "log.txt", [&](const std::string& text) {
+        log = text;
+        static const std::regex re("main window shown (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
+        return std::regex_search(log, shown, re);
+    })) << log;
+    EXPECT_TRUE(Has(log, "app start."));
+    EXPECT_TRUE(Has(log, "all dialog create.begin do modal"));
+    EXPECT_TRUE(Has(log, "CLoginDialog::End"));
+    EXPECT_FALSE(Has(log, "message box:")) << log;
+    EXPECT_FALSE(Has(log, "no scr server")) << "the first copy may serve screen sharing";
+    const uint32_t ada = server_->UserOfConn(1);
+    EXPECT_NE(ada, 0u) << "logged in";
+
+    // The window as the screen shows it: menu bar, message view with the login line, buttons.
+    const wxRect window(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
+    wxImage shot;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    do {
+        std::this_thread::sleep_for(100ms);
+        shot = GrabScreen(window);
+    } while (DarkPixels(shot, wxRect(0, 330, 400, 40)) == 0 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "main-window.png").string(), wxBITMAP_TYPE_PNG));
+    EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, 24)), 20) << "menu bar labels";
+    EXPECT_GT(DarkPixels(shot, wxRect(6, 340, 300, 24)), 20) << "the login line in the message view";
+    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, 32, 170, 130)), 170 * 130 / 2) << "local video area";
+    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, window.height - 100, 170, 70)), 20) << "buttons";
+    EXPECT_EQ(DarkPixels(shot, wxRect(40, 60, 300, 200)), 0) << "the empty page area";
+
+    // A second copy runs fully, without a screen-sharing server.
+    const fs::path other = Home("ben");
+    const pid_t second = Start(other, "ben");
+    ASSERT_TRUE(WaitForText(other / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
+    EXPECT_TRUE(Has(ReadFile(other / "log.txt"), "another copy runs: no scr server."));
+
+    // The stop signal: logout reaches the server, then the connection closes; exit code -1.
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    EXPECT_EQ(plat::WaitProcess(first, 10000), 255);
+    EXPECT_TRUE(LoggedOutBy(server_->Traffic().Snapshot(), ada));
+    EXPECT_TRUE(Has(ReadFile(home / "log.txt"), "shut down."));
+    ASSERT_EQ(::kill(second, SIGTERM), 0);
+    EXPECT_EQ(plat::WaitProcess(second, 10000), 255);
+    server_->Settle();
+    EXPECT_EQ(server_->OpenConnections(), 0u);
+}
+
+TEST_F(ProgramTest, WithoutASoundOutputItSaysSoAndEnds) {
+    const fs::path home = Home("mute");
+    const pid_t pid = Start(home, "mute", false);
+    const auto code = plat::WaitProcess(pid, 20000);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    const std::string log = ReadFile(home / "log.txt");
+    EXPECT_TRUE(Has(log, "Without Sound Card, this program can't run correctly.")) << log;
+    // The stored language is chosen later: the box speaks the language the start begins with.
+    const std::string cn = ReadFile(fs::path(PARLEVO_SOURCE_DIR) / "res" / "lang_cn.ini");
+    const size_t at = cn.find("\nErrNOResourceNeeded=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string text = cn.substr(at + 21, cn.find('\n', at + 1) - at - 21);
+    EXPECT_TRUE(Has(log, "] " + text)) << log;
+    EXPECT_TRUE(Has(log, "end modal,result:1")) << log;
+    EXPECT_FALSE(Has(log, "CLoginDialog::End")) << "no login without a sound output";
+    EXPECT_EQ(server_->OpenConnections(), 0u);
+}
+
+}  // namespace
