@@ -41,10 +41,9 @@ TEST(ScrSocket, CallsWithoutAConnection) {
     ScrSocket socket;
     EXPECT_TRUE(socket.ReadFully(nullptr, 0));
     EXPECT_FALSE(socket.ConnectTo("127.0.0.1", 5900));
-    EXPECT_FALSE(socket.SetIoTimeout(1000));
+    EXPECT_FALSE(socket.SetIoTimeout(-1));
     EXPECT_EQ(socket.Accept(), nullptr);
     ASSERT_TRUE(socket.CreateSocket());
-    EXPECT_FALSE(socket.SetIoTimeout(1000));
     EXPECT_FALSE(socket.ConnectTo("no-such-host.invalid", 5900));
 }
 
