@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kModule = "scrBuffer";
 }
 
-scrBuffer::scrBuffer(ScreenDesktop* desktop) : desktop_(desktop) { ready_ = ResizeBuffers(); }
+scrBuffer::scrBuffer(std::shared_ptr<ScreenDesktop> desktop) : desktop_(std::move(desktop)) { ready_ = ResizeBuffers(); }
 
 scrBuffer::~scrBuffer() {
     for (auto& [number, encoder] : kept_)

@@ -18,7 +18,8 @@ class ScrSocket;
 
 class scrBuffer {
 public:
-    explicit scrBuffer(ScreenDesktop* desktop);
+    // Keeps the desktop alive as long as the buffer exists.
+    explicit scrBuffer(std::shared_ptr<ScreenDesktop> desktop);
     ~scrBuffer();
     scrBuffer(const scrBuffer&) = delete;
     scrBuffer& operator=(const scrBuffer&) = delete;
@@ -67,7 +68,7 @@ public:
 private:
     bool ApplySettings(scrEncoder& encoder);
 
-    ScreenDesktop* desktop_;
+    std::shared_ptr<ScreenDesktop> desktop_;
     bool ready_ = false;
     ScreenInfo info_;
     FrameLayout layout_;

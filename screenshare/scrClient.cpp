@@ -97,7 +97,7 @@ void scrClient::Run() {
     }
     keymap_.ReleaseHeld();
     SCR_LOG(1, kModule, "client disconnected : %s (id %hu)", name_.c_str(), id_);
-    server_->RemoveClient(id_);
+    server_->RemoveClient(id_, this);
 }
 
 bool scrClient::ExchangeVersion() {

@@ -148,6 +148,7 @@ void scrDesktop::Shutdown() {
 
 void scrDesktop::Run() {
     bool ok = Startup();
+    running_ = ok;
     {
         std::lock_guard<std::mutex> guard(startLock_);
         startResult_ = ok;
@@ -155,7 +156,6 @@ void scrDesktop::Run() {
     }
     started_.notify_all();
     if (!ok) return;
-    running_ = true;
     while (!stop_) {
         Display* display = connection_.Get();
         while (XPending(display) > 0) {

@@ -55,8 +55,8 @@ bool IsFirstServerInstance() {
 scrServer::scrServer() {
     password_ = scrPasswd::FromClear("");
     viewOnlyPassword_ = password_;
-    factory_ = [](scrServer* server) -> std::unique_ptr<ScreenDesktop> {
-        return std::make_unique<scrDesktop>(server, server->DisplayName());
+    factory_ = [](scrServer* server) -> std::shared_ptr<ScreenDesktop> {
+        return std::make_shared<scrDesktop>(server, server->DisplayName());
     };
 }
 
@@ -107,6 +107,10 @@ int scrServer::AddClient(std::unique_ptr<ScrSocket> socket, bool authenticated, 
 }
 
 bool scrServer::Authenticated(uint16_t id) {
+    // Desktops and buffers that are dropped here go only after both locks are released: a desktop's
+    // thread may be waiting for the clients lock in a fan-out.
+    std::shared_ptr<ScreenDesktop> discarded;
+    std::unique_ptr<scrBuffer> buffer;
     std::lock_guard<std::mutex> desktopGuard(desktopLock_);
     std::lock_guard<std::mutex> guard(clientsLock_);
     if (!Contains(unauthenticated_, id)) return Contains(authenticated_, id);
@@ -120,23 +124,22 @@ bool scrServer::Authenticated(uint16_t id) {
         gone_.notify_all();
         return false;
     };
+    // A desktop whose thread has ended serves nobody: the new viewer gets a new one (the old object
+    // lives on while older viewers' framebuffers still hold it).
+    if (desktop_ && !desktop_->Running()) discarded = std::move(desktop_);
     bool madeDesktop = false;
-    if (desktop_ && !desktop_->Running()) {
-        // Its thread ended (the display went away): a new one for the new viewer, once nobody uses it.
-        if (authenticated_.empty()) desktop_.reset();
-    }
     if (!desktop_) {
         desktop_ = factory_ ? factory_(this) : nullptr;
         if (!desktop_) return fail("failed to allocate desktop object");
         madeDesktop = true;
         if (!desktop_->Init()) {
-            desktop_.reset();
+            discarded = std::move(desktop_);
             return fail("failed to initialize desktop object");
         }
     }
-    auto buffer = std::make_unique<scrBuffer>(desktop_.get());
+    buffer = std::make_unique<scrBuffer>(desktop_);
     if (!buffer->Ready()) {
-        if (madeDesktop && authenticated_.empty()) desktop_.reset();
+        if (madeDesktop && authenticated_.empty()) discarded = std::move(desktop_);
         return fail("failed to allocate buffer object");
     }
     client->AttachBuffer(std::move(buffer));
@@ -145,16 +148,17 @@ bool scrServer::Authenticated(uint16_t id) {
     return true;
 }
 
-void scrServer::RemoveClient(uint16_t id) {
-    std::unique_ptr<ScreenDesktop> retired;
+void scrServer::RemoveClient(uint16_t id, const scrClient* client) {
+    std::shared_ptr<ScreenDesktop> retired;
     {
         std::lock_guard<std::mutex> desktopGuard(desktopLock_);
         {
             std::lock_guard<std::mutex> guard(clientsLock_);
-            if (Remove(unauthenticated_, id)) {
+            const bool ours = id < kTableSize && (!client || table_[id] == client);
+            if (ours && Remove(unauthenticated_, id)) {
                 SCR_LOG(9, kModule, "removing unauthorised client");
                 table_[id] = nullptr;
-            } else if (Remove(authenticated_, id)) {
+            } else if (ours && Remove(authenticated_, id)) {
                 SCR_LOG(9, kModule, "removing authorised client");
                 table_[id] = nullptr;
             }

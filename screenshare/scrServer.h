@@ -29,7 +29,7 @@ bool IsFirstServerInstance();
 class scrServer {
 public:
     static constexpr int kTableSize = 128;
-    using DesktopFactory = std::function<std::unique_ptr<ScreenDesktop>(scrServer*)>;
+    using DesktopFactory = std::function<std::shared_ptr<ScreenDesktop>(scrServer*)>;
 
     scrServer();
     // Drops every viewer and waits for their threads (bounded).
@@ -45,8 +45,9 @@ public:
     // framebuffer on the desktop (made on first need). False when the viewer cannot be served: it is then
     // out of the table and its socket is shut.
     bool Authenticated(uint16_t id);
-    // Called by a viewer's thread as its last act on the server.
-    void RemoveClient(uint16_t id);
+    // Called by a viewer's thread as its last act on the server. With `client`, only when the slot still
+    // holds that viewer (a viewer refused by Authenticated has already lost it, maybe to a newer one).
+    void RemoveClient(uint16_t id, const scrClient* client = nullptr);
     void KillClient(uint16_t id);
 
     int AuthenticatedCount();
@@ -111,7 +112,7 @@ private:
     void DropList(const std::deque<uint16_t>& list, const char* what);
 
     std::mutex desktopLock_;
-    std::unique_ptr<ScreenDesktop> desktop_;
+    std::shared_ptr<ScreenDesktop> desktop_;  // viewers' framebuffers share it
     DesktopFactory factory_;
 
     std::mutex clientsLock_;

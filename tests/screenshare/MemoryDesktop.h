@@ -1,7 +1,9 @@
 #pragma once
 // An in-memory screen for server tests that need no display: a packed 32-bit image the test may paint,
 // no thread of its own (updates are pushed by the test), and a switch that makes start-up fail.
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "ScreenDesktop.h"
@@ -14,8 +16,13 @@ public:
         : width_(width), height_(height), startOk_(startOk), image_(size_t(width) * size_t(height) * 4, 0) {}
 
     bool Init() override { return startOk_; }
-    bool Running() const override { return startOk_; }
-    void Wake() override {}
+    bool Running() const override { return startOk_ && running_; }
+    // Pretends the desktop's thread ended.
+    void SetRunning(bool on) { running_ = on; }
+    // Without a thread of its own, a wake-up runs the update cycle (given by the test) at once.
+    void Wake() override {
+        if (onWake) onWake();
+    }
     void PutClipboardText(const std::string& text) override { clipboard_ = text; }
     void DescribeDisplay(ScreenInfo& info) const override {
         info = ScreenInfo{};
@@ -33,12 +40,14 @@ public:
     void CopyCursorArea(uint8_t*) override {}
     unsigned long CurrentCursor() const override { return 0; }
 
+    std::function<void()> onWake;
     std::vector<uint8_t>& Image() { return image_; }
     const std::string& Clipboard() const { return clipboard_; }
 
 private:
     int width_, height_;
     bool startOk_;
+    std::atomic<bool> running_{true};
     std::vector<uint8_t> image_;
     std::string clipboard_;
 };
