@@ -6,10 +6,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EncoderTestSupport.h"
@@ -182,4 +188,97 @@ TEST(ServeDisplay, TwoViewersWithDifferentFormatsBothStayExact) {
         ASSERT_TRUE(shared.AwaitMatch(b, &why)) << "565 viewer: " << why;
         XDestroyWindow(shared.x.Get(), win);
     }
+}
+
+namespace {
+
+int FreeLoopbackPort() {
+    ScrSocket probe;
+    if (!probe.CreateSocket() || !probe.Bind(0, true, false)) return -1;
+    return probe.LocalPort();
+}
+
+// scr-serve as a child process; SIGTERM on request, its exit status when it ends.
+struct ServeProgram {
+    pid_t pid = -1;
+    ServeProgram(const std::string& display, int port, const std::string& password) {
+        std::string portText = std::to_string(port);
+        pid = fork();
+        if (pid == 0) {
+            if (password.empty())
+                execl(SCR_SERVE_PATH, SCR_SERVE_PATH, "--display", display.c_str(), "--port", portText.c_str(),
+                      static_cast<char*>(nullptr));
+            else
+                execl(SCR_SERVE_PATH, SCR_SERVE_PATH, "--display", display.c_str(), "--port", portText.c_str(),
+                      "--password", password.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    bool AwaitListening(int port) {
+        for (int i = 0; i < 200; ++i) {
+            ScrSocket probe;
+            if (probe.CreateSocket() && probe.ConnectTo("127.0.0.1", port)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    int Stop() {
+        kill(pid, SIGTERM);
+        int status = -1;
+        for (int i = 0; i < 400; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return -1;
+    }
+    ~ServeProgram() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(ScrServe, ServesSeveralViewersAskingThePasswordAndEndsCleanlyOnSigterm) {
+    SharedDisplay shared(24);
+    ASSERT_TRUE(shared.x.Ok());
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    ServeProgram program(shared.x.Name(), port, "s3cret");
+    ASSERT_TRUE(program.AwaitListening(port));
+    {
+        VncViewer wrong(port, "hextile", kRgb888, "guess");
+        EXPECT_FALSE(wrong.Connected()) << "a wrong password is refused";
+    }
+    VncViewer a(port, "hextile", kRgb888, "s3cret");
+    VncViewer b(port, "raw", kRgb565, "s3cret");
+    ASSERT_TRUE(a.Connected() && b.Connected());
+    Window win = shared.DrawWindow(10, 10, 150, 100, 77);
+    std::string why;
+    EXPECT_TRUE(shared.AwaitMatch(a, &why)) << why;
+    EXPECT_TRUE(shared.AwaitMatch(b, &why)) << why;
+    XDestroyWindow(shared.x.Get(), win);
+    EXPECT_EQ(program.Stop(), 0);
+    EXPECT_FALSE(a.PumpUntil([] { return false; }, 2000)) << "the viewer's connection ended";
+    EXPECT_TRUE(a.Broken());
+}
+
+TEST(ScrServe, ServesOneConnectionAfterAnother) {
+    SharedDisplay shared(16);
+    ASSERT_TRUE(shared.x.Ok());
+    const int port = FreeLoopbackPort();
+    ServeProgram program(shared.x.Name(), port, "");
+    ASSERT_TRUE(program.AwaitListening(port));
+    for (int round = 0; round < 3; ++round) {
+        VncViewer viewer(port, "rre", kRgb888);
+        ASSERT_TRUE(viewer.Connected());
+        std::string why;
+        EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+    }
+    EXPECT_EQ(program.Stop(), 0);
 }
