@@ -127,6 +127,8 @@ bool scrDesktop::Startup() {
         server_->SetPollFullScreen(true);
     }
     if (!clipboard_.Open(display, window_)) SCR_LOG(8, kModule, "clipboard changes are not available");
+    // X reports only changes made from now on: what was on the clipboard before is never sent.
+    initialClipboardSeen_ = true;
     cursor_ = 0;
     cursorChanged_ = true;
     windowPositions_.clear();
@@ -199,10 +201,7 @@ void scrDesktop::HandleEvent(XEvent& event) {
     Display* display = connection_.Get();
     if (HookHandleEvent(display, event)) return;
     if (clipboard_.HandleEvent(event, [this](const std::string& text) {
-            // The first clipboard seen after start is what was there before: not sent.
-            bool forward = initialClipboardSeen_ && running_;
-            initialClipboardSeen_ = true;
-            if (!forward) return;
+            if (!initialClipboardSeen_ || !running_) return;
             std::string clean;
             for (char c : text)
                 if (c != '\r') clean += c;

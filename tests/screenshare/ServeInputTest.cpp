@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // Xlib's macros (None, Bool) must come after GoogleTest.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -189,4 +190,87 @@ TEST(ServeInput, ForbiddingInputTakesItFromConnectedViewers) {
     std::vector<Recorded> events = rig.Collect(1, &viewer);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(IsKey(events[0], KeyPress, XK_z));
+}
+
+TEST(ServeInput, TheWheelTurnsOneNotchOnThePressEdgeOnly) {
+    InputRig rig(true);
+    ASSERT_TRUE(rig.x.Ok());
+    VncViewer viewer(rig.listener.Port(), "raw", kRgb888);
+    ASSERT_TRUE(viewer.Connected());
+    viewer.Pointer(40, 40, 8);
+    viewer.Pointer(41, 40, 8);  // still held: no second notch
+    viewer.Pointer(42, 40, 0);
+    viewer.Pointer(42, 40, 16);
+    viewer.Pointer(42, 40, 0);
+    rig.Sentinel(viewer);
+    std::vector<Recorded> events = rig.Collect(5, &viewer);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].type, ButtonPress);
+    EXPECT_EQ(events[0].button, 4u);
+    EXPECT_EQ(events[1].type, ButtonRelease);
+    EXPECT_EQ(events[1].button, 4u);
+    EXPECT_EQ(events[2].type, ButtonPress);
+    EXPECT_EQ(events[2].button, 5u);
+    EXPECT_EQ(events[3].type, ButtonRelease);
+    EXPECT_TRUE(IsKey(events[4], KeyPress, XK_z));
+}
+
+TEST(ServeInput, ClipboardTextTravelsBothWaysWithoutCarriageReturns) {
+    InputRig rig(true);
+    ASSERT_TRUE(rig.x.Ok());
+    Display* d = rig.x.Get();
+    VncViewer viewer(rig.listener.Port(), "raw", kRgb888);
+    ASSERT_TRUE(viewer.Connected());
+    Atom clipboard = XInternAtom(d, "CLIPBOARD", False), property = XInternAtom(d, "TEST_CLIP", False);
+
+    // Viewer to local: the server owns the clipboard with the viewer's text, unchanged.
+    viewer.CutTextToServer("from the viewer\r\n");
+    ASSERT_TRUE(viewer.PumpUntil([&] { return XGetSelectionOwner(d, clipboard) != None; }, 5000));
+    XConvertSelection(d, clipboard, XA_STRING, property, rig.window, CurrentTime);
+    std::string local;
+    viewer.PumpUntil([&] {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type != SelectionNotify || e.xselection.property == None) continue;
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, rig.window, property, 0, 4096, True, AnyPropertyType, &type, &format, &count, &after, &data);
+            if (data) local.assign(reinterpret_cast<char*>(data), count);
+            if (data) XFree(data);
+            return true;
+        }
+        return false;
+    }, 5000);
+    EXPECT_EQ(local, "from the viewer\r\n");
+
+    // Local to viewer: a program takes the clipboard; the viewer gets its text without carriage returns.
+    const std::string text = "line one\r\nline two";
+    XSetSelectionOwner(d, clipboard, rig.window, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(viewer.PumpUntil([&] {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type != SelectionRequest) continue;
+            XSelectionRequestEvent& r = e.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = r.requestor;
+            reply.selection = r.selection;
+            reply.target = r.target;
+            reply.time = r.time;
+            reply.property = None;
+            if (r.target == XA_STRING) {
+                XChangeProperty(d, r.requestor, r.property, XA_STRING, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                reply.property = r.property;
+            }
+            XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            XFlush(d);
+        }
+        return viewer.CutText() == "line one\nline two";
+    }, 5000)) << "viewer got: " << viewer.CutText();
 }
