@@ -31,6 +31,7 @@ public:
     int Updates() const { return updates_; }
     const std::string& CutText() const { return cutText_; }
     bool Broken() const { return broken_; }
+    int Socket() const { return client_->sock; }
 
     void Key(uint32_t keysym, bool down);
     void Pointer(int x, int y, int mask);
