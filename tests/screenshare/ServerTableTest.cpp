@@ -3,9 +3,12 @@
 // limit and the viewer's right to it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -193,4 +196,31 @@ TEST(ScrServer, ClientCutTextIsCappedAndNeedsTheKeyboardRight) {
         EXPECT_EQ(reply[0], 0);
         EXPECT_EQ(factory.last->Clipboard(), allowed ? "ok" : "");
     }
+}
+
+// Run as a child process by the test below: exits 0 when it is the first server instance.
+TEST(ScrServer, InstanceProbe) {
+    if (!std::getenv("SCR_INSTANCE_PROBE")) GTEST_SKIP() << "only as a child of SecondProcessIsNotTheFirstInstance";
+    std::exit(IsFirstServerInstance() ? 0 : 1);
+}
+
+TEST(ScrServer, SecondProcessIsNotTheFirstInstance) {
+    char folder[] = "/tmp/scr-instance-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    auto probe = [] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("SCR_INSTANCE_PROBE", "1", 1);
+            execl("/proc/self/exe", "probe", "--gtest_filter=ScrServer.InstanceProbe", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(probe(), 0) << "alone, a process is the first";
+    ASSERT_TRUE(IsFirstServerInstance());
+    EXPECT_FALSE(IsFirstServerInstance()) << "asking twice in one process";
+    EXPECT_EQ(probe(), 1) << "a second process is not the first";
 }
