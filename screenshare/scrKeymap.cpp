@@ -40,7 +40,7 @@ void scrKeymap::InjectKey(uint32_t keysym, bool down) {
     const bool leftDown = injector_.IsKeyDown(shiftL), rightDown = injector_.IsKeyDown(shiftR);
     bool pressed = false, releasedL = false, releasedR = false;
     if (level == 1 && !leftDown && !rightDown) {
-        SCR_LOG(9, "", "fake %u down", unsigned(shiftL));
+        ServerLog::Instance().WriteLine(9, "fake %u down\n", unsigned(shiftL));
         injector_.Key(shiftL, true);
         pressed = true;
     } else if (level == 0) {
@@ -57,7 +57,7 @@ void scrKeymap::InjectKey(uint32_t keysym, bool down) {
     if (releasedR) injector_.Key(shiftR, true);
     if (releasedL) injector_.Key(shiftL, true);
     if (pressed) {
-        SCR_LOG(9, "", "fake %u up", unsigned(shiftL));
+        ServerLog::Instance().WriteLine(9, "fake %u up\n", unsigned(shiftL));
         injector_.Key(shiftL, false);
     }
     injector_.Flush();
