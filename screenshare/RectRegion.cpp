@@ -87,7 +87,11 @@ void RectRegion::Combine(const RectRegion& other) {
 }
 
 void RectRegion::Intersect(const RectRegion& other) {
-    if (IsEmpty() || other.IsEmpty()) return;
+    if (other.IsEmpty()) {
+        bands_.clear();
+        return;
+    }
+    if (IsEmpty()) return;
     bands_ = Apply(bands_, other.bands_, Op::Intersect);
 }
 

@@ -16,9 +16,9 @@ public:
 
     // Union with `other`.
     void Combine(const RectRegion& other);
-    // Intersection; when either region is empty this region is left as it was.
+    // Intersection; with an empty region the result is empty.
     void Intersect(const RectRegion& other);
-    // Difference; when either region is empty this region is left as it was.
+    // Difference; an empty region takes nothing away.
     void Subtract(const RectRegion& other);
     // Union with one rectangle (an empty rectangle adds nothing).
     void AddRect(const ScrRect& rect);

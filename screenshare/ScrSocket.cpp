@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "ServerLog.h"
@@ -161,7 +163,11 @@ int ScrSocket::LocalPort() const {
     return ntohs(address.sin_port);
 }
 
-bool ScrSocket::SetIoTimeout(int) { return false; }
+bool ScrSocket::SetIoTimeout(int milliseconds) {
+    if (milliseconds < 0) return false;
+    ioTimeoutMs_ = milliseconds;
+    return true;
+}
 
 size_t ScrSocket::QueuedBytes() const {
     std::lock_guard<std::mutex> guard(queueLock_);
@@ -230,6 +236,8 @@ bool ScrSocket::SendFully(const void* data, size_t length) {
 
 bool ScrSocket::ReadFully(void* buffer, size_t length) {
     auto* out = static_cast<uint8_t*>(buffer);
+    const int timeoutMs = ioTimeoutMs_.load();
+    auto lastProgress = std::chrono::steady_clock::now();
     while (length > 0) {
         int fd = fd_.load();
         if (fd < 0) return false;
@@ -240,7 +248,17 @@ bool ScrSocket::ReadFully(void* buffer, size_t length) {
             pending = !queue_.empty();
         }
         pollfd p[2] = {{fd, static_cast<short>(POLLIN | (pending ? POLLOUT : 0)), 0}, {wakeFd_, POLLIN, 0}};
-        int n = poll(p, wakeFd_ >= 0 ? 2 : 1, wakeFd_ >= 0 ? -1 : 50);
+        int wait = wakeFd_ >= 0 ? -1 : 50;
+        if (timeoutMs > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                lastProgress + std::chrono::milliseconds(timeoutMs) - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                SCR_LOG(4, kModule, "read timed out");
+                return false;
+            }
+            wait = wait < 0 ? int(left.count()) : std::min(wait, int(left.count()));
+        }
+        int n = poll(p, wakeFd_ >= 0 ? 2 : 1, wait);
         if (n == 0) continue;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -263,6 +281,7 @@ bool ScrSocket::ReadFully(void* buffer, size_t length) {
             }
             out += got;
             length -= static_cast<size_t>(got);
+            lastProgress = std::chrono::steady_clock::now();
         }
     }
     return true;

@@ -35,7 +35,8 @@ public:
     std::string LocalAddress() const;
     // The bound local port (0 when there is none).
     int LocalPort() const;
-    // Per-operation time-outs are not used by this server: always false, nothing changes.
+    // A ReadFully that sees no byte arrive for this long fails (0: waits for ever). False for a negative
+    // value.
     bool SetIoTimeout(int milliseconds);
 
     // Appends a copy of the bytes to the send queue; any thread.
@@ -67,6 +68,7 @@ private:
     std::atomic<int> fd_{-1};
     std::atomic<bool> shutDown_{false};  // Shutdown dropped the queue: a waiting SendFully did not deliver
     int wakeFd_ = -1;
+    std::atomic<int> ioTimeoutMs_{0};
     mutable std::mutex queueLock_;
     std::deque<std::vector<uint8_t>> queue_;
     size_t sentOfHead_ = 0;

@@ -1,7 +1,10 @@
 #pragma once
 // The server's listening side: accepts connections on a port on its own thread and hands each new socket
-// to the server. Not started by the program, which only serves relayed connections.
+// to the server. A failed accept (no descriptors left, for one) is retried after a growing pause. Not
+// started by the program, which only serves relayed connections.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 
@@ -29,5 +32,7 @@ private:
     ScrSocket socket_;
     AddClientFn addClient_;
     std::atomic<bool> stop_{false};
+    std::mutex stopLock_;
+    std::condition_variable stopped_;
     plat::Thread thread_;
 };

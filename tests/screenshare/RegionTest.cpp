@@ -42,9 +42,11 @@ TEST(RectRegion, ListsDisjointRectanglesInBands) {
 TEST(RectRegion, EmptyArgumentsFollowTheRegionRules) {
     RectRegion a, empty;
     a.AddRect({1, 1, 5, 5});
-    a.Intersect(empty);
     a.Subtract(empty);
     EXPECT_EQ(RectsOf(a), (std::vector<ScrRect>{{1, 1, 5, 5}}));
+    RectRegion nothingInCommon = a;
+    nothingInCommon.Intersect(empty);  // an area meets nothing of an empty region
+    EXPECT_TRUE(nothingInCommon.IsEmpty());
 
     RectRegion b, c;
     b.Combine(c);

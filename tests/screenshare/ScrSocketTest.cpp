@@ -1,8 +1,13 @@
 #include "ScrSocket.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -41,10 +46,9 @@ TEST(ScrSocket, CallsWithoutAConnection) {
     ScrSocket socket;
     EXPECT_TRUE(socket.ReadFully(nullptr, 0));
     EXPECT_FALSE(socket.ConnectTo("127.0.0.1", 5900));
-    EXPECT_FALSE(socket.SetIoTimeout(1000));
+    EXPECT_FALSE(socket.SetIoTimeout(-1));
     EXPECT_EQ(socket.Accept(), nullptr);
     ASSERT_TRUE(socket.CreateSocket());
-    EXPECT_FALSE(socket.SetIoTimeout(1000));
     EXPECT_FALSE(socket.ConnectTo("no-such-host.invalid", 5900));
 }
 
@@ -149,4 +153,58 @@ TEST(scrSockConnect, HandsAcceptedSocketsOverAndStopsOnDestruction) {
         ASSERT_TRUE(viewer.ReadFully(greeting, 3));
         EXPECT_EQ(std::string(greeting, 3), "RFB");
     }  // the destructor wakes the blocked accept and joins the thread
+}
+
+TEST(ScrSocket, ReadFullyFailsWhenNothingArrivesWithinTheTimeOut) {
+    Pair pair;
+    ASSERT_TRUE(pair.server->SetIoTimeout(100));
+    uint8_t byte;
+    EXPECT_FALSE(pair.server->ReadFully(&byte, 1));
+    // Bytes that keep coming keep the read alive; the limit is per silence, not per call.
+    std::thread sender([&] {
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            pair.client.SendFully("x", 1);
+        }
+    });
+    uint8_t four[4];
+    EXPECT_TRUE(pair.server->ReadFully(four, 4));
+    sender.join();
+    ASSERT_TRUE(pair.server->SetIoTimeout(0));
+}
+
+TEST(scrSockConnect, KeepsAcceptingAfterAcceptFailsForWantOfDescriptors) {
+    std::atomic<int> accepted{0};
+    std::vector<std::unique_ptr<ScrSocket>> kept;  // only the listener's thread touches it until the end
+    scrSockConnect listener;
+    ASSERT_TRUE(listener.Init(
+        [&](std::unique_ptr<ScrSocket> socket) {
+            kept.push_back(std::move(socket));  // its descriptor stays taken
+            ++accepted;
+        },
+        0, true));
+    ScrSocket first, second;
+    ASSERT_TRUE(first.CreateSocket());
+    ASSERT_TRUE(second.CreateSocket());
+
+    // Use up every descriptor. The accept already waiting holds one in reserve and takes the first
+    // connection; the next accept fails with EMFILE.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_TRUE(first.ConnectTo("127.0.0.1", listener.Port()));
+    for (int i = 0; i < 500 && accepted == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(second.ConnectTo("127.0.0.1", listener.Port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(accepted, 1);
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    for (int i = 0; i < 500 && accepted < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(accepted, 2) << "the listener gave up after one failed accept";
 }

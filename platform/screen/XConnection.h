@@ -1,0 +1,30 @@
+#pragma once
+// One thread's own connection to an X display (Xlib is made thread-aware once per process first).
+#include <X11/Xlib.h>
+
+#include <string>
+
+#include "sys/Export.h"
+
+namespace plat::screen {
+
+class PLATFORM_API XConnection {
+public:
+    XConnection() = default;
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    // Opens `name` (empty: $DISPLAY); false when the display cannot be reached.
+    bool Open(const std::string& name);
+    void Close();
+
+    Display* Get() const { return display_; }
+    Window Root() const { return display_ ? DefaultRootWindow(display_) : 0; }
+    int Fd() const { return display_ ? ConnectionNumber(display_) : -1; }
+
+private:
+    Display* display_ = nullptr;
+};
+
+}  // namespace plat::screen

@@ -1,0 +1,95 @@
+#pragma once
+// One viewer connection speaking RFB 3.3 as the server: its own thread runs the handshake and reads the
+// viewer's messages (injecting input, noting requests); the desktop thread asks it through PushUpdate to
+// queue what changed in the areas the viewer asked for.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RectRegion.h"
+#include "ScrRect.h"
+#include "ScrSocket.h"
+#include "scrBuffer.h"
+#include "scrKeymap.h"
+
+class scrServer;
+
+class scrClient {
+public:
+    static constexpr uint32_t kMaxCutText = 1u << 20;
+    static constexpr int kMaxRectsWithoutLastRect = 65535;
+
+    scrClient(scrServer* server, uint16_t id);
+    ~scrClient();
+    scrClient(const scrClient&) = delete;
+    scrClient& operator=(const scrClient&) = delete;
+
+    // Takes the socket and starts the viewer's thread; false when the thread cannot start.
+    bool Init(std::unique_ptr<ScrSocket> socket, bool authenticated, bool shared);
+    // Ends the connection: shuts the socket so that the viewer's thread leaves its read.
+    void Kill();
+    void AttachBuffer(std::unique_ptr<scrBuffer> buffer);
+
+    // Desktop thread, through the server's fan-out.
+    void PushUpdate();
+    void NoteCursorMove();
+    void AddChangedRect(const ScrRect& rect);
+    void AddChangedRegion(const RectRegion& region);
+    void AddCopiedRect(const ScrRect& rect, const ScrPoint& source);
+    void SendClipboardText(const std::string& latin1);
+    void NotePaletteChange();
+
+    void EnableKeyboard(bool on) { keyboard_ = on; }
+    void EnablePointer(bool on) { pointer_ = on; }
+    bool KeyboardEnabled() const { return keyboard_; }
+    bool PointerEnabled() const { return pointer_; }
+    const std::string& Name() const { return name_; }
+    uint16_t Id() const { return id_; }
+
+private:
+    void Run();
+    bool ExchangeVersion();
+    bool RunSecurityHandshake();
+    bool SendServerInit();
+    void MessageLoop();
+    bool OnSetPixelFormat();
+    bool OnSetEncodings();
+    bool OnUpdateRequest();
+    bool OnKeyEvent();
+    bool OnPointerEvent();
+    bool OnClientCutText();
+    bool SendReason(const char* text);
+
+    // Under the region lock.
+    bool SendPendingUpdate();
+    void CollectChanges(const RectRegion& region);
+    bool QueueColourMap();
+
+    scrServer* server_;
+    const uint16_t id_;
+    std::unique_ptr<ScrSocket> socket_;
+    std::string name_;
+    bool preAuthenticated_ = false;
+    bool shared_ = false;
+    std::atomic<bool> keyboard_{false};
+    std::atomic<bool> pointer_{false};
+    scrKeymap keymap_;  // the viewer thread's own
+
+    std::mutex regionLock_;
+    std::unique_ptr<scrBuffer> buffer_;
+    bool updatesEnabled_ = false;
+    bool copyAllowed_ = false;
+    ScrRect oldCursor_;
+    bool mouseMoved_ = false;
+    RectRegion changed_, incremental_, full_;
+    bool copyPending_ = false;
+    ScrRect copyRect_;
+    ScrPoint copySource_;
+    bool updateRequested_ = false;
+    ScrRect fullScreen_;
+    bool paletteChanged_ = false;
+    int quarter_ = 0;
+};
