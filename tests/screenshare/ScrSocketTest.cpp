@@ -187,8 +187,8 @@ TEST(scrSockConnect, KeepsAcceptingAfterAcceptFailsForWantOfDescriptors) {
     ASSERT_TRUE(first.CreateSocket());
     ASSERT_TRUE(second.CreateSocket());
 
-    // Use up every descriptor. The accept already waiting holds one in reserve and takes the first
-    // connection; the next accept fails with EMFILE.
+    // Use up every descriptor: the accept of the first connection fails with EMFILE, again and again
+    // while the descriptors stay taken.
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
@@ -198,13 +198,14 @@ TEST(scrSockConnect, KeepsAcceptingAfterAcceptFailsForWantOfDescriptors) {
     for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
     ASSERT_TRUE(first.ConnectTo("127.0.0.1", listener.Port()));
-    for (int i = 0; i < 500 && accepted == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(second.ConnectTo("127.0.0.1", listener.Port()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(accepted, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // several failed accepts
     for (int fd : fillers) close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
 
+    // Once descriptors are free again the waiting connection is taken, and so is the next one.
+    for (int i = 0; i < 500 && accepted < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(accepted, 1) << "the listener gave up after a failed accept";
+    ASSERT_TRUE(second.ConnectTo("127.0.0.1", listener.Port()));
     for (int i = 0; i < 500 && accepted < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(accepted, 2) << "the listener gave up after one failed accept";
 }
