@@ -93,6 +93,25 @@ TEST(TimerThread, CallbackMayKillItsOwnTimer) {
     EXPECT_EQ(timers.SetPeriodic(0, [](uint32_t) {}), 0u);
 }
 
+TEST(TimerThread, KillingPendingTimersLeavesTheThreadServingOthers) {
+    // The timer thread sleeps towards the earliest deadline; killing that timer wakes it while the
+    // deadline it slept on is gone (AddressSanitizer catches any read of it).
+    auto& timers = plat::TimerThread::Instance();
+    for (int round = 0; round < 20; ++round) {
+        uint32_t pending = timers.SetPeriodic(60000, [](uint32_t) {});
+        ASSERT_NE(pending, 0u);
+        std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(timers.Kill(pending));
+    }
+    std::atomic<int> ticks{0};
+    plat::Event ticked(true, false);
+    uint32_t live = timers.SetPeriodic(2, [&](uint32_t) {
+        if (++ticks == 2) ticked.Set();
+    });
+    EXPECT_TRUE(ticked.Wait(5000));
+    EXPECT_TRUE(timers.Kill(live));
+}
+
 TEST(TimerThread, KillFromAnotherThreadWaitsForARunningCallback) {
     auto& timers = plat::TimerThread::Instance();
     std::atomic<bool> inside{false}, finished{false};
