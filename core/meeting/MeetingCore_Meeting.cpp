@@ -39,9 +39,9 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
         UserRecord record;
         const bool known = LookUpUser(user, record);
         if (known) {
-            AppendInfoTextW(UserNameW(record) + Wide(GetLangFormat("EnterMeeting")));
+            AppendInfoTextW(UserNameW(record) + Wide(FollowingName(GetLangFormat("EnterMeeting"))));
         } else {
-            AppendInfoText(std::to_string(user) + GetLangFormat("UserEnterMeeting"));
+            AppendInfoText(std::to_string(user) + FollowingName(GetLangFormat("UserEnterMeeting")));
         }
         const UserRecordBytes bytes = RecordBytes(known ? &record : nullptr);
         recorder_.WriteEventData(kEventUserEntered, user, bytes.data(), bytes.size());
@@ -132,9 +132,9 @@ void CMeetingCore::OnLeaveMeeting(uint32_t user, uint32_t meeting, bool ok) {
     UserRecord record;
     const bool known = LookUpUser(user, record);
     if (known) {
-        AppendInfoTextW(UserNameW(record) + Wide(GetLangText("others", "LeaveMeeting")));
+        AppendInfoTextW(UserNameW(record) + Wide(FollowingName(GetLangText("others", "LeaveMeeting"))));
     } else {
-        AppendInfoText(std::to_string(user) + GetLangFormat("UserLeaveMeeting"));
+        AppendInfoText(std::to_string(user) + FollowingName(GetLangFormat("UserLeaveMeeting")));
     }
     const UserRecordBytes bytes = RecordBytes(known ? &record : nullptr);
     recorder_.WriteEventData(kEventUserLeft, user, bytes.data(), bytes.size());
@@ -175,7 +175,7 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
     const std::string name = LookUpUser(own, record)
                                  ? ToUtf8(record.Name(), static_cast<int>(record.CodePage()))
                                  : std::to_string(own);
-    SendTextUtf8(name + GetLangFormat("SetMainPlace"));
+    SendTextUtf8(name + FollowingName(GetLangFormat("SetMainPlace")));
 }
 
 void CMeetingCore::On1066UI(uint32_t, uint32_t, uint32_t count, const uint32_t* ids) {
@@ -248,6 +248,6 @@ void CMeetingCore::OnPrivateData(uint32_t user, uint32_t meeting, uint32_t subCo
 void CMeetingCore::OnSetAdministrator(uint32_t, uint32_t, uint32_t target, uint32_t, bool ok) {
     if (!ok || target != state_.GetOwnUserId()) return;
     state_.SetChair(true);
-    SendTextUtf8(std::to_string(target) + GetLangFormat("SetToAdministrator"));
+    SendTextUtf8(std::to_string(target) + FollowingName(GetLangFormat("SetToAdministrator")));
     if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->UpdateChairMenus(); });
 }
