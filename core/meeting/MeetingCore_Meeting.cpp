@@ -58,7 +58,8 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     const uint32_t mainPlace = listed ? info.MainPlace() : 0;
     const MeetingPlan plan = listed ? info.Plan() : MeetingPlan::New();
     const uint32_t secretary = listed ? plan.Secretary() : 0;
-    if (listed) MeetingMode = static_cast<int32_t>(plan.Mode());
+    // A meeting missing from the list has the new plan's mode, never the last meeting's.
+    MeetingMode = static_cast<int32_t>(plan.Mode());
     MainUserId = mainPlace;
     if (ParticipantVideoPort* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, mainPlace] {
         mainVideo->Blank();

@@ -568,7 +568,25 @@ TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
     EXPECT_EQ(notes[0].wParam, 1002u);
     EXPECT_EQ(std::string(static_cast<const char*>(notes[0].payload.get()), 3), std::string("hi\0", 3));
 
+    // Out of the meeting, the capture's next packet switches it off, and the sending flag follows.
+    ASSERT_TRUE(core.IsAudioSending());
+    core.LeaveMeeting(meeting, 1001);
+    ASSERT_TRUE(WaitUntil([&] { return core.MeetingState().GetMeetingId() == 0; }));
+    const char packet[4] = {};
+    core.OnAudioData(packet, sizeof packet);
+    ASSERT_TRUE(world_.log.WaitFor("audio.Stop")) << world_.log.Joined();
+    EXPECT_FALSE(core.IsAudioSending());
+
     for (const auto& e : world_.log.Events()) EXPECT_EQ(e.find(" !ui"), std::string::npos) << e;
+}
+
+TEST_F(MeetingCoreNet, AMeetingMissingFromTheListDoesNotKeepTheLastMeetingsMode) {
+    CMeetingCore& core = LoggedInCore();
+    MeetingMode = kMeetingModeChairControl;  // what the last meeting was
+    core.OnEnterMeeting(1001, 4242, true);
+    EXPECT_EQ(core.MeetingState().GetMeetingId(), 4242u);
+    EXPECT_EQ(MeetingMode.load(), static_cast<int32_t>(MeetingPlan::New().Mode()));
+    EXPECT_NE(MeetingMode.load(), kMeetingModeChairControl);
 }
 
 }  // namespace
