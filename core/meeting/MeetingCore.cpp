@@ -205,3 +205,8 @@ void CMeetingCore::PlayToolData(uint32_t, const uint8_t*, size_t) {
 void CMeetingCore::RunReplayStopped() {
     if (parts_.mainDialog) parts_.mainDialog->OnReplayStopped();
 }
+
+void CMeetingCore::RecordingFailed(int error) {
+    AppLogger::Instance().Printf("Recording stopped: the record file could not be written (errno %d).", error);
+    ShowBoxThen("ErrRecordWrite");
+}

@@ -1,7 +1,6 @@
 #include "sys/RegistryStore.h"
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -142,11 +141,11 @@ void RegistryStore::SeedSystemDefaults() {
 bool RegistryStore::Load() {
     std::lock_guard lk(m_);
     keys_.clear();
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return !std::filesystem::exists(file_);
+    std::string content;
+    if (!ReadRegularFile(file_, &content)) return errno == ENOENT;
+    std::istringstream in(content);
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
-        in.close();
         std::filesystem::path bad = file_;
         bad += ".bad";
         std::error_code ec;

@@ -1,12 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "fixtures/FileSizeLimit.h"
 #include "sys/Clock.h"
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
@@ -259,6 +262,32 @@ TEST(Paths, AppendingMakesTheFilePrivateAndRefusesSymlinks) {
     std::filesystem::create_symlink(elsewhere, link);
     EXPECT_FALSE(plat::AppendPrivateFile(link, "x"));
     EXPECT_EQ(std::filesystem::file_size(elsewhere), 0u);
+}
+
+TEST(Paths, AFullDiskLeavesNoTornEntryAndFifosAreRefusedWithoutBlocking) {
+    auto dir = plat::DataFolder() / "full";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "notes.txt";
+    ASSERT_TRUE(plat::AppendPrivateFile(file, std::string(100, 'a')));
+    {
+        FileSizeLimit full(150);
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(plat::AppendPrivateFile(file, std::string(100, 'b')));
+    }
+    std::string text;
+    ASSERT_TRUE(plat::ReadRegularFile(file, &text));
+    EXPECT_EQ(text, std::string(100, 'a'));
+
+    // A FIFO under one of our names: neither an open for writing nor one for reading waits for a peer.
+    const auto fifo = dir / "client.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(plat::AppendPrivateFile(fifo, "x"));
+    EXPECT_EQ(plat::OpenPrivateFile(fifo, O_WRONLY | O_CREAT | O_TRUNC), -1);
+    EXPECT_FALSE(plat::ReadRegularFile(fifo, &text));
+    EXPECT_EQ(text, std::string(100, 'a'));
+    EXPECT_FALSE(plat::ReadRegularFile(dir / "missing", &text));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace
