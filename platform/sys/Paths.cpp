@@ -77,6 +77,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 bool WritePrivateFileAtomic(const fs::path& target, const std::string& bytes) {
+    if (!target.has_filename()) return false;  // an empty path is no file of the working directory
     fs::path tmp = target;
     tmp += ".tmpXXXXXX";
     std::string pattern = tmp.string();

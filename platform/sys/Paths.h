@@ -20,7 +20,7 @@ PLATFORM_API std::string BaseName(const std::string& path);
 
 // Writes bytes to a file that only the user can read (0600): the data goes to a temporary file in the
 // same folder, which is then renamed over the target, so a crash never leaves half a file. False on any
-// failure, with the target untouched.
+// failure (an empty path included), with the target untouched.
 PLATFORM_API bool WritePrivateFileAtomic(const std::filesystem::path& target, const std::string& bytes);
 
 // Appends bytes to a file that only the user can read; a missing file is created with mode 0600. False

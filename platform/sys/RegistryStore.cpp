@@ -119,7 +119,8 @@ bool RegistryStore::NoCase::operator()(const std::string& a, const std::string& 
 RegistryStore& RegistryStore::Instance() {
     static RegistryStore* store = [] {
         std::filesystem::path folder = DataFolder();
-        auto* s = new RegistryStore(folder.empty() ? std::filesystem::path("registry") : folder / "registry");
+        // Without a data folder the store lives in memory only: never a file of the working directory.
+        auto* s = new RegistryStore(folder.empty() ? std::filesystem::path() : folder / "registry");
         std::error_code ec;
         bool fresh = !std::filesystem::exists(s->file_, ec);
         if (!s->Load() || fresh) s->SeedSystemDefaults();

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/RegistryStore.h"
 
 namespace {
 
@@ -140,10 +144,14 @@ TEST(AppLoggerDeathTest, WithoutADataFolderNothingIsWrittenToTheWorkingDirectory
             ::setenv("PARLEVO_HOME", (dir / "plain-file" / "home").c_str(), 1);
             if (::chdir(dir.c_str()) != 0) std::_Exit(3);
             AppLogger::Instance().Write("where does this go", 0);
+            plat::RegistryStore::Instance().Save();
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "no data folder");
-    EXPECT_FALSE(fs::exists(dir / "log.txt"));
+    // Nothing but what the test put there: no log, no registry, no temporary file.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"plain-file"});
     fs::remove_all(dir);
 }
 
