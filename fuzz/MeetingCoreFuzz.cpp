@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.fakes.played.shrink_to_fit();
     }
     world.fakes.videoFormats.clear();
+    world.ui.ForgetMeetings();
     const uint32_t length = static_cast<uint32_t>(size - 1);
     std::vector<uint8_t> frame(8 + size_t{length});
     const uint32_t channel = (data[0] & 1) ? 2 : 1;
