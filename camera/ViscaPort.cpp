@@ -14,16 +14,13 @@ constexpr size_t kTiltPos = 31;  // low digits of bytes 10 to 13
 constexpr const char* kAddressSetFrame = "88 30 00 FF";
 constexpr size_t kAddressSetPos = 7;
 
-bool ReadHexWord(const std::string& text, size_t pos, int16_t& out) {
-    if (text.size() < pos + 4) return false;
-    unsigned value = 0;
-    for (size_t i = pos; i < pos + 4; ++i) {
-        char c = text[i];
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                              : (c | 0x20) - 'a' + 10);
-    }
-    out = static_cast<int16_t>(value);
+// A preset value: pan, then tilt, each read as "%4x" reads it (blanks skipped, one to four hex digits),
+// so "%.4X%.4X" reads back and so do shorter hand-written values such as "10 20".
+bool ReadPreset(const std::string& text, int16_t& pan, int16_t& tilt) {
+    unsigned p = 0, t = 0;
+    if (std::sscanf(text.c_str(), "%4x%4x", &p, &t) != 2) return false;
+    pan = static_cast<int16_t>(p);
+    tilt = static_cast<int16_t>(t);
     return true;
 }
 }  // namespace
@@ -115,7 +112,7 @@ bool CViscaPort::RecallPreset(int n) {
     if (!ini_.SectionExists(kSection) || !ini_.KeyExists(kSection, key)) return false;
     std::string value = ini_.ReadValue(kSection, key);
     int16_t pan, tilt;
-    if (!ReadHexWord(value, 0, pan) || !ReadHexWord(value, 4, tilt)) return false;
+    if (!ReadPreset(value, pan, tilt)) return false;
     std::lock_guard lk(lock_);
     pan_ = pan;
     tilt_ = tilt;

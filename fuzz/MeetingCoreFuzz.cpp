@@ -55,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world.core->Floor().Clear();  // the floor list keeps duplicates: without this it grows run after run
     world.core->SetOwnUserId(1001);
     world.fakes.log.Clear();
+    {
+        // What the fakes keep of earlier runs is not needed: kept, it grows until the run looks like a leak.
+        std::lock_guard<std::mutex> g(world.fakes.playerLock);
+        world.fakes.played.clear();
+        world.fakes.played.shrink_to_fit();
+    }
+    world.fakes.videoFormats.clear();
+    world.ui.ForgetMeetings();
     const uint32_t length = static_cast<uint32_t>(size - 1);
     std::vector<uint8_t> frame(8 + size_t{length});
     const uint32_t channel = (data[0] & 1) ? 2 : 1;

@@ -23,6 +23,7 @@ public:
     void PlayMainVideo(const uint8_t* data, size_t length) override { Touch(data, length); }
     void PlayToolData(uint32_t, const uint8_t* data, size_t length) override { Touch(data, length); }
     void RunReplayStopped() override {}
+    void RecordingFailed(int) override {}
 
     uint32_t sum = 0;
 

@@ -61,7 +61,8 @@ std::string ServerLog::FilePath() const {
     std::filesystem::path p(fileName_);
     if (p.is_relative()) {
         std::filesystem::path folder = plat::DataFolder();
-        if (!folder.empty()) p = folder / p;
+        if (folder.empty()) return {};  // no file in whatever the working directory is
+        p = folder / p;
     }
     return p.string();
 }

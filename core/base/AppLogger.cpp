@@ -13,7 +13,8 @@
 #include "sys/Thread.h"
 
 FileLogSink::FileLogSink(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Never through a link or into a FIFO; private like the program's other files.
+    if (!path.empty()) fd_ = plat::OpenPrivateFile(path, O_WRONLY | O_CREAT | O_APPEND);
 }
 
 FileLogSink::~FileLogSink() {
@@ -55,8 +56,14 @@ LogTime LocalNow() {
 AppLogger& AppLogger::Instance() {
     static AppLogger instance = [] {
         std::filesystem::path folder = plat::DataFolder();
-        std::string path = folder.empty() ? std::string("log.txt") : (folder / "log.txt").string();
-        return AppLogger(std::make_unique<FileLogSink>(path), 4, true);
+        if (folder.empty()) {
+            // Never into whatever the working directory happens to be.
+            std::fprintf(stderr,
+                         "parlevo: no data folder could be found or made ($PARLEVO_HOME, $XDG_CONFIG_HOME or "
+                         "$HOME/.config/parlevo); log.txt is not written\n");
+            return AppLogger(std::make_unique<FileLogSink>(std::string()), 4, true);
+        }
+        return AppLogger(std::make_unique<FileLogSink>((folder / "log.txt").string()), 4, true);
     }();
     return instance;
 }

@@ -15,8 +15,9 @@ public:
     virtual void Flush() = 0;
 };
 
-// Appends to a file (created 0600 when missing, kept otherwise). A file that cannot be opened makes every
-// write a no-op, so logging is silently off.
+// Appends to a file (created 0600 when missing, made 0600 otherwise; never through a symbolic link, never
+// a FIFO or other non-regular file). A file that cannot be opened (or an empty path) makes every write a
+// no-op, so logging is silently off.
 class FileLogSink final : public LogSink {
 public:
     explicit FileLogSink(const std::string& path);
@@ -40,8 +41,8 @@ public:
     using TimeSource = std::function<LogTime()>;
     using ThreadIdSource = std::function<uint32_t()>;
 
-    // The singleton: "log.txt" in the data folder (the working directory when there is none), level 4,
-    // every line flushed.
+    // The singleton: "log.txt" in the data folder, level 4, every line flushed. Without a data folder
+    // nothing is written (an error line on the standard error says so).
     static AppLogger& Instance();
 
     // For tests and other logs: any sink, level and flushing; the clock and thread id can be injected.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sys/CodePage.h"
+#include "sys/UserLanguage.h"
 
 namespace {
 
@@ -41,7 +42,46 @@ CodePageInfo& CodePageInfo::Instance() {
     return *instance;
 }
 
+namespace {
+constexpr uint32_t kPrimaryJapanese = 0x11;
+constexpr uint32_t kPrimaryKorean = 0x12;
+constexpr uint32_t kJapanese = 0x0411;
+constexpr uint32_t kKorean = 0x0412;
+constexpr uint32_t kChineseTaiwan = 0x0404;
+constexpr uint32_t kChineseHongKong = 0x0C04;
+constexpr uint32_t kChineseMacau = 0x1404;
+constexpr uint32_t kChineseMainland = 0x0804;
+}  // namespace
+
+int CodePageInfo::CodePageOfTextLanguage(uint32_t languageId) {
+    if ((languageId & 0x3FF) == kPrimaryJapanese) return 932;
+    if (languageId == kKorean) return 949;
+    if (languageId == kChineseTaiwan) return 950;
+    return 936;
+}
+
+int CodePageInfo::DefaultCodePageOfLanguage(uint32_t languageId) {
+    if ((languageId & 0x3FF) == kPrimaryJapanese) return 932;
+    if ((languageId & 0x3FF) == kPrimaryKorean) return 949;
+    if (languageId == kChineseTaiwan || languageId == kChineseHongKong || languageId == kChineseMacau) return 950;
+    return 936;
+}
+
+uint32_t CodePageInfo::TextLanguageId() const {
+    const int codePage = SystemCodePage();
+    const uint32_t user = plat::DefaultUserLanguageId();
+    if (CodePageOfTextLanguage(user) == codePage) return user;
+    switch (codePage) {
+        case 932: return kJapanese;
+        case 949: return kKorean;
+        case 950: return kChineseTaiwan;
+        case 936: return kChineseMainland;
+        default: return user;  // no identifier makes receivers read other code pages
+    }
+}
+
 CodePageInfo::CodePageInfo() {
+    SetSystemCodePage(DefaultCodePageOfLanguage(plat::DefaultUserLanguageId()));
     if (const char* env = std::getenv("PARLEVO_CODEPAGE")) {
         char* end = nullptr;
         errno = 0;

@@ -1,7 +1,9 @@
 #pragma once
-// The code-page service: the system code page (a setting, 936 unless PARLEVO_CODEPAGE names another),
-// and the conversions between code-page bytes, wide text and the program's UTF-8.
+// The code-page service: the system code page (the locale's unless PARLEVO_CODEPAGE names another), the
+// language identifier that texts in it carry, and the conversions between code-page bytes, wide text and
+// the program's UTF-8.
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,18 @@ public:
 
     // The process-wide service, created on first use and never destroyed.
     static CodePageInfo& Instance();
+
+    // The code page a receiver reads a text in, from the language identifier the text carries: Japanese
+    // 932, Korean 949, Chinese (Taiwan) 950, anything else 936.
+    static int CodePageOfTextLanguage(uint32_t languageId);
+    // The system code page for a locale's language identifier: Japanese 932, Korean 949, Chinese of
+    // Taiwan, Hong Kong and Macau 950, anything else 936.
+    static int DefaultCodePageOfLanguage(uint32_t languageId);
+
+    // The language identifier sent with a text in the system code page: the user's own when receivers
+    // read that in the system code page, else one that they do (932: Japanese, 949: Korean, 950: Chinese
+    // of Taiwan, 936: Chinese of the mainland).
+    uint32_t TextLanguageId() const;
 
     // Always true here: the native wide-text controls are available.
     bool IsNT() const { return true; }

@@ -1,6 +1,8 @@
 #include "base/LangText.h"
 
 #include <atomic>
+#include <cctype>
+#include <cstring>
 
 #include "sys/Paths.h"
 #include "ui/MessageBox.h"
@@ -32,4 +34,11 @@ int LangMessageBox(std::string_view key, unsigned style, plat::ui::Hwnd owner) {
     const IniSection& section = file->GetSection("MessageBoxInfo");
     const std::string caption = section.GetKey(std::string(key) + "Title").GetValue();
     return plat::ui::MessageBox(section.GetKey(key).GetValue(), caption, style, owner);
+}
+
+std::string FollowingName(std::string text) {
+    const auto first = text.empty() ? 0u : static_cast<unsigned char>(text[0]);
+    const bool latin = first < 0x80 && std::isgraph(first) && !std::strchr(".,:;!?)", static_cast<char>(first));
+    if (latin) text.insert(text.begin(), ' ');
+    return text;
 }

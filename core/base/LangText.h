@@ -22,6 +22,16 @@ std::string GetLangText(std::string_view section, std::string_view key);
 // The value of key in section "wsprintf_set", where the program keeps its format texts.
 std::string GetLangFormat(std::string_view key);
 
+// A text that follows a user name or id: with a plain space in front when it begins with a Latin letter,
+// digit or other ASCII sign but sentence punctuation (languages that write words apart), as it is
+// otherwise. The files cannot begin a value with a
+// space, since values lose their blanks at both ends.
+std::string FollowingName(std::string text);
+
+// Marks a key of "MessageBoxInfo" that is chosen before its box is shown (the check of the shipped
+// language files finds the keys the code reads by this call and the ones above and below).
+constexpr const char* MessageBoxKey(const char* key) { return key; }
+
 // Shows a message box with the value of key in section "MessageBoxInfo" as its text and the value of
 // key + "Title" as its caption (empty when missing), in the given plat::ui style, stacked over the owner's
 // window when one is given; returns the button.

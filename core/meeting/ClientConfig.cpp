@@ -2,12 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <type_traits>
 #include <variant>
 
+#include "base/AppLogger.h"
 #include "base/Radix64Codec.h"
 #include "sys/Paths.h"
 #include "sys/Protect.h"
@@ -22,7 +21,7 @@ const char* const ClientConfig::kDefaultServer = PARLEVO_DEFAULT_SERVER;
 namespace {
 
 // How a field is read and written beyond its plain type.
-enum class Special { None, FirstRun, Language, LoginPassword, ProxyPassword };
+enum class Special { None, FirstRun, Language, LoginPassword, ProxyPassword, Port };
 
 struct Field {
     const char* key;
@@ -42,8 +41,8 @@ const Field kFields[] = {
     {"first_run:", &ClientConfig::first_run, Special::FirstRun},
     {"language:", &ClientConfig::language, Special::Language},
     {"version:", &ClientConfig::version},
-    {"tcp_port:", &ClientConfig::tcp_port},
-    {"udp_port:", &ClientConfig::udp_port},
+    {"tcp_port:", &ClientConfig::tcp_port, Special::Port},
+    {"udp_port:", &ClientConfig::udp_port, Special::Port},
     {"auto_login:", &ClientConfig::auto_login},
     {"auto_meeting:", &ClientConfig::auto_meeting},
     {"auto_loginame:", &ClientConfig::auto_loginame},
@@ -80,7 +79,7 @@ const Field kFields[] = {
     {"wait_url:", &ClientConfig::wait_url},
     {"pwd:", &ClientConfig::pwd, Special::LoginPassword},
     {"proxy_addr:", &ClientConfig::proxy_addr},
-    {"proxy_port:", &ClientConfig::proxy_port},
+    {"proxy_port:", &ClientConfig::proxy_port, Special::Port},
     {"proxy_user:", &ClientConfig::proxy_user},
     {"proxy_pwd:", &ClientConfig::proxy_pwd, Special::ProxyPassword},
 };
@@ -139,16 +138,15 @@ std::string DecodeOldPassword(std::string_view text) {
     return password;
 }
 
-std::string ReadPassword(std::string_view text, Special kind) {
-    if (plat::IsProtectedText(text)) return plat::UnprotectForUser(text).value_or(std::string());
-    return kind == Special::LoginPassword ? DecodeOldPassword(text) : std::string(text);
+bool IsPasswordField(const Field& field) {
+    return field.special == Special::LoginPassword || field.special == Special::ProxyPassword;
 }
 
-std::string WritePassword(const std::string& password) {
-    if (password.empty()) return {};
-    // Never the clear text: a password that cannot be protected is not kept.
-    return plat::ProtectForUser(password).value_or(std::string());
-}
+// What follows the "sbx1$" prefix of a protected password.
+constexpr const char* kProtectedAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+
+constexpr int32_t kLowestPort = 1;
+constexpr int32_t kHighestPort = 65535;
 
 }  // namespace
 
@@ -181,20 +179,26 @@ ClientConfig::ClientConfig(std::filesystem::path folderPath, VideoDeviceLister l
 ClientConfig::~ClientConfig() { Save(); }
 
 void ClientConfig::Load() {
-    std::stringstream content;
-    if (!folder.empty()) {  // never a client.ini of whatever the current folder is
-        std::ifstream in(folder / kFileName, std::ios::binary);
-        if (in) content << in.rdbuf();
-    }
-    const std::string text = content.str();
+    std::string text;
+    // Never a client.ini of whatever the current folder is; a FIFO in its place is not waited on.
+    if (!folder.empty() && !plat::ReadRegularFile(folder / kFileName, &text)) text.clear();
     const std::vector<std::string_view> lines = SplitLines(text);
 
+    bool unopened = false;
     for (const Field& field : kFields) {
         if (field.special == Special::Language && first_run == 1) continue;
         std::optional<std::string_view> value = FindValue(lines, field.key);
         if (!value) continue;
-        if (field.special == Special::LoginPassword || field.special == Special::ProxyPassword) {
-            this->*std::get<std::string ClientConfig::*>(field.member) = ReadPassword(*value, field.special);
+        if (IsPasswordField(field)) {
+            unopened |= !ReadPassword(*value, field.special == Special::LoginPassword,
+                                      this->*std::get<std::string ClientConfig::*>(field.member));
+            continue;
+        }
+        if (field.special == Special::Port) {
+            // A port number outside 1..65535 would wrap to another port: the default stays.
+            int32_t port = 0;
+            if (ParseNumber(*value, port) && port >= kLowestPort && port <= kHighestPort)
+                this->*std::get<int32_t ClientConfig::*>(field.member) = port;
             continue;
         }
         std::visit(
@@ -212,11 +216,47 @@ void ClientConfig::Load() {
         if (auto value = FindValue(lines, ServerKey(i))) server[static_cast<size_t>(i)] = std::string(*value);
     }
     if (server[0].empty()) server[0] = kDefaultServer;
+    if (unopened) {
+        AppLogger::Instance().Printf(
+            "Saved passwords in %s cannot be opened with user.key (missing, unusable or another key); "
+            "they stay stored as they are.", kFileName);
+    }
     // A device index that is not one of the devices present selects the first.
     if (cap_device < 0 || cap_device >= cap_device_count) cap_device = 0;
 }
 
-std::string ClientConfig::SavedText() const {
+bool ClientConfig::ReadPassword(std::string_view text, bool loginPassword, std::string& password) {
+    std::string& kept = loginPassword ? keptPwd_ : keptProxyPwd_;
+    kept.clear();
+    if (!plat::IsProtectedText(text)) {
+        password = loginPassword ? DecodeOldPassword(text) : std::string(text);
+        return true;
+    }
+    if (std::optional<std::string> opened = plat::UnprotectForUser(text)) {
+        password = std::move(*opened);
+        return true;
+    }
+    password.clear();
+    // Kept as stored, so that a key file that works again brings the password back; only a text of the
+    // protected form's alphabet, which cannot pose as another key when written back.
+    const bool sealedForm = text.find_first_not_of(kProtectedAlphabet, 5) == std::string_view::npos;
+    if (sealedForm) kept.assign(text);
+    return false;
+}
+
+bool ClientConfig::WritePassword(const std::string& password, bool loginPassword, std::string& text) const {
+    const std::string& kept = loginPassword ? keptPwd_ : keptProxyPwd_;
+    if (password.empty()) {
+        text = kept;
+        return true;
+    }
+    // Never the clear text: a password that cannot be protected leaves what is stored.
+    std::optional<std::string> sealed = plat::ProtectForUser(password);
+    text = sealed ? std::move(*sealed) : kept;
+    return sealed.has_value();
+}
+
+std::string ClientConfig::SavedText(bool* passwordsKept) const {
     std::vector<std::string> keys;
     for (const Field& field : kFields) keys.emplace_back(field.key);
     for (int i = 0; i < kServerCount; ++i) keys.push_back(ServerKey(i));
@@ -244,8 +284,12 @@ std::string ClientConfig::SavedText() const {
         const Field& field = kFields[i];
         if (field.special == Special::FirstRun) {
             WriteConfigKey(file, field.key, int32_t{0});
-        } else if (field.special == Special::LoginPassword || field.special == Special::ProxyPassword) {
-            WriteConfigKey(file, field.key, WritePassword(this->*std::get<std::string ClientConfig::*>(field.member)));
+        } else if (IsPasswordField(field)) {
+            std::string text;
+            if (!WritePassword(this->*std::get<std::string ClientConfig::*>(field.member),
+                               field.special == Special::LoginPassword, text))
+                *passwordsKept = false;
+            WriteConfigKey(file, field.key, text);
         } else {
             std::visit(
                 [&](auto member) {
@@ -266,5 +310,7 @@ std::string ClientConfig::SavedText() const {
 
 bool ClientConfig::Save() const {
     if (folder.empty()) return false;
-    return plat::WritePrivateFileAtomic(folder / kFileName, SavedText());
+    bool passwordsKept = true;
+    const bool written = plat::WritePrivateFileAtomic(folder / kFileName, SavedText(&passwordsKept));
+    return written && passwordsKept;
 }

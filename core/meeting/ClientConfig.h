@@ -38,7 +38,9 @@ public:
     ClientConfig& operator=(const ClientConfig&) = delete;
 
     // Writes every key in its fixed order to folder/client.ini (replaced atomically, mode 0600). The
-    // passwords are written protected for the user. False when the file could not be written.
+    // passwords are written protected for the user; a stored one that could not be opened at load is
+    // written back unchanged while its field stays empty. False when the file could not be written or a
+    // password could not be protected (what was stored for it then stays).
     bool Save() const;
 
     // Kept in the file, in the order of saving.
@@ -102,5 +104,14 @@ public:
 
 private:
     void Load();
-    std::string SavedText() const;
+    // The file's text; *passwordsKept false when a password could not be protected.
+    std::string SavedText(bool* passwordsKept) const;
+    // A saved password of the file into password; false when it is protected and cannot be opened here.
+    bool ReadPassword(std::string_view text, bool loginPassword, std::string& password);
+    // The text to save for password; false when it cannot be protected (text is then what was stored).
+    bool WritePassword(const std::string& password, bool loginPassword, std::string& text) const;
+
+    // Protected passwords of the file that could not be opened (the key file missing, unusable or
+    // another one): kept as they were until a new password replaces them.
+    std::string keptPwd_, keptProxyPwd_;
 };

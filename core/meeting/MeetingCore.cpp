@@ -10,7 +10,6 @@
 #include "protocol/CoreMessages.h"
 #include "base/LangText.h"
 #include "meeting/MeetingGlobals.h"
-#include "sys/UserLanguage.h"
 #include "ui/MessageBox.h"
 #include "protocol/WireFields.h"
 
@@ -146,7 +145,8 @@ void CMeetingCore::ShowInfoLineW(std::wstring text) {
 int CMeetingCore::SendText(int length, const char* text) {
     if (length < 1 || !text || static_cast<size_t>(length) + 1 > kMaxMeetingText) return -1;
     std::vector<uint8_t> record(8 + static_cast<size_t>(length) + 1, 0);
-    PutLE32(record.data(), plat::DefaultUserLanguageId());
+    // The language identifier tells receivers the code page of the bytes: it must name the system's.
+    PutLE32(record.data(), CodePageInfo::Instance().TextLanguageId());
     PutLE32(record.data() + 4, static_cast<uint32_t>(length) + 1);
     std::memcpy(record.data() + 8, text, static_cast<size_t>(length));
     return SendMeetingData(1, state_.GetOwnUserId(), state_.GetMeetingId(), static_cast<uint32_t>(record.size()),
@@ -206,4 +206,9 @@ void CMeetingCore::PlayToolData(uint32_t, const uint8_t*, size_t) {
 
 void CMeetingCore::RunReplayStopped() {
     if (parts_.mainDialog) parts_.mainDialog->OnReplayStopped();
+}
+
+void CMeetingCore::RecordingFailed(int error) {
+    AppLogger::Instance().Printf("Recording stopped: the record file could not be written (errno %d).", error);
+    ShowBoxThen("ErrRecordWrite");
 }

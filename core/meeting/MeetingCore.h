@@ -213,6 +213,7 @@ private:
     void PlayMainVideo(const uint8_t* data, size_t length) override;
     void PlayToolData(uint32_t type, const uint8_t* data, size_t length) override;
     void RunReplayStopped() override;
+    void RecordingFailed(int error) override;
 
     // Runs fn on the UI thread without waiting for it (at once when there is no UI loop).
     void RunOnUi(std::function<void()> fn);

@@ -12,14 +12,14 @@ namespace {
 // The message box key for a refused login's reason.
 const char* RefusalKey(uint32_t reason) {
     switch (reason) {
-        case 2032: return "LoginFailProErr";
-        case 2033: return "LoginFailVerLow";
-        case 2034: return "LoginFailIDErr";
-        case 2035: return "LoginFailOnline";
-        case 2037: return "LoginFailPWDErr";
-        case 2038: return "LoginFailAutoID";
-        case 2044: return "LoginFailMaxOnline";
-        default: return "LgoinFailDefault";
+        case 2032: return MessageBoxKey("LoginFailProErr");
+        case 2033: return MessageBoxKey("LoginFailVerLow");
+        case 2034: return MessageBoxKey("LoginFailIDErr");
+        case 2035: return MessageBoxKey("LoginFailOnline");
+        case 2037: return MessageBoxKey("LoginFailPWDErr");
+        case 2038: return MessageBoxKey("LoginFailAutoID");
+        case 2044: return MessageBoxKey("LoginFailMaxOnline");
+        default: return MessageBoxKey("LgoinFailDefault");
     }
 }
 

@@ -95,6 +95,7 @@ int CMeetingCore::OnAudioData(const char* data, unsigned length) {
     // A capture running outside a meeting is switched off. This runs on the capture thread, which the
     // source's Stop waits for, so the stop is done on the UI thread, once per start of the capture: once
     // it has stopped, no packet of that run follows, and a later start is stopped again.
+    audioSending_ = false;  // the flag mirrors the capture, which stops now
     if (audioSource_ && !captureStopPending_.exchange(true)) {
         AudioCapturePort* source = audioSource_.get();
         std::atomic<bool>* pending = &captureStopPending_;

@@ -39,9 +39,9 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
         UserRecord record;
         const bool known = LookUpUser(user, record);
         if (known) {
-            AppendInfoTextW(UserNameW(record) + Wide(GetLangFormat("EnterMeeting")));
+            AppendInfoTextW(UserNameW(record) + Wide(FollowingName(GetLangFormat("EnterMeeting"))));
         } else {
-            AppendInfoText(std::to_string(user) + GetLangFormat("UserEnterMeeting"));
+            AppendInfoText(std::to_string(user) + FollowingName(GetLangFormat("UserEnterMeeting")));
         }
         const UserRecordBytes bytes = RecordBytes(known ? &record : nullptr);
         recorder_.WriteEventData(kEventUserEntered, user, bytes.data(), bytes.size());
@@ -58,7 +58,8 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     const uint32_t mainPlace = listed ? info.MainPlace() : 0;
     const MeetingPlan plan = listed ? info.Plan() : MeetingPlan::New();
     const uint32_t secretary = listed ? plan.Secretary() : 0;
-    if (listed) MeetingMode = static_cast<int32_t>(plan.Mode());
+    // A meeting missing from the list has the new plan's mode, never the last meeting's.
+    MeetingMode = static_cast<int32_t>(plan.Mode());
     MainUserId = mainPlace;
     if (ParticipantVideoPort* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, mainPlace] {
         mainVideo->Blank();
@@ -132,9 +133,9 @@ void CMeetingCore::OnLeaveMeeting(uint32_t user, uint32_t meeting, bool ok) {
     UserRecord record;
     const bool known = LookUpUser(user, record);
     if (known) {
-        AppendInfoTextW(UserNameW(record) + Wide(GetLangText("others", "LeaveMeeting")));
+        AppendInfoTextW(UserNameW(record) + Wide(FollowingName(GetLangText("others", "LeaveMeeting"))));
     } else {
-        AppendInfoText(std::to_string(user) + GetLangFormat("UserLeaveMeeting"));
+        AppendInfoText(std::to_string(user) + FollowingName(GetLangFormat("UserLeaveMeeting")));
     }
     const UserRecordBytes bytes = RecordBytes(known ? &record : nullptr);
     recorder_.WriteEventData(kEventUserLeft, user, bytes.data(), bytes.size());
@@ -175,7 +176,7 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
     const std::string name = LookUpUser(own, record)
                                  ? ToUtf8(record.Name(), static_cast<int>(record.CodePage()))
                                  : std::to_string(own);
-    SendTextUtf8(name + GetLangFormat("SetMainPlace"));
+    SendTextUtf8(name + FollowingName(GetLangFormat("SetMainPlace")));
 }
 
 void CMeetingCore::On1066UI(uint32_t, uint32_t, uint32_t count, const uint32_t* ids) {
@@ -248,6 +249,6 @@ void CMeetingCore::OnPrivateData(uint32_t user, uint32_t meeting, uint32_t subCo
 void CMeetingCore::OnSetAdministrator(uint32_t, uint32_t, uint32_t target, uint32_t, bool ok) {
     if (!ok || target != state_.GetOwnUserId()) return;
     state_.SetChair(true);
-    SendTextUtf8(std::to_string(target) + GetLangFormat("SetToAdministrator"));
+    SendTextUtf8(std::to_string(target) + FollowingName(GetLangFormat("SetToAdministrator")));
     if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->UpdateChairMenus(); });
 }

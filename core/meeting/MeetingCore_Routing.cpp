@@ -12,19 +12,6 @@
 #include "meeting/MeetingGlobals.h"
 #include "meeting/NoteLog.h"
 #include "protocol/WireFields.h"
-#include "sys/UserLanguage.h"
-
-namespace {
-
-// The code page of a text from the sender's language id.
-int TextCodePage(uint32_t languageId) {
-    if ((languageId & 0x3FF) == 17) return 932;  // Japanese
-    if (languageId == 1042) return 949;          // Korean
-    if (languageId == 1028) return 950;          // Chinese (Taiwan)
-    return 936;
-}
-
-}  // namespace
 
 bool CMeetingCore::InMeeting() const {
     return State() == kLoggedIn && state_.GetMeetingId() != 0 && state_.GetOwnUserId() != 0;
@@ -170,7 +157,7 @@ void CMeetingCore::ReceiveText(const uint8_t* data, uint32_t length) {
     if (size == kMaxMeetingText) --size;
     std::string text(reinterpret_cast<const char*>(data + kTextHeaderSize), size);
     if (const size_t end = text.find('\0'); end != std::string::npos) text.resize(end);
-    AppendInfoTextW(ToWideString(text, TextCodePage(languageId)));
+    AppendInfoTextW(ToWideString(text, CodePageInfo::CodePageOfTextLanguage(languageId)));
 }
 
 void CMeetingCore::ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t length, bool mainPlace) {
@@ -287,7 +274,7 @@ int CMeetingCore::SendNote(uint32_t user, const char* text, int length) {
     if (!text || length < 0) return -1;
     if (static_cast<uint64_t>(length) + kNotePrefix > LoginPacket::kMaxRelay) return kNoteTooLong;
     std::vector<uint8_t> message(kNotePrefix + static_cast<size_t>(length));
-    PutLE16(message.data(), plat::DefaultUserLanguageId());
+    PutLE16(message.data(), static_cast<uint16_t>(CodePageInfo::Instance().TextLanguageId()));
     message[2] = 0x20;
     message[3] = 0x20;
     std::memcpy(message.data() + kNotePrefix, text, static_cast<size_t>(length));

@@ -57,15 +57,15 @@ int MeetingRecorder::Open(const char* path) {
     }
     plat::LockGuard guard(lock_);
     if (open_.load()) return -1;
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Private to the user, never through a link, never a FIFO or device.
+    int fd = plat::OpenPrivateFile(target, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return -1;
-    // An existing file keeps its old permissions through O_CREAT; records are private to the user.
-    if (::fchmod(fd, 0600) != 0 ||
-        ::lseek(fd, kRecordFileHeaderSize, SEEK_SET) != static_cast<off_t>(kRecordFileHeaderSize)) {
+    if (::lseek(fd, kRecordFileHeaderSize, SEEK_SET) != static_cast<off_t>(kRecordFileHeaderSize)) {
         ::close(fd);
         return -1;
     }
     fd_ = fd;
+    wholeEnd_ = static_cast<off_t>(kRecordFileHeaderSize);
     fileHeader_ = {};
     open_.store(true);
     return 0;
@@ -75,13 +75,22 @@ int MeetingRecorder::Close() {
     plat::LockGuard guard(lock_);
     if (!open_.load()) return -1;
     if (::lseek(fd_, 0, SEEK_SET) != 0) return -1;
+    CloseFile();
+    return 0;
+}
+
+void MeetingRecorder::CloseFile() {
     auto bytes = EncodeRecordFileHeader(fileHeader_);
     iovec part{bytes.data(), bytes.size()};
-    WriteAll(fd_, &part, 1);
+    if (::lseek(fd_, 0, SEEK_SET) == 0) WriteAll(fd_, &part, 1);
     ::close(fd_);
     fd_ = -1;
     open_.store(false);
-    return 0;
+}
+
+void MeetingRecorder::SetStopHandler(StopHandler handler) {
+    plat::LockGuard guard(lock_);
+    onStop_ = std::move(handler);
 }
 
 uint32_t MeetingRecorder::AudioCount() const {
@@ -101,17 +110,31 @@ uint32_t MeetingRecorder::MainPlaceFlag(uint32_t user) {
 
 int MeetingRecorder::WriteRecord(const RecordHeader& header, const void* data, size_t length, Count count) {
     if (length > 0 && !data) return -1;
-    plat::LockGuard guard(lock_);
-    if (!open_.load()) return -1;
-    RecordHeader h = header;
-    h.time = now_();
-    auto head = EncodeRecordHeader(h);
-    iovec parts[2] = {{head.data(), head.size()}, {const_cast<void*>(data), length}};
-    if (WriteAll(fd_, parts, length > 0 ? 2 : 1)) {
-        if (count == Count::kAudio) ++fileHeader_.audioCount;
-        if (count == Count::kVideo) ++fileHeader_.videoCount;
+    StopHandler stopped;
+    int error = 0;
+    {
+        plat::LockGuard guard(lock_);
+        if (!open_.load()) return -1;
+        RecordHeader h = header;
+        h.time = now_();
+        auto head = EncodeRecordHeader(h);
+        iovec parts[2] = {{head.data(), head.size()}, {const_cast<void*>(data), length}};
+        if (WriteAll(fd_, parts, length > 0 ? 2 : 1)) {
+            wholeEnd_ += static_cast<off_t>(head.size() + length);
+            if (count == Count::kAudio) ++fileHeader_.audioCount;
+            if (count == Count::kVideo) ++fileHeader_.videoCount;
+            return 0;
+        }
+        // A full disk (or any other write error): the part of the record that was written goes, so that
+        // everything before it stays readable, and the recording ends here with its header.
+        error = errno;
+        const bool cut = ::ftruncate(fd_, wholeEnd_) == 0;
+        static_cast<void>(cut);  // the header still tells a reader how many records are whole
+        CloseFile();
+        stopped = onStop_;
     }
-    return 0;
+    if (stopped) stopped(error);
+    return -1;
 }
 
 int MeetingRecorder::WriteEvent(uint32_t code, uint32_t user) {

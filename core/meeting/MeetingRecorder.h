@@ -4,13 +4,18 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <sys/types.h>
 
 #include "protocol/RecordFormat.h"
 #include "sys/Sync.h"
 
 class MeetingRecorder {
 public:
+    // Told (with the errno value) when a failed write has stopped the recording.
+    using StopHandler = std::function<void(int error)>;
+
     explicit MeetingRecorder(UnixSecondsSource now = UnixSecondsNow);
     ~MeetingRecorder();
     MeetingRecorder(const MeetingRecorder&) = delete;
@@ -18,16 +23,21 @@ public:
 
     // Creates the file (or empties an existing one), readable and writable by the owner only, and starts
     // the records at offset 16. A relative path is taken inside the data folder. -1 for a null or empty
-    // path, when a file is open, or when the file cannot be created and positioned.
+    // path, when a file is open, or when the file cannot be created and positioned; a name that is a
+    // symbolic link, a FIFO or another non-regular file is refused (without blocking).
     int Open(const char* path);
     bool IsStopped() const { return !open_.load(); }
     // Writes the file header and closes the file. -1 when no file is open, or when the file cannot be
     // positioned at its start (the file then stays open and keeps taking records).
     int Close();
 
+    // Called on the writing thread, outside the recorder's lock, after a failed write stopped the recording.
+    void SetStopHandler(StopHandler handler);
+
     // Each writes one record and returns 0; -1 without writing when no file is open, or (video, audio
-    // and tool data) when the payload does not fit the record's 16-bit length. Write errors are not
-    // reported. The main-place flag is 1 when `user` is MainUserId.
+    // and tool data) when the payload does not fit the record's 16-bit length. A write that fails (a full
+    // disk) takes the file back to its last whole record, closes it with its header as Close does, and
+    // reports to the stop handler; it returns -1. The main-place flag is 1 when `user` is MainUserId.
     int WriteEvent(uint32_t code, uint32_t user);
     // The user record of "entered" and "left" is written with its password field zeroed.
     int WriteEventData(uint32_t code, uint32_t user, const void* data, size_t length);
@@ -49,11 +59,15 @@ public:
 private:
     enum class Count { kNone, kAudio, kVideo };
     int WriteRecord(const RecordHeader& header, const void* data, size_t length, Count count);
+    // Writes the file header and closes the file (lock_ held).
+    void CloseFile();
     static uint32_t MainPlaceFlag(uint32_t user);
 
     UnixSecondsSource now_;
     mutable plat::RecursiveLock lock_;
     RecordFileHeader fileHeader_;    // guarded by lock_
     int fd_ = -1;                    // guarded by lock_
+    off_t wholeEnd_ = 0;             // end of the last whole record; guarded by lock_
+    StopHandler onStop_;             // guarded by lock_
     std::atomic<bool> open_{false};  // changed under lock_ only; read anywhere
 };

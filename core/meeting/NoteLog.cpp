@@ -7,21 +7,21 @@
 
 namespace {
 
-std::string Others(const char* key) {
-    return FromUtf8(GetLangText("others", key), CodePageInfo::Instance().SystemCodePage());
+std::string InSystemCodePage(const std::string& utf8) {
+    return FromUtf8(utf8, CodePageInfo::Instance().SystemCodePage());
 }
 
 }  // namespace
 
 std::string NoteLog::Entry(uint32_t receiver, std::string_view name, bool nameKnown, std::string_view note,
                            time_t when) {
-    std::string entry = Others("SendToID");
+    std::string entry = InSystemCodePage(GetLangText("others", "SendToID"));
     entry += std::to_string(receiver);
     entry += ' ';
-    entry += Others("Name");
-    entry += nameKnown ? std::string(name) : Others("UnAquire");
+    entry += InSystemCodePage(GetLangText("others", "Name"));
+    entry += nameKnown ? std::string(name) : InSystemCodePage(GetLangText("others", "UnAquire"));
     entry += ' ';
-    entry += Others("exinfo");
+    entry += InSystemCodePage(GetLangText("others", "exinfo"));
     entry += "\r\n";
     entry += TimeText(when);
     entry += "\r\n";

@@ -8,6 +8,25 @@
 #include "meeting/MeetingState.h"
 #include "sys/CodePage.h"
 
+namespace {
+void LeaveRecordingMode() {
+    int32_t recording = kMediaModeRecording;
+    MediaMode.compare_exchange_strong(recording, kMediaModeLive);
+}
+}  // namespace
+
+RecordingControl::RecordingControl(MeetingRecorder& recorder, CMeetingState& state, RecordingHost& host)
+    : recorder_(recorder), state_(state), host_(host) {
+    recorder_.SetStopHandler([this](int error) {
+        LeaveRecordingMode();
+        host_.RecordingFailed(error);
+    });
+}
+
+RecordingControl::~RecordingControl() {
+    recorder_.SetStopHandler({});
+}
+
 int RecordingControl::StartRecording(const char* path) {
     std::vector<RecordedUser> users;
     host_.GetMeetingUsers(users);
@@ -29,8 +48,7 @@ int RecordingControl::StartRecording(const char* path) {
 
 int RecordingControl::StopRecording() {
     const int result = recorder_.Close();
-    int32_t recording = kMediaModeRecording;
-    MediaMode.compare_exchange_strong(recording, kMediaModeLive);
+    LeaveRecordingMode();
     return result;
 }
 

@@ -35,12 +35,19 @@ public:
     virtual void PlayToolData(uint32_t type, const uint8_t* data, size_t length) = 0;
     // The main window's "replay stopped" handler, run on the calling thread.
     virtual void RunReplayStopped() = 0;
+    // A failed write (errno value) has stopped the recording; the file holds every whole record before
+    // it. Runs on the writing thread.
+    virtual void RecordingFailed(int error) = 0;
 };
 
 class RecordingControl {
 public:
-    RecordingControl(MeetingRecorder& recorder, CMeetingState& state, RecordingHost& host)
-        : recorder_(recorder), state_(state), host_(host) {}
+    // Takes the recorder's stop handler: a recording that a failed write ends goes back to live as
+    // StopRecording does, and the host is told.
+    RecordingControl(MeetingRecorder& recorder, CMeetingState& state, RecordingHost& host);
+    ~RecordingControl();
+    RecordingControl(const RecordingControl&) = delete;
+    RecordingControl& operator=(const RecordingControl&) = delete;
 
     // MediaMode becomes recording and the file is opened; then the event "window opened" is recorded for
     // every user with a video window (ascending) and "user entered" with the user record for every user of

@@ -18,7 +18,7 @@ void ProxySettings::Set(bool useProxy, const char* proxyHost, uint16_t proxyPort
     use = useProxy;
     host = proxyHost ? proxyHost : "";
     port = proxyPort;
-    if (proxyUser != nullptr && !host.empty()) {
+    if (proxyUser != nullptr && *proxyUser != '\0' && !host.empty()) {
         authenticate = true;
         user = proxyUser;
         password = proxyPassword ? proxyPassword : "";

@@ -37,8 +37,8 @@ struct ProxySettings {
     std::string user;
     std::string password;
 
-    // user == nullptr means "no user given"; a user text (even empty) with a non-empty host offers the
-    // user name/password method beside "no authentication".
+    // A user name (null or empty: none configured) with a non-empty host offers the user name/password
+    // method beside "no authentication"; without one the greeting offers "no authentication" alone.
     void Set(bool useProxy, const char* proxyHost, uint16_t proxyPort, const char* proxyUser,
              const char* proxyPassword);
 };

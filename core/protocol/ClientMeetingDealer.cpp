@@ -21,9 +21,11 @@ uint32_t ClientMeetingDealer::DecimalValue(const uint8_t* payload, uint32_t leng
     return static_cast<uint32_t>(value);
 }
 
-bool ClientMeetingDealer::OnReceive(const uint8_t* record, uint32_t length) {
+bool ClientMeetingDealer::OnReceive(const uint8_t* record, uint32_t arrived) {
     MeetingHeader h;
-    if (!MeetingHeader::Read(record, length, &h)) return false;
+    if (!MeetingHeader::Read(record, arrived, &h)) return false;
+    // Padding after the payload is not passed on.
+    const uint32_t length = static_cast<uint32_t>(MeetingHeader::kSize) + h.length;
     const uint8_t* payload = record + MeetingHeader::kSize;
     const uint32_t p = h.length;
     MeetingListener* meetingList = meetingList_;

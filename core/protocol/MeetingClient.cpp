@@ -1,10 +1,12 @@
 #include "protocol/MeetingClient.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "protocol/WireFields.h"
 #include "net/Socket.h"
+#include "ui/MessageLoop.h"
 
 CMeetingClient::CMeetingClient(uint32_t serverAddress, uint16_t tcpPort, uint16_t udpPort, plat::Clock* clock)
     : tcpSent_(kMeterWindowSeconds, clock ? *clock : plat::SteadyClock::Instance()),
@@ -16,6 +18,7 @@ CMeetingClient::CMeetingClient(uint32_t serverAddress, uint16_t tcpPort, uint16_
       udpPort_(udpPort),
       udp_(0),
       media_(udp_, sink_),
+      clock_(clock ? clock : &plat::SteadyClock::Instance()),
       transport_(new MeetingTransport(clock)) {
     media_.SetServer(serverAddress, udpPort);
     transport_->SetDealer(this, 0);
@@ -28,7 +31,11 @@ CMeetingClient::~CMeetingClient() {
 void CMeetingClient::Shutdown() {
     // The UDP delivery thread ends first, then the transport with its threads; nothing calls in after.
     udp_.Close();
-    if (!shutDown_.exchange(true)) delete transport_;
+    if (!shutDown_.exchange(true)) {
+        loginSettled_.Set();
+        plat::ui::JoinWithMessages(loginWatch_);
+        delete transport_;
+    }
 }
 
 int CMeetingClient::Send(uint32_t channel, const void* data, uint32_t length, int32_t priority) {
@@ -81,14 +88,19 @@ int CMeetingClient::Login(uint32_t userId, std::string_view password, uint32_t v
         proxyPassword = proxyPassword_;
         proxyPort = proxyPort_;
     }
+    // The watch of an earlier login may still be ending it; it must be done before the transport is reused.
+    plat::ui::JoinWithMessages(loginWatch_);
     transport_->Stop();
     const bool created = transport_->Create() == 0 && transport_->Bind(0, 0) == 0;
     if (created && !host.empty()) {
         transport_->SetProxy(true, host.c_str(), proxyPort, user.c_str(), proxyPassword.c_str());
-        udp_.SetProxy(true, host.c_str(), proxyPort, user.c_str(), proxyPassword.c_str());
     } else if (created) {
         // No proxy for this login: media goes direct even when an earlier login used a relay.
         udp_.SetProxy(false, "", 0, nullptr, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> g(settingsLock_);
+        relayWanted_ = created && !host.empty();
     }
     SetOwnUserId(userId);
     state_ = kLoggingIn;
@@ -96,12 +108,36 @@ int CMeetingClient::Login(uint32_t userId, std::string_view password, uint32_t v
     if (!created || transport_->Connect(serverAddress_, plat::net::HostToNet16(tcpPort_)) != 0) {
         state_ = kLoggedOut;
         OnConnectFailed();
+        return 0;
     }
+    loginSettled_.Reset();
+    const uint32_t start = clock_->NowMs();
+    loginWatch_.Start("login-watch", plat::ThreadPriority::Normal, [this, start] { WatchLogin(start); });
     return 0;
 }
 
+void CMeetingClient::WatchLogin(uint32_t startMs) {
+    // Polls the clock, so that a manual clock in tests moves the deadline as well as the real one does.
+    constexpr uint32_t kPollMs = 100;
+    while (state_.load() == kLoggingIn && !shutDown_) {
+        const uint32_t elapsed = clock_->NowMs() - startMs;
+        if (elapsed >= kLoginAnswerWaitMs) {
+            // As a socket error would: the connection ends and the login dialog comes back.
+            if (ChangeState(kLoggingIn, kLoginFailed)) {
+                transport_->Stop();
+                OnLoginTimeout();
+            }
+            return;
+        }
+        loginSettled_.Wait(std::min(kLoginAnswerWaitMs - elapsed, kPollMs));
+    }
+}
+
 void CMeetingClient::OnLoginResult(bool ok, uint32_t reason) {
-    if (ChangeState(kLoggingIn, ok ? kLoggedIn : kLoginFailed)) OnLoginResultUI(ok, reason);
+    if (ChangeState(kLoggingIn, ok ? kLoggedIn : kLoginFailed)) {
+        loginSettled_.Set();
+        OnLoginResultUI(ok, reason);
+    }
 }
 
 void CMeetingClient::OnLogout(bool) {
@@ -136,11 +172,20 @@ int CMeetingClient::OnFrame(const uint8_t* frame, uint32_t length, uint32_t) {
 }
 
 int CMeetingClient::OnConnected(uint32_t) {
-    std::string name;
+    std::string name, host, user, proxyPassword;
+    uint16_t proxyPort = 0;
+    bool relay;
     {
         std::lock_guard<std::mutex> g(settingsLock_);
         name = loginName_;
+        relay = relayWanted_;
+        host = proxyHost_;
+        user = proxyUser_;
+        proxyPassword = proxyPassword_;
+        proxyPort = proxyPort_;
     }
+    // The media relay through the proxy: its bounded waits run here, on the connection's thread.
+    if (relay) udp_.SetProxy(true, host.c_str(), proxyPort, user.c_str(), proxyPassword.c_str());
     SendHello();
     if (!name.empty()) {
         LoginByName(name, loginVersion_);
@@ -169,7 +214,10 @@ int CMeetingClient::OnSpare(uint32_t) {
 }
 
 int CMeetingClient::OnError(int, uint32_t) {
-    if (ChangeState(kLoggingIn, kLoginFailed)) OnLoginTimeout();
+    if (ChangeState(kLoggingIn, kLoginFailed)) {
+        loginSettled_.Set();
+        OnLoginTimeout();
+    }
     return 0;
 }
 

@@ -27,6 +27,8 @@ public:
     static constexpr int32_t kLoggingIn = 2;
     static constexpr int32_t kLoginFailed = -1;
     static constexpr int kMeterWindowSeconds = 5;
+    // How long a login waits for the server's answer (on the client's clock) before it counts as timed out.
+    static constexpr uint32_t kLoginAnswerWaitMs = 30000;
     // The largest payload of a frame (a meeting header and its payload).
     static constexpr uint32_t kMaxPayload = MeetingHeader::kMaxRecord;
     static constexpr size_t kMaxEnterPassword = 32;
@@ -114,6 +116,8 @@ public:
     // When not empty, the next login is by this name (code 2028) instead of by the user id.
     void SetLoginName(std::string_view name);
     // Connects and logs in (the result arrives as OnLoginResultUI, OnLoginTimeout or OnConnectFailed).
+    // A login with no answer within kLoginAnswerWaitMs ends the connection and reports OnLoginTimeout.
+    // With a proxy, the media relay is set up once the connection through it stands, never on the caller.
     // -1, changing nothing, while a login is active or under way, or when the login name is too long
     // for its field; 0 otherwise.
     int Login(uint32_t userId, std::string_view password, uint32_t version);
@@ -202,6 +206,9 @@ private:
     bool SendMeetingText(uint32_t code, uint32_t meeting, uint32_t user, std::string_view text,
                          size_t maxChars);
     bool ChangeState(int32_t from, int32_t to) { return state_.compare_exchange_strong(from, to); }
+    // The login watch (its own thread while a login waits): ends an unanswered login as a socket error
+    // would, and lets go as soon as the login is settled.
+    void WatchLogin(uint32_t startMs);
 
     RateMeter tcpSent_;
     RateMeter tcpReceived_;
@@ -219,13 +226,17 @@ private:
     std::string proxyUser_;
     std::string proxyPassword_;
     uint16_t proxyPort_ = 0;
+    bool relayWanted_ = false;  // the next connection sets up the media relay through the proxy
     // Set while OnClosed runs when OnConnectionLost has already reported the disconnection.
     std::atomic<bool> disconnectReported_{false};
     CUDPSocket udp_;
     MediaSink sink_{*this};
     UdpMediaChannel media_;
+    plat::Clock* clock_;  // paces the login watch
     // Owned. Deleted by Shutdown, whose join of the transport's threads may still see their last calls
     // into this object: the pointer stays valid until the deletion is over, and shutDown_ turns sends away.
     MeetingTransport* transport_;
     std::atomic<bool> shutDown_{false};
+    plat::Event loginSettled_{false, false};
+    plat::Thread loginWatch_;
 };

@@ -21,5 +21,5 @@ bool MeetingHeader::Read(const uint8_t* record, size_t length, MeetingHeader* he
     header->reserved = GetLE32(record + 16);
     header->subType = GetLE32(record + 20);
     header->length = GetLE32(record + 24);
-    return header->length == length - kSize;
+    return header->length <= length - kSize;
 }

@@ -89,6 +89,7 @@ struct MeetingHeader {
 
     void Write(uint8_t* out) const;
     // False when the record is shorter than the header, longer than kMaxRecord, or its payload length
-    // differs from the bytes that follow the header.
+    // exceeds the bytes that follow the header. Bytes after the payload (a server that pads its records
+    // to a fixed size) are not part of the record.
     static bool Read(const uint8_t* record, size_t length, MeetingHeader* header);
 };

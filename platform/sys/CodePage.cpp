@@ -98,6 +98,19 @@ size_t Utf8SequenceLength(const char* p, size_t left) {
     return n;
 }
 
+// The length of the no-break space (U+00A0) at p in the encoding `from`, or 0 when p holds another
+// character. Code pages that lack it get a plain space instead: the character only ever separates words.
+size_t NoBreakSpaceAt(const std::string& from, const char* p, size_t left) {
+    if (from == "UTF-8") return left >= 2 && std::memcmp(p, "\xC2\xA0", 2) == 0 ? 2 : 0;
+    if (from == kUtf16) return left >= 2 && std::memcmp(p, "\xA0\x00", 2) == 0 ? 2 : 0;
+    if (from == kWide && left >= sizeof(wchar_t)) {
+        wchar_t c;
+        std::memcpy(&c, p, sizeof c);
+        return c == 0xA0 ? sizeof c : 0;
+    }
+    return 0;
+}
+
 // The one conversion loop. Without a replacement an unconvertible or cut-short input fails the whole
 // conversion; with one, each such input unit is skipped and the replacement written in its place.
 std::optional<std::string> Convert(const std::string& from, const std::string& to, std::string_view bytes,
@@ -132,6 +145,14 @@ std::optional<std::string> Convert(const std::string& from, const std::string& t
             continue;
         }
         // EILSEQ or EINVAL: not representable, invalid or cut short.
+        if (const size_t nbsp = errno == EILSEQ ? NoBreakSpaceAt(from, in, inLeft) : 0; nbsp != 0) {
+            in += nbsp;
+            inLeft -= nbsp;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (used == out.size()) out.resize(out.size() * 2);
+            out[used++] = ' ';
+            continue;
+        }
         if (!replacement) {
             ok = false;
             break;

@@ -77,6 +77,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 bool WritePrivateFileAtomic(const fs::path& target, const std::string& bytes) {
+    if (!target.has_filename()) return false;  // an empty path is no file of the working directory
     fs::path tmp = target;
     tmp += ".tmpXXXXXX";
     std::string pattern = tmp.string();
@@ -91,11 +92,68 @@ bool WritePrivateFileAtomic(const fs::path& target, const std::string& bytes) {
     return ok;
 }
 
-bool AppendPrivateFile(const fs::path& target, const std::string& bytes) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+namespace {
+// Opens path with flags without blocking on a FIFO, and keeps the descriptor only for a regular file.
+int OpenRegular(const fs::path& path, int flags, mode_t mode) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+}  // namespace
+
+int OpenPrivateFile(const fs::path& target, int flags) {
+    int fd = OpenRegular(target, flags | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    // A file made earlier with a wider mode becomes private too.
+    if (::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadRegularFile(const fs::path& source, std::string* bytes) {
+    int fd = OpenRegular(source, O_RDONLY, 0);
     if (fd < 0) return false;
-    ::fchmod(fd, 0600);  // a file made earlier with a wider mode becomes private too
-    bool ok = WriteAll(fd, bytes);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    *bytes = std::move(content);
+    return true;
+}
+
+bool AppendPrivateFile(const fs::path& target, const std::string& bytes) {
+    int fd = OpenPrivateFile(target, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0) return false;
+    struct stat before {};
+    bool ok = ::fstat(fd, &before) == 0;
+    // A write cut short (a full disk) takes back what it wrote: no torn entry stays.
+    if (ok && !WriteAll(fd, bytes)) {
+        ok = false;
+        const bool undone = ::ftruncate(fd, before.st_size) == 0;
+        static_cast<void>(undone);  // false either way; nothing else can be done about it
+    }
     if (::close(fd) != 0) ok = false;
     return ok;
 }

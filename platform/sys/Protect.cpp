@@ -39,7 +39,8 @@ bool ReadAll(int fd, unsigned char* out, size_t size) {
 }
 
 std::optional<Key> ReadKey(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Never through a link, and a FIFO in its place does not block (it is refused below).
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     Key key;
     struct stat st {};

@@ -1,7 +1,6 @@
 #include "sys/RegistryStore.h"
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -120,7 +119,8 @@ bool RegistryStore::NoCase::operator()(const std::string& a, const std::string& 
 RegistryStore& RegistryStore::Instance() {
     static RegistryStore* store = [] {
         std::filesystem::path folder = DataFolder();
-        auto* s = new RegistryStore(folder.empty() ? std::filesystem::path("registry") : folder / "registry");
+        // Without a data folder the store lives in memory only: never a file of the working directory.
+        auto* s = new RegistryStore(folder.empty() ? std::filesystem::path() : folder / "registry");
         std::error_code ec;
         bool fresh = !std::filesystem::exists(s->file_, ec);
         if (!s->Load() || fresh) s->SeedSystemDefaults();
@@ -142,11 +142,11 @@ void RegistryStore::SeedSystemDefaults() {
 bool RegistryStore::Load() {
     std::lock_guard lk(m_);
     keys_.clear();
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return !std::filesystem::exists(file_);
+    std::string content;
+    if (!ReadRegularFile(file_, &content)) return errno == ENOENT;
+    std::istringstream in(content);
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
-        in.close();
         std::filesystem::path bad = file_;
         bad += ".bad";
         std::error_code ec;

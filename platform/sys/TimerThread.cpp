@@ -56,7 +56,10 @@ void TimerThread::Loop() {
             if (it->second.due < next->second.due) next = it;
         auto now = std::chrono::steady_clock::now();
         if (next->second.due > now) {
-            cv_.wait_until(lk, next->second.due);
+            // A copy: Kill may erase the timer while this thread waits, and the wait reads its deadline
+            // again when it wakes.
+            const auto due = next->second.due;
+            cv_.wait_until(lk, due);
             continue;
         }
         uint32_t id = next->first;

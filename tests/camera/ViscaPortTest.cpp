@@ -135,6 +135,17 @@ TEST_F(ViscaPortTest, StopsIdleTheThreadAndTheNextStartMovesAgain) {
     EXPECT_EQ(NextFrame(6), Hex("81 01 04 07 03 FF"));
 }
 
+TEST_F(ViscaPortTest, PresetValuesAreReadAsTwoHexNumbersOfUpToFourDigits) {
+    Make("[EVI-D100]\nAddress=1\nPos1=10 20\nPos2=12345\nPos3=7\nPos4=a 1\n");
+    ASSERT_TRUE(port_->RecallPreset(1));  // short numbers, apart
+    EXPECT_EQ(NextFrame(), Position(1, 0x10, 0x20));
+    ASSERT_TRUE(port_->RecallPreset(2));  // four digits, then the rest
+    EXPECT_EQ(NextFrame(), Position(1, 0x1234, 5));
+    EXPECT_FALSE(port_->RecallPreset(3));  // only one number
+    ASSERT_TRUE(port_->RecallPreset(4));
+    EXPECT_EQ(NextFrame(), Position(1, 10, 1));
+}
+
 TEST_F(ViscaPortTest, PresetsRoundTripThroughProtocolIni) {
     Make("[EVI-D100]\nAddress=1\nPos1=00000000\nPos2=00100000\nPos4=zz\n");
     EXPECT_FALSE(port_->SavePreset(0));

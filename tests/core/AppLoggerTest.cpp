@@ -1,10 +1,17 @@
 #include "base/AppLogger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/RegistryStore.h"
 
 namespace {
 
@@ -89,6 +96,63 @@ TEST(AppLogger, FileSinkAppendsAcrossRunsAndUnopenableFileIsSilent) {
     AppLogger broken(std::make_unique<FileLogSink>((dir / "missing" / "log.txt").string()), 4, true);
     EXPECT_EQ(broken.Write("lost", 0), 0);
     std::filesystem::remove_all(dir);
+}
+
+TEST(AppLogger, FileSinkFollowsNoLinkBlocksOnNoFifoAndMakesTheFilePrivate) {
+    namespace fs = std::filesystem;
+    auto dir = fs::temp_directory_path() / ("applogger-files-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // An existing log readable by others becomes private.
+    const fs::path wide = dir / "wide.txt";
+    std::ofstream(wide) << "old\n";
+    fs::permissions(wide, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    {
+        FileLogSink sink(wide.string());
+        EXPECT_TRUE(sink.IsOpen());
+    }
+    EXPECT_EQ(fs::status(wide).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // A link named log.txt is not followed: its target stays untouched.
+    const fs::path target = dir / "elsewhere.txt";
+    std::ofstream(target) << "keep\n";
+    fs::create_symlink(target, dir / "log.txt");
+    {
+        AppLogger log(std::make_unique<FileLogSink>((dir / "log.txt").string()), 4, true);
+        log.Write("through the link", 0);
+    }
+    std::ifstream in(target);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "keep");
+    EXPECT_FALSE(std::getline(in, first));
+    // A FIFO in its place is refused at once (a blocking open would hang this test).
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    FileLogSink fifo((dir / "fifo.txt").string());
+    EXPECT_FALSE(fifo.IsOpen());
+    fs::remove_all(dir);
+}
+
+TEST(AppLoggerDeathTest, WithoutADataFolderNothingIsWrittenToTheWorkingDirectory) {
+    namespace fs = std::filesystem;
+    auto dir = fs::temp_directory_path() / ("applogger-cwd-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "plain-file") << "x";
+    EXPECT_EXIT(
+        {
+            // A data folder below a plain file cannot be made.
+            ::setenv("PARLEVO_HOME", (dir / "plain-file" / "home").c_str(), 1);
+            if (::chdir(dir.c_str()) != 0) std::_Exit(3);
+            AppLogger::Instance().Write("where does this go", 0);
+            plat::RegistryStore::Instance().Save();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "no data folder");
+    // Nothing but what the test put there: no log, no registry, no temporary file.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"plain-file"});
+    fs::remove_all(dir);
 }
 
 }  // namespace

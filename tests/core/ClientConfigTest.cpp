@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "base/Radix64Codec.h"
@@ -163,6 +164,18 @@ TEST_F(ClientConfigTest, FileEdgeCases) {
              EXPECT_EQ(c.server[0], ClientConfig::kDefaultServer);
              EXPECT_EQ(c.server[3], "third");
          }},
+        {"ports outside 1..65535 keep their defaults", "tcp_port:65536\nudp_port:0\nproxy_port:-1\n",
+         [](const ClientConfig& c) {
+             EXPECT_EQ(c.tcp_port, 2000);
+             EXPECT_EQ(c.udp_port, 2001);
+             EXPECT_EQ(c.proxy_port, 0);
+         }},
+        {"ports at the ends of the range", "tcp_port:65535\nudp_port:1\nproxy_port:1080\n",
+         [](const ClientConfig& c) {
+             EXPECT_EQ(c.tcp_port, 65535);
+             EXPECT_EQ(c.udp_port, 1);
+             EXPECT_EQ(c.proxy_port, 1080);
+         }},
         {"no line feed at the end", "cap_height:100", [](const ClientConfig& c) { EXPECT_EQ(c.cap_height, 100); }},
     };
     for (const Case& c : cases) {
@@ -277,6 +290,65 @@ TEST_F(ClientConfigTest, OldAndForeignPasswordForms) {
         EXPECT_EQ(config.proxy_pwd, c.expectedProxyPwd);
         config.pwd.clear();
         config.proxy_pwd.clear();
+    }
+}
+
+TEST_F(ClientConfigTest, AnUnusableKeyFileLeavesTheStoredPasswordsAsTheyAre) {
+    const fs::path key = plat::DataFolder() / "user.key";
+    {
+        ClientConfig config(folder);
+        config.pwd = "alpha";
+        config.proxy_pwd = "beta";
+        ASSERT_TRUE(config.Save());
+    }
+    auto line = [&](const char* prefix) {
+        for (const std::string& l : Lines(ReadConfig()))
+            if (l.rfind(prefix, 0) == 0) return l;
+        return std::string();
+    };
+    ASSERT_EQ(line("pwd:").rfind("pwd:sbx1$", 0), 0u);
+    std::string keyBytes;
+    {
+        std::ifstream in(key, std::ios::binary);
+        keyBytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto restore = [&] {
+        fs::remove(key);
+        std::ofstream(key, std::ios::binary) << keyBytes;
+        fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> breakKey;
+    } cases[] = {
+        {"readable by others", [&] { fs::permissions(key, fs::perms::others_read, fs::perm_options::add); }},
+        {"a symbolic link", [&] {
+             fs::rename(key, key.string() + ".real");
+             fs::create_symlink(key.string() + ".real", key);
+         }},
+        {"damaged", [&] { fs::resize_file(key, keyBytes.size() / 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sealedPwd = line("pwd:"), sealedProxy = line("proxy_pwd:");
+        c.breakKey();
+        {
+            ClientConfig config(folder);
+            EXPECT_EQ(config.pwd, "");
+            EXPECT_EQ(config.proxy_pwd, "");
+            EXPECT_TRUE(config.Save()) << "no new password: nothing to protect";
+            EXPECT_EQ(line("pwd:"), sealedPwd);
+            EXPECT_EQ(line("proxy_pwd:"), sealedProxy);
+            config.pwd = "gamma";
+            EXPECT_FALSE(config.Save()) << "a new password that cannot be protected";
+            EXPECT_EQ(line("pwd:"), sealedPwd);
+            config.pwd.clear();
+        }
+        fs::remove(key.string() + ".real");
+        restore();
+        ClientConfig mended(folder);
+        EXPECT_EQ(mended.pwd, "alpha");
+        EXPECT_EQ(mended.proxy_pwd, "beta");
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -21,19 +23,41 @@ namespace fs = std::filesystem;
 
 const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.ini", "lang_jp.ini", "lang_ko.ini"};
 
-// Texts the meeting core shows; every language file must have them.
-const std::pair<const char*, const char*> kCoreTexts[] = {
-    {"MessageBoxInfo", "LoginFailProErr"},       {"MessageBoxInfo", "LoginFailVerLow"},
-    {"MessageBoxInfo", "LoginFailIDErr"},        {"MessageBoxInfo", "LoginFailOnline"},
-    {"MessageBoxInfo", "LoginFailPWDErr"},       {"MessageBoxInfo", "LoginFailAutoID"},
-    {"MessageBoxInfo", "LoginFailMaxOnline"},    {"MessageBoxInfo", "LgoinFailDefault"},
-    {"MessageBoxInfo", "ErrLoginTimeOut"},       {"MessageBoxInfo", "ErrLoginFailed"},
-    {"MessageBoxInfo", "ErrCreateMeetingFailed"}, {"MessageBoxInfo", "ErrEnterMeetingFailed"},
-    {"wsprintf_set", "OnLine"},                  {"wsprintf_set", "EnterMeeting"},
-    {"wsprintf_set", "UserEnterMeeting"},        {"wsprintf_set", "EnterMeetingSuc"},
-    {"wsprintf_set", "UserLeaveMeeting"},        {"wsprintf_set", "SetMainPlace"},
-    {"wsprintf_set", "SetToAdministrator"},      {"others", "LeaveMeeting"},
-};
+using KeySet = std::set<std::pair<std::string, std::string>>;
+
+// Every text key the program's sources read, found in the sources themselves: GetLangText("section",
+// "key"), GetLangFormat("key") (section "wsprintf_set"), and the keys of message boxes (LangMessageBox,
+// ShowBoxThen, MessageBoxKey), each with its caption key. Tests, benchmarks and fuzz targets are not the
+// program and are not read.
+KeySet KeysReadByTheSources() {
+    const std::regex text(R"re(GetLangText\(\s*"([^"]+)"\s*,\s*"([^"]+)"\s*\))re");
+    const std::regex format(R"re(GetLangFormat\(\s*"([^"]+)"\s*\))re");
+    const std::regex box(R"re((?:LangMessageBox|ShowBoxThen|MessageBoxKey)\(\s*"([^"]+)")re");
+    const std::set<std::string> notProgram = {"tests", "bench", "fuzz", "res", "docs", "scripts", ".git"};
+    KeySet keys;
+    const fs::path top(PARLEVO_SOURCE_DIR);
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        if (it->is_directory()) {
+            const std::string name = path.filename().string();
+            if (it.depth() == 0 && (notProgram.count(name) || name.rfind("build", 0) == 0))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+        std::ifstream in(path, std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(source.begin(), source.end(), text), e; m != e; ++m)
+            keys.emplace((*m)[1], (*m)[2]);
+        for (std::sregex_iterator m(source.begin(), source.end(), format), e; m != e; ++m)
+            keys.emplace("wsprintf_set", (*m)[1]);
+        for (std::sregex_iterator m(source.begin(), source.end(), box), e; m != e; ++m) {
+            keys.emplace("MessageBoxInfo", (*m)[1]);
+            keys.emplace("MessageBoxInfo", std::string((*m)[1]) + "Title");
+        }
+    }
+    return keys;
+}
 
 // Points the resource folder somewhere for one test.
 class ResourceFolder {
@@ -73,6 +97,11 @@ struct Responder {
 
 TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
     ResourceFolder res(fs::path(PARLEVO_SOURCE_DIR) / "res");
+    const KeySet read = KeysReadByTheSources();
+    // The scan itself works: it finds keys of each kind of call.
+    for (const auto& known : {KeySet::value_type{"others", "SendToID"}, {"wsprintf_set", "SetMainPlace"},
+                              {"MessageBoxInfo", "LoginFailPWDErrTitle"}, {"MessageBoxInfo", "ErrLoginTimeOut"}})
+        EXPECT_EQ(read.count(known), 1u) << known.first << "/" << known.second;
     std::set<std::pair<std::string, std::string>> reference;
     for (const char* name : kLanguageFiles) {
         SCOPED_TRACE(name);
@@ -86,17 +115,23 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
                 keys.emplace(section.GetName(), key.GetName());
                 EXPECT_FALSE(key.GetValue().empty()) << section.GetName() << "/" << key.GetName();
                 EXPECT_TRUE(plat::Utf8ToUtf16(key.GetValue()).has_value()) << key.GetName() << " is not UTF-8";
+                // Code pages without a no-break space would send "?" in its place.
+                EXPECT_EQ(key.GetValue().find("\xC2\xA0"), std::string::npos) << key.GetName();
             }
         }
-        for (const auto& [section, key] : kCoreTexts) {
-            EXPECT_FALSE(GetLangText(section, key).empty()) << section << "/" << key;
-            if (std::string(section) == "MessageBoxInfo") {
-                EXPECT_FALSE(GetLangText(section, std::string(key) + "Title").empty()) << key << "Title";
-            }
-        }
+        for (const auto& [section, key] : read) EXPECT_FALSE(GetLangText(section, key).empty()) << section << "/" << key;
         if (reference.empty()) reference = keys;
         EXPECT_EQ(keys, reference) << "every language has the same sections and keys";
     }
+}
+
+TEST(LangText, TextsAfterANameGetASpaceWhereWordsAreWrittenApart) {
+    EXPECT_EQ("Alice" + FollowingName("now holds the main place."), "Alice now holds the main place.");
+    EXPECT_EQ("1003" + FollowingName("(unknown) left."), "1003 (unknown) left.");
+    EXPECT_EQ("1003" + FollowingName("号用户离开了会议。"), "1003号用户离开了会议。");
+    EXPECT_EQ("bob" + FollowingName("님이 회의에 입장했습니다."), "bob님이 회의에 입장했습니다.");
+    EXPECT_EQ("bob" + FollowingName(", welcome"), "bob, welcome");
+    EXPECT_EQ("bob" + FollowingName(""), "bob");
 }
 
 TEST(LangText, LookupsAndMessageBoxes) {

@@ -232,6 +232,50 @@ TEST_F(MeetingClientNet, AConnectionLostWhileLoggingInIsATimeoutAndNothingElse) 
     EXPECT_EQ(nowhere.State(), CMeetingClient::kLoggedOut);
 }
 
+TEST_F(MeetingClientNet, AnUnansweredLoginTimesOutOnTheClockAndMayBeTriedAgain) {
+    // A server that reads the login and never answers.
+    testnet::ScriptedServer silent([](testnet::Conn& conn, testnet::ScriptedServer& server) {
+        conn.Read(24 + 1472);
+        server.HoldUntilReleased();
+    });
+    RecordingClient client{testnet::Loopback(), silent.Port(), 1, &clock_};
+    ASSERT_EQ(client.Login(1001, "secret1", kVersion), 0);
+    ASSERT_TRUE(WaitUntil([&] { return silent.Accepted() == 1; }));
+    EXPECT_EQ(client.Login(1001, "secret1", kVersion), -1);  // still waiting for the answer
+    clock_.Advance(CMeetingClient::kLoginAnswerWaitMs - 1000);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(client.State(), CMeetingClient::kLoggingIn);
+    clock_.Advance(1000);
+    ASSERT_TRUE(client.log.WaitFor("OnLoginTimeout")) << client.log.Joined();
+    EXPECT_EQ(client.State(), CMeetingClient::kLoginFailed);
+    EXPECT_EQ(Count(client, "OnLoginTimeout"), 1);
+    // The way back: a second login is taken.
+    silent.Release();
+    EXPECT_EQ(client.Login(1001, "secret1", kVersion), 0);
+    EXPECT_EQ(client.State(), CMeetingClient::kLoggingIn);
+    client.Shutdown();
+}
+
+TEST_F(MeetingClientNet, ASilentProxyNeitherBlocksTheLoginCallerNorHoldsTheLoginForever) {
+    // A proxy that takes the greeting and never answers; it notes when the client gives up on it.
+    testnet::Guarded<int> closedByClient;
+    testnet::ScriptedServer proxy([&](testnet::Conn& conn) {
+        conn.Read(3);
+        conn.ReadUntilClosed(20000);
+        closedByClient.Update([](int& n) { ++n; });
+    });
+    RecordingClient client{testnet::Loopback(), server_->TcpPort(), server_->UdpPort(), &clock_};
+    client.SetProxy("127.0.0.1", proxy.Port(), "", "");
+    ASSERT_EQ(client.Login(1001, "secret1", kVersion), 0);
+    // Login came back before any of the proxy's waits ran out.
+    EXPECT_EQ(closedByClient.Get(), 0);
+    EXPECT_EQ(client.State(), CMeetingClient::kLoggingIn);
+    clock_.Advance(CMeetingClient::kLoginAnswerWaitMs);
+    ASSERT_TRUE(client.log.WaitFor("OnLoginTimeout")) << client.log.Joined();
+    EXPECT_EQ(closedByClient.WaitFor([](int n) { return n >= 1; }), 1);
+    client.Shutdown();
+}
+
 TEST_F(MeetingClientNet, ADroppedConnectionIsResumedWith1068AndAFinalCloseReportedOnce) {
     RecordingClient& alice = LoggedIn(1001, "secret1", 3);
     RecordingClient& bob = LoggedIn(1002, "pw2");

@@ -234,6 +234,11 @@ public:
         out = it->second;
         return true;
     }
+    // Forgets every meeting the list was fed (a fuzz run feeds it a new one with nearly every input).
+    void ForgetMeetings() {
+        std::lock_guard<std::mutex> g(m_);
+        meetings_.clear();
+    }
     void OnPacket(const uint8_t* record, uint32_t length) override {
         if (length < MeetingHeader::kSize || GetLE32(record) != 1033) return;
         MeetingInfo info = MeetingInfo::Read(record + MeetingHeader::kSize, length - MeetingHeader::kSize);

@@ -426,7 +426,7 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
 
     // Everything the entry led to (the own main-place text coming back from the server, the record being
     // dispatched, lines shown on the UI thread) is done before the recording starts.
-    ASSERT_TRUE(world_.log.WaitFor("view.AddLine alice" + GetLangFormat("SetMainPlace")));
+    ASSERT_TRUE(world_.log.WaitFor("view.AddLine alice " + GetLangFormat("SetMainPlace")));
     { plat::LockGuard dispatched(core.DispatchLock()); }
     ASSERT_TRUE(plat::ui::RunOnUiThread([] {}, true));
     ASSERT_EQ(core.StartRecording("meeting.rec"), 0);
@@ -440,9 +440,9 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_TRUE(world_.log.WaitFor("audio.Stop"));
     EXPECT_FALSE(core.IsVideoSending() || core.IsAudioSending());
     carol.LeaveMeeting(meeting, 1003);
-    ASSERT_TRUE(world_.log.WaitFor("view.AddLine 1003" + GetLangFormat("UserLeaveMeeting")));
+    ASSERT_TRUE(world_.log.WaitFor("view.AddLine 1003 " + GetLangFormat("UserLeaveMeeting")));
     bob.LeaveMeeting(meeting, 1002);
-    ASSERT_TRUE(world_.log.WaitFor("view.AddLine bob" + GetLangText("others", "LeaveMeeting")));
+    ASSERT_TRUE(world_.log.WaitFor("view.AddLine bob " + GetLangText("others", "LeaveMeeting")));
     // The line can show before the parser has written the leave event; the dispatch lock is free once the
     // whole record has been handled.
     { plat::LockGuard dispatched(core.DispatchLock()); }
@@ -456,13 +456,13 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     std::string expected = ExpectedFileHeader(0, 0);
     // The opening list of users; no password reaches the file.
     expected += ExpectedRecord(8, 11014, 0, 1001, kNow, UserRecordBytesFor(1001, "alice"));
-    expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob" + GetLangFormat("EnterMeeting")));
+    expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangFormat("EnterMeeting")));
     expected += ExpectedRecord(8, 11014, 0, 1002, kNow, bobRecord);
-    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003" + GetLangFormat("UserEnterMeeting"));
+    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserEnterMeeting"));
     expected += ExpectedRecord(8, 11014, 0, 1003, kNow, zeros);
-    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003" + GetLangFormat("UserLeaveMeeting"));
+    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserLeaveMeeting"));
     expected += ExpectedRecord(8, 11015, 0, 1003, kNow, zeros);
-    expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob" + GetLangText("others", "LeaveMeeting")));
+    expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangText("others", "LeaveMeeting")));
     expected += ExpectedRecord(8, 11015, 0, 1002, kNow, bobRecord);
     EXPECT_EQ(ReadWholeFile((plat::DataFolder() / "meeting.rec").string()), expected);
 
@@ -546,7 +546,7 @@ TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
     core.SetAdministrator(meeting, 1001, 1001, 1);
     ASSERT_TRUE(world_.log.WaitFor("main.UpdateChairMenus")) << world_.log.Joined();
     EXPECT_TRUE(core.MeetingState().IsChair());
-    const std::string text = "1001" + GetLangFormat("SetToAdministrator");
+    const std::string text = "1001 " + GetLangFormat("SetToAdministrator");
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& e : bob.log.Events())
             if (e.rfind("OnMeetingData 1001 " + m + " 1 ", 0) == 0) return true;
@@ -568,7 +568,25 @@ TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
     EXPECT_EQ(notes[0].wParam, 1002u);
     EXPECT_EQ(std::string(static_cast<const char*>(notes[0].payload.get()), 3), std::string("hi\0", 3));
 
+    // Out of the meeting, the capture's next packet switches it off, and the sending flag follows.
+    ASSERT_TRUE(core.IsAudioSending());
+    core.LeaveMeeting(meeting, 1001);
+    ASSERT_TRUE(WaitUntil([&] { return core.MeetingState().GetMeetingId() == 0; }));
+    const char packet[4] = {};
+    core.OnAudioData(packet, sizeof packet);
+    ASSERT_TRUE(world_.log.WaitFor("audio.Stop")) << world_.log.Joined();
+    EXPECT_FALSE(core.IsAudioSending());
+
     for (const auto& e : world_.log.Events()) EXPECT_EQ(e.find(" !ui"), std::string::npos) << e;
+}
+
+TEST_F(MeetingCoreNet, AMeetingMissingFromTheListDoesNotKeepTheLastMeetingsMode) {
+    CMeetingCore& core = LoggedInCore();
+    MeetingMode = kMeetingModeChairControl;  // what the last meeting was
+    core.OnEnterMeeting(1001, 4242, true);
+    EXPECT_EQ(core.MeetingState().GetMeetingId(), 4242u);
+    EXPECT_EQ(MeetingMode.load(), static_cast<int32_t>(MeetingPlan::New().Mode()));
+    EXPECT_NE(MeetingMode.load(), kMeetingModeChairControl);
 }
 
 }  // namespace

@@ -65,6 +65,17 @@ TEST(MeetingRecorder, RefusedOpensAndClosedRecorderWriteNothing) {
     EXPECT_EQ(recorder.WriteTextW(L"hi"), -1);
     EXPECT_EQ(recorder.AudioCount() + recorder.VideoCount(), 0u);
 
+    // A link or a FIFO under a record's name is refused, the FIFO without blocking.
+    std::ofstream(InData("target.rec")) << "not ours";
+    fs::remove(InData("link.rec"));
+    fs::create_symlink(InData("target.rec"), InData("link.rec"));
+    EXPECT_EQ(recorder.Open("link.rec"), -1);
+    EXPECT_EQ(ReadWholeFile(InData("target.rec")), "not ours");
+    fs::remove(InData("fifo.rec"));
+    ASSERT_EQ(::mkfifo(InData("fifo.rec").c_str(), 0600), 0);
+    EXPECT_EQ(recorder.Open("fifo.rec"), -1);
+    EXPECT_TRUE(recorder.IsStopped());
+
     // A second open while a file is open is refused and leaves the first file recording.
     ASSERT_EQ(recorder.Open("first.rec"), 0);
     EXPECT_EQ(recorder.Open("second.rec"), -1);

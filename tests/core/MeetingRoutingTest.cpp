@@ -879,6 +879,9 @@ TEST_F(MeetingMedia, TwoClientsInOneMeetingExchangeEverySubType) {
     }));
     ASSERT_TRUE(core_->EnterMeeting(meeting, kOwn, ""));
     ASSERT_TRUE(WaitUntil([&] { return core_->MeetingState().GetMeetingId() == meeting; }));
+    // The fake meeting list here is not fed, so the entry takes a new plan's mode; the meeting was
+    // created under chairman control, as the meeting dialogs then record.
+    MeetingMode = kMeetingModeChairControl;
     const std::string m = std::to_string(meeting);
 
     RecordingClient bob(testnet::Loopback(), server_->TcpPort(), server_->UdpPort(), &clock_);

@@ -56,9 +56,11 @@ private:
 class NotingMeetingList : public MeetingListener {
 public:
     NotingMeetingList(RecordingClient& c, const char* name) : client_(c), name_(name) {}
-    void OnPacket(const uint8_t* record, uint32_t) override {
+    void OnPacket(const uint8_t* record, uint32_t length) override {
         client_.Note(name_, uint32_t{record[0]} | uint32_t{record[1]} << 8);
+        lengths.push_back(length);
     }
+    std::vector<uint32_t> lengths;
 
 private:
     RecordingClient& client_;
@@ -320,8 +322,6 @@ TEST_F(DispatchTest, MeetingRecordsThatDoNotFitAreDropped) {
     };
     Bytes longer = ok;
     SetU32(longer, 24, 4);  // claims more than arrived
-    Bytes shorter = ok;
-    SetU32(shorter, 24, 2);  // claims less than arrived
     Bytes huge = MeetRec(100, 5, 7, 0, 1, Bytes(31992 - 28 + 1, 0));
     Bytes wrap = ok;
     SetU32(wrap, 24, 0xFFFFFFFF);
@@ -329,12 +329,29 @@ TEST_F(DispatchTest, MeetingRecordsThatDoNotFitAreDropped) {
         {"header cut", Bytes(ok.begin(), ok.begin() + 27)},
         {"empty", Bytes{}},
         {"payload length beyond the record", longer},
-        {"payload length short of the record", shorter},
         {"payload length wrapping", wrap},
         {"31,993 bytes", huge},
     };
     for (const Case& c : cases) EXPECT_EQ(Meeting(c.rec, false), Lines{}) << c.what;
     EXPECT_EQ(Meeting(MeetRec(100, 5, 7, 0, 1, Bytes(31992 - 28, 0))).size(), 1u);
+}
+
+TEST_F(DispatchTest, PaddedMeetingRecordsAreReadUpToTheirPayloadLength) {
+    // A server that pads its records to a fixed size: the payload length rules, the padding is not read.
+    AttachAll();
+    Bytes data = MeetRec(100, 5, 7, 0, 5, {1, 2});
+    data.insert(data.end(), 30, 0xEE);
+    EXPECT_EQ(Meeting(data), (Lines{"OnMeetingData 5 7 5 0102"}));
+    Bytes created = MeetRec(1002, 5, 7, 0, 0, {0});
+    created.insert(created.end(), 100, 0xEE);
+    EXPECT_EQ(Meeting(created), (Lines{"meeting-list 1002", "OnCreateMeeting 5 7"}));
+    EXPECT_EQ(meetingList.lengths, (std::vector<uint32_t>{28 + 1}));
+    // Padded up to the largest record still fits; a payload length beyond what arrived still does not.
+    Bytes full = MeetRec(100, 5, 7, 0, 5, {7});
+    full.resize(31992, 0xEE);
+    EXPECT_EQ(Meeting(full), (Lines{"OnMeetingData 5 7 5 07"}));
+    SetU32(data, 24, static_cast<uint32_t>(data.size()) - 28 + 1);
+    EXPECT_EQ(Meeting(data, false), Lines{});
 }
 
 TEST_F(DispatchTest, MeetingBuildersKeepTheirLimitsAndPriorities) {

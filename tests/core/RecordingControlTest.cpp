@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "fixtures/FileSizeLimit.h"
 #include "meeting/MeetingGlobals.h"
 #include "meeting/MeetingRecorder.h"
 #include "meeting/MeetingState.h"
@@ -38,6 +40,7 @@ public:
         calls.push_back("tool" + std::to_string(type) + ":" + std::to_string(length));
     }
     void RunReplayStopped() override { calls.push_back("stopped"); }
+    void RecordingFailed(int error) override { calls.push_back("failed " + std::to_string(error)); }
 };
 
 class RecordingControlTest : public ::testing::Test {
@@ -54,6 +57,31 @@ protected:
     FakeHost host;
     RecordingControl control{recorder, state, host};
 };
+
+TEST_F(RecordingControlTest, AFullDiskEndsTheRecordingAtItsLastWholeRecord) {
+    ASSERT_EQ(control.StartRecording("full.rec"), 0);
+    const std::string payload(1000, 'v');  // 1024 bytes with the record's header
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(recorder.WriteVideo(7, payload.data(), payload.size()), 0);
+    {
+        // The disk fills up half way through the sixth record.
+        FileSizeLimit full(16 + 5 * 1024 + 512);
+        ASSERT_TRUE(full.ok());
+        EXPECT_EQ(recorder.WriteVideo(7, payload.data(), payload.size()), 0);
+        EXPECT_EQ(recorder.WriteVideo(7, payload.data(), payload.size()), -1);
+    }
+    EXPECT_TRUE(recorder.IsStopped());
+    EXPECT_EQ(MediaMode.load(), kMediaModeLive);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"failed " + std::to_string(EFBIG)}));
+    EXPECT_EQ(recorder.WriteVideo(7, payload.data(), payload.size()), -1) << "no records after the stop";
+
+    // Every whole record stays readable, and the header counts them.
+    const std::string file = ReadWholeFile((plat::DataFolder() / "full.rec").string());
+    EXPECT_EQ(file.size(), 16u + 5 * 1024);
+    EXPECT_EQ(file.substr(0, 16), ExpectedFileHeader(0, 5));
+    const auto records = ParseRecordFile(file);
+    ASSERT_EQ(records.size(), 5u);
+    for (const auto& r : records) EXPECT_EQ(r.payload, payload);
+}
 
 TEST_F(RecordingControlTest, StartWritesOpeningEventsAndStopReturnsToLive) {
     FakeSmallVideo w30(30), w12(12);

@@ -59,7 +59,7 @@ TEST(Socks5, GreetingOffersLoginOnlyWithAUserAndAHost) {
         const char* user;
         Bytes greeting;
     };
-    for (const Case& c : {Case{"proxy", "bob", {5, 2, 2, 0}}, Case{"proxy", "", {5, 2, 2, 0}},
+    for (const Case& c : {Case{"proxy", "bob", {5, 2, 2, 0}}, Case{"proxy", "", {5, 1, 0}},
                           Case{"proxy", nullptr, {5, 1, 0}}, Case{"", "bob", {5, 1, 0}}}) {
         socks5::ProxySettings p;
         p.Set(true, c.host, 1080, c.user, "pw");

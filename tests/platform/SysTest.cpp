@@ -1,12 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "fixtures/FileSizeLimit.h"
 #include "sys/Clock.h"
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
@@ -91,6 +94,25 @@ TEST(TimerThread, CallbackMayKillItsOwnTimer) {
     EXPECT_EQ(ticks.load(), 3);
     EXPECT_FALSE(timers.Kill(id));
     EXPECT_EQ(timers.SetPeriodic(0, [](uint32_t) {}), 0u);
+}
+
+TEST(TimerThread, KillingPendingTimersLeavesTheThreadServingOthers) {
+    // The timer thread sleeps towards the earliest deadline; killing that timer wakes it while the
+    // deadline it slept on is gone (AddressSanitizer catches any read of it).
+    auto& timers = plat::TimerThread::Instance();
+    for (int round = 0; round < 20; ++round) {
+        uint32_t pending = timers.SetPeriodic(60000, [](uint32_t) {});
+        ASSERT_NE(pending, 0u);
+        std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(timers.Kill(pending));
+    }
+    std::atomic<int> ticks{0};
+    plat::Event ticked(true, false);
+    uint32_t live = timers.SetPeriodic(2, [&](uint32_t) {
+        if (++ticks == 2) ticked.Set();
+    });
+    EXPECT_TRUE(ticked.Wait(5000));
+    EXPECT_TRUE(timers.Kill(live));
 }
 
 TEST(TimerThread, KillFromAnotherThreadWaitsForARunningCallback) {
@@ -240,6 +262,32 @@ TEST(Paths, AppendingMakesTheFilePrivateAndRefusesSymlinks) {
     std::filesystem::create_symlink(elsewhere, link);
     EXPECT_FALSE(plat::AppendPrivateFile(link, "x"));
     EXPECT_EQ(std::filesystem::file_size(elsewhere), 0u);
+}
+
+TEST(Paths, AFullDiskLeavesNoTornEntryAndFifosAreRefusedWithoutBlocking) {
+    auto dir = plat::DataFolder() / "full";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "notes.txt";
+    ASSERT_TRUE(plat::AppendPrivateFile(file, std::string(100, 'a')));
+    {
+        FileSizeLimit full(150);
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(plat::AppendPrivateFile(file, std::string(100, 'b')));
+    }
+    std::string text;
+    ASSERT_TRUE(plat::ReadRegularFile(file, &text));
+    EXPECT_EQ(text, std::string(100, 'a'));
+
+    // A FIFO under one of our names: neither an open for writing nor one for reading waits for a peer.
+    const auto fifo = dir / "client.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(plat::AppendPrivateFile(fifo, "x"));
+    EXPECT_EQ(plat::OpenPrivateFile(fifo, O_WRONLY | O_CREAT | O_TRUNC), -1);
+    EXPECT_FALSE(plat::ReadRegularFile(fifo, &text));
+    EXPECT_EQ(text, std::string(100, 'a'));
+    EXPECT_FALSE(plat::ReadRegularFile(dir / "missing", &text));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace
