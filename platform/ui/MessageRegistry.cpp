@@ -27,8 +27,9 @@ enum class Placement { Ui, Loop, Direct };
 struct TargetRec {
     Placement placement = Placement::Ui;
     std::shared_ptr<MessageLoop> loop;
-    // The handlers have a lock of their own, so that delivering a message does not contend with posting.
-    std::mutex handlersLock;
+    // The handlers have a lock of their own, so that delivering a message does not contend with posting;
+    // on a cache line of its own, away from the record's reference count that posting threads touch.
+    alignas(64) std::mutex handlersLock;
     std::map<uint32_t, std::shared_ptr<MessageHandler>> handlers;
     std::shared_ptr<FallbackHandler> fallback;
     std::map<uintptr_t, std::shared_ptr<TimerState>> timers;  // under the registry lock
