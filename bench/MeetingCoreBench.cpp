@@ -1,5 +1,7 @@
-// The meeting core's playout mixer over eight participants and its routing cost per received packet.
+// The meeting core's playout mixer over eight participants (beside plain SSE2 saturating adds) and its
+// routing cost per received packet.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -90,6 +92,27 @@ void BM_MixEightBlocks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 8);
 }
 BENCHMARK(BM_MixEightBlocks);
+
+// Baseline for the row above: the same blocks added with SSE2 16-bit saturating adds, written out here.
+void BM_MixEightBlocksSaturatingBaseline(benchmark::State& state) {
+    std::vector<std::vector<int16_t>> blocks(8, std::vector<int16_t>(AudioMixer::kBlockSamples));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        std::fill(blocks[i].begin(), blocks[i].end(), int16_t(5000 * i));
+    alignas(16) int16_t mix[AudioMixer::kBlockSamples];
+    for (auto _ : state) {
+        std::fill(std::begin(mix), std::end(mix), int16_t{0});
+        for (const auto& b : blocks) {
+            for (size_t i = 0; i < AudioMixer::kBlockSamples; i += 8) {
+                const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(mix + i));
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+                _mm_store_si128(reinterpret_cast<__m128i*>(mix + i), _mm_adds_epi16(a, c));
+            }
+        }
+        benchmark::DoNotOptimize(mix);
+    }
+    state.SetItemsProcessed(state.iterations() * 8);
+}
+BENCHMARK(BM_MixEightBlocksSaturatingBaseline);
 
 // The whole playout refill of the core with eight windows (lock, walk, level, mix, main place, write).
 void BM_PlayoutMixEightParticipants(benchmark::State& state) {

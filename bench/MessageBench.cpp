@@ -1,13 +1,16 @@
-// Messages from a worker thread to the UI thread: post-to-handler throughput and latency, the send round
-// trip, and the timed send of an owned 320x240 RGB32 frame (the video window's path). The UI thread is
-// the wxWidgets main loop when a display is available ("wx" rows), and the headless pump in any case
-// ("headless" rows).
+// Messages from a worker thread to the UI thread: post-to-handler throughput (by the wall clock, beside a
+// plain condition-variable hand-off in the same run) and latency, the send round trip, and the timed send
+// of an owned 320x240 RGB32 frame (the video window's path). The UI thread is the wxWidgets main loop when
+// a display is available ("wx" rows), and the headless pump in any case ("headless" rows).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -55,6 +58,55 @@ void BM_PostThroughput(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(posted));
     DestroyTarget(target);
+}
+
+// Baseline for the row above: the same batches handed to a consumer thread through a mutex, a condition
+// variable and a queue of plain message records (one notify per message, as a post does).
+void BM_PostCvHandOffBaseline(benchmark::State& state) {
+    struct Record {
+        uint32_t msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Record> queue;
+    bool stop = false;
+    std::atomic<uint64_t> handled{0};
+    std::thread consumer([&] {
+        for (;;) {
+            Record r;
+            {
+                std::unique_lock lk(m);
+                cv.wait(lk, [&] { return stop || !queue.empty(); });
+                if (queue.empty()) return;
+                r = queue.front();
+                queue.pop_front();
+            }
+            benchmark::DoNotOptimize(r);
+            handled.fetch_add(1, std::memory_order_release);
+        }
+    });
+    constexpr int kBatch = 1000;
+    uint64_t posted = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            {
+                std::lock_guard lk(m);
+                queue.push_back(Record{kMsg, WPARAM(i), 0});
+            }
+            cv.notify_one();
+        }
+        posted += kBatch;
+        WaitFor(handled, posted);
+    }
+    {
+        std::lock_guard lk(m);
+        stop = true;
+    }
+    cv.notify_one();
+    consumer.join();
+    state.SetItemsProcessed(int64_t(posted));
 }
 
 void BM_PostLatency(benchmark::State& state) {
@@ -117,7 +169,8 @@ int main(int argc, char** argv) {
         wxApp::SetInstance(new wxApp);
         haveWx = wxEntryStart(argc, argv);
     }
-    BENCHMARK(BM_PostThroughput)->Apply(Args);
+    BENCHMARK(BM_PostThroughput)->Apply(Args)->UseRealTime();
+    BENCHMARK(BM_PostCvHandOffBaseline)->UseRealTime();
     BENCHMARK(BM_PostLatency)->Apply(Args)->UseManualTime()->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_SendRoundTrip)->Apply(Args)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_TimedSendOwnedFrame)->Apply(Args)->Unit(benchmark::kMicrosecond);

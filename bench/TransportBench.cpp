@@ -1,6 +1,7 @@
 // Frames per second through the meeting transport over loopback (sending: queue, sender thread, socket;
-// receiving: socket, ring, parser thread, dealer), and the delay a priority-1 frame sees behind a queue of
-// priority-2 video frames, against the same frame queued at priority 2.
+// receiving: socket, ring, parser thread, dealer), each beside a plain socket loop doing the same work in
+// the same run (BM_PlainSendFrames, BM_PlainReceiveFrames), and the delay a priority-1 frame sees behind a
+// queue of priority-2 video frames, against the same frame queued at priority 2.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -54,6 +55,12 @@ public:
 
     std::atomic<bool> reading{true};
     std::atomic<uint64_t> frames{0};
+    // Sleeps until n frames have been read.
+    void WaitForFrames(uint64_t n) {
+        target = n;
+        for (uint64_t f; (f = frames.load()) < n;) frames.wait(f);
+    }
+    std::atomic<uint64_t> target{0};
     std::atomic<bool> markerSeen{false};
     Clock::time_point markerTime;
     Clock::time_point resumeTime;
@@ -112,7 +119,7 @@ private:
                     std::memcpy(&channel, head + 4, 4);
                     bodyLeft = length - 4;
                     headHave = 0;
-                    ++frames;
+                    if (frames.fetch_add(1) + 1 == target.load()) frames.notify_all();
                     if (channel == 2) {
                         markerTime = Clock::now();
                         markerSeen = true;
@@ -129,13 +136,22 @@ private:
     std::thread thread_;
 };
 
+// Counts frames and wakes the benchmark thread (which sleeps rather than spins, so that it takes no CPU
+// from the threads it measures) once the count it waits for is reached.
 class CountingDealer : public IVUDPSocketDealer {
 public:
     int OnFrame(const uint8_t*, uint32_t, uint32_t) override {
-        ++frames;
+        if (frames.fetch_add(1) + 1 == target.load()) {
+            frames.notify_all();
+        }
         return 0;
     }
+    void WaitFor(uint64_t n) {
+        target = n;
+        for (uint64_t f; (f = frames.load()) < n;) frames.wait(f);
+    }
     std::atomic<uint64_t> frames{0};
+    std::atomic<uint64_t> target{0};
 };
 
 constexpr int kBatch = 1000;
@@ -143,6 +159,27 @@ constexpr int kBatch = 1000;
 void Connect(MeetingTransport& t, Peer& peer) {
     t.Create();
     t.Connect(htonl(INADDR_LOOPBACK), peer.Port());
+}
+
+// A plain blocking client socket connected to the peer: the baselines.
+int PlainConnect(Peer& peer) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = peer.Port();
+    ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    return fd;
+}
+
+// The peer's batch of kBatch frames of frameLength bytes each, length words included.
+void FillBatch(Peer& peer, uint32_t frameLength) {
+    const auto body = Body(frameLength, 1);
+    for (int i = 0; i < kBatch; ++i) {
+        const uint8_t word[4] = {uint8_t(frameLength), uint8_t(frameLength >> 8), 0, 0};
+        peer.batch.insert(peer.batch.end(), word, word + 4);
+        peer.batch.insert(peer.batch.end(), body.begin(), body.end());
+    }
 }
 
 void BM_SendFrames(benchmark::State& state) {
@@ -155,7 +192,7 @@ void BM_SendFrames(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) t.SendFrame(body.data(), frameLength, 1);
         expected += kBatch;
-        while (peer.frames < expected) std::this_thread::yield();
+        peer.WaitForFrames(expected);
     }
     state.SetItemsProcessed(static_cast<int64_t>(expected));
     state.SetBytesProcessed(static_cast<int64_t>(expected * (frameLength + 4)));
@@ -166,27 +203,83 @@ BENCHMARK(BM_SendFrames)->Arg(44)->Arg(8000)->UseRealTime();
 void BM_ReceiveFrames(benchmark::State& state) {
     const auto frameLength = static_cast<uint32_t>(state.range(0));
     Peer peer;
-    const auto body = Body(frameLength, 1);
-    for (int i = 0; i < kBatch; ++i) {
-        const uint8_t word[4] = {uint8_t(frameLength), uint8_t(frameLength >> 8), 0, 0};
-        peer.batch.insert(peer.batch.end(), word, word + 4);
-        peer.batch.insert(peer.batch.end(), body.begin(), body.end());
-    }
+    FillBatch(peer, frameLength);
     CountingDealer dealer;
     MeetingTransport t;
     t.SetDealer(&dealer, 0);
     Connect(t, peer);
     uint64_t expected = 0;
     for (auto _ : state) {
-        ++peer.batchesWanted;
         expected += kBatch;
-        while (dealer.frames < expected) std::this_thread::yield();
+        dealer.target = expected;
+        ++peer.batchesWanted;
+        dealer.WaitFor(expected);
     }
     state.SetItemsProcessed(static_cast<int64_t>(expected));
     state.SetBytesProcessed(static_cast<int64_t>(expected * (frameLength + 4)));
     t.Stop();
 }
 BENCHMARK(BM_ReceiveFrames)->Arg(44)->Arg(8000)->UseRealTime();
+
+// Baseline: one blocking send per frame (length word and body in one buffer) on a plain socket.
+void BM_PlainSendFrames(benchmark::State& state) {
+    const auto frameLength = static_cast<uint32_t>(state.range(0));
+    Peer peer;
+    const int fd = PlainConnect(peer);
+    std::vector<uint8_t> frame(4);
+    const uint8_t word[4] = {uint8_t(frameLength), uint8_t(frameLength >> 8), 0, 0};
+    std::memcpy(frame.data(), word, 4);
+    const auto body = Body(frameLength, 1);
+    frame.insert(frame.end(), body.begin(), body.end());
+    uint64_t expected = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            for (size_t done = 0; done < frame.size();) {
+                ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+        }
+        expected += kBatch;
+        peer.WaitForFrames(expected);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(expected));
+    state.SetBytesProcessed(static_cast<int64_t>(expected * (frameLength + 4)));
+    ::close(fd);
+}
+BENCHMARK(BM_PlainSendFrames)->Arg(44)->Arg(8000)->UseRealTime();
+
+// Baseline: a plain recv loop (64 KB reads) walking the length words in place and counting the frames.
+void BM_PlainReceiveFrames(benchmark::State& state) {
+    const auto frameLength = static_cast<uint32_t>(state.range(0));
+    Peer peer;
+    FillBatch(peer, frameLength);
+    const int fd = PlainConnect(peer);
+    std::vector<uint8_t> buf((1 << 16) + 4);
+    size_t have = 0;
+    uint64_t frames = 0, expected = 0;
+    for (auto _ : state) {
+        ++peer.batchesWanted;
+        expected += kBatch;
+        while (frames < expected) {
+            ssize_t n = ::recv(fd, buf.data() + have, buf.size() - have, 0);
+            if (n <= 0) break;
+            have += static_cast<size_t>(n);
+            size_t at = 0;
+            uint32_t length;
+            while (have - at >= 4 && (std::memcpy(&length, buf.data() + at, 4), have - at - 4 >= length)) {
+                at += 4 + length;
+                ++frames;
+            }
+            std::memmove(buf.data(), buf.data() + at, have - at);
+            have -= at;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(expected));
+    state.SetBytesProcessed(static_cast<int64_t>(expected * (frameLength + 4)));
+    ::close(fd);
+}
+BENCHMARK(BM_PlainReceiveFrames)->Arg(44)->Arg(8000)->UseRealTime();
 
 // While the peer does not read, 1,000 video frames of 8,000 bytes (priority 2) fill the socket and the
 // queue; then one 44-byte frame is queued at the priority given, the peer reads again, and the time from

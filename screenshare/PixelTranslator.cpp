@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ServerLog.h"
 
 namespace {
@@ -52,6 +56,151 @@ void TranslateByComponents(const uint8_t* table, const PixelFormat& in, const Pi
     }
 }
 
+// A screen with 8-bit components (maxima of 255) into any true-colour viewer whose maxima fit in 8 bits:
+// each component is scaled with the same rounding as the tables hold, (c * outMax + 127) / 255, computed
+// as ((x + 1 + (x >> 8)) >> 8) (exact for x below 65,535), so the loop needs no look-up.
+uint32_t ScaleFrom255(uint32_t c, uint32_t outMax) {
+    const uint32_t x = c * outMax + 127;
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+template <typename Out, bool Swap>
+Out Finish(uint32_t o) {
+    Out w = static_cast<Out>(o);
+    if constexpr (Swap && sizeof(Out) == 2) w = static_cast<Out>(w << 8 | w >> 8);
+    if constexpr (Swap && sizeof(Out) == 4) w = __builtin_bswap32(w);
+    return w;
+}
+
+#if defined(__SSE2__)
+// Eight pixels at once, each component in a 16-bit lane: the product c * outMax + 128 fits in 16 bits,
+// and its high half after a multiply by 257 is exactly (c * outMax + 127) / 255 for every c and maximum
+// up to 255. Shifts in 16-bit lanes drop the bits above 16, as the casts to 8- and 16-bit pixels do.
+struct Scale888x8 {
+    __m128i inShift[3], outShift[3], outMax[3];
+    // Every maximum 255: the components only move.
+    bool moveOnly;
+    Scale888x8(const PixelFormat& in, const PixelFormat& out)
+        : moveOnly(out.redMax == 255 && out.greenMax == 255 && out.blueMax == 255) {
+        const uint32_t is[3] = {in.redShift, in.greenShift, in.blueShift};
+        const uint32_t os[3] = {out.redShift, out.greenShift, out.blueShift};
+        const uint32_t om[3] = {out.redMax, out.greenMax, out.blueMax};
+        for (int c = 0; c < 3; ++c) {
+            inShift[c] = _mm_cvtsi32_si128(static_cast<int>(is[c]));
+            outShift[c] = _mm_cvtsi32_si128(static_cast<int>(os[c]));
+            outMax[c] = _mm_set1_epi16(static_cast<short>(om[c]));
+        }
+    }
+    // The scaled component c of the eight pixels in a and b.
+    __m128i Component(__m128i a, __m128i b, int c) const {
+        const __m128i byte = _mm_set1_epi32(255);
+        const __m128i comp = _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(a, inShift[c]), byte),
+                                             _mm_and_si128(_mm_srl_epi32(b, inShift[c]), byte));
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(comp, outMax[c]), _mm_set1_epi16(128));
+        return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+    }
+    // Eight 16-bit pixels (the low 16 bits of the full value).
+    __m128i Pixels16(__m128i a, __m128i b) const {
+        __m128i o = _mm_setzero_si128();
+        for (int c = 0; c < 3; ++c) o = _mm_or_si128(o, _mm_sll_epi16(Component(a, b, c), outShift[c]));
+        return o;
+    }
+    // Four 32-bit pixels whose components only move.
+    __m128i Moved32(__m128i v) const {
+        const __m128i byte = _mm_set1_epi32(255);
+        __m128i o = _mm_setzero_si128();
+        for (int c = 0; c < 3; ++c)
+            o = _mm_or_si128(o, _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(v, inShift[c]), byte), outShift[c]));
+        return o;
+    }
+    // Eight 32-bit pixels, in two halves.
+    void Pixels32(__m128i a, __m128i b, __m128i* lo, __m128i* hi) const {
+        if (moveOnly) {
+            *lo = Moved32(a);
+            *hi = Moved32(b);
+            return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        *lo = *hi = zero;
+        for (int c = 0; c < 3; ++c) {
+            const __m128i q = Component(a, b, c);
+            *lo = _mm_or_si128(*lo, _mm_sll_epi32(_mm_unpacklo_epi16(q, zero), outShift[c]));
+            *hi = _mm_or_si128(*hi, _mm_sll_epi32(_mm_unpackhi_epi16(q, zero), outShift[c]));
+        }
+    }
+};
+
+inline __m128i Swap32(__m128i o) {
+    const __m128i mid = _mm_set1_epi32(0x00FF0000);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(o, 24), _mm_srli_epi32(o, 24)),
+                        _mm_or_si128(_mm_and_si128(_mm_slli_epi32(o, 8), mid),
+                                     _mm_and_si128(_mm_srli_epi32(o, 8), _mm_srli_epi32(mid, 8))));
+}
+
+template <typename Out, bool Swap>
+int TranslateRow888Sse2(const Scale888x8& scale, const uint8_t* p, uint8_t* d, int width) {
+    auto in = [p](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(x) * 4)); };
+    int x = 0;
+    if constexpr (sizeof(Out) == 4) {
+        for (; x + 8 <= width; x += 8) {
+            __m128i lo, hi;
+            scale.Pixels32(in(x), in(x + 4), &lo, &hi);
+            if constexpr (Swap) {
+                lo = Swap32(lo);
+                hi = Swap32(hi);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4 + 16), hi);
+        }
+    } else if constexpr (sizeof(Out) == 2) {
+        for (; x + 8 <= width; x += 8) {
+            __m128i o = scale.Pixels16(in(x), in(x + 4));
+            if constexpr (Swap) o = _mm_or_si128(_mm_slli_epi16(o, 8), _mm_srli_epi16(o, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 2), o);
+        }
+    } else {
+        const __m128i low = _mm_set1_epi16(0xFF);
+        for (; x + 16 <= width; x += 16) {
+            const __m128i a = _mm_and_si128(scale.Pixels16(in(x), in(x + 4)), low);
+            const __m128i b = _mm_and_si128(scale.Pixels16(in(x + 8), in(x + 12)), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(a, b));
+        }
+    }
+    return x;
+}
+#endif
+
+template <typename Out, bool Swap>
+void TranslateFrom888(const uint8_t*, const PixelFormat& in, const PixelFormat& out, const uint8_t* source,
+                      uint8_t* dest, size_t sourceStride, int width, int height) {
+    const uint32_t rs = in.redShift, gs = in.greenShift, bs = in.blueShift;
+    const uint32_t rm = out.redMax, gm = out.greenMax, bm = out.blueMax;
+    const uint32_t ors = out.redShift, ogs = out.greenShift, obs = out.blueShift;
+#if defined(__SSE2__)
+    const Scale888x8 scale(in, out);
+#endif
+    for (int y = 0; y < height; ++y, source += sourceStride, dest += size_t(width) * sizeof(Out)) {
+        int x = 0;
+#if defined(__SSE2__)
+        x = TranslateRow888Sse2<Out, Swap>(scale, source, dest, width);
+#endif
+        for (; x < width; ++x) {
+            const uint32_t v = Load<uint32_t>(source + size_t(x) * 4);
+            const uint32_t o = ScaleFrom255((v >> rs) & 255, rm) << ors | ScaleFrom255((v >> gs) & 255, gm) << ogs |
+                               ScaleFrom255((v >> bs) & 255, bm) << obs;
+            Store<Out>(dest + size_t(x) * sizeof(Out), Finish<Out, Swap>(o));
+        }
+    }
+}
+
+bool Is888Screen(const PixelFormat& in) {
+    return in.trueColour && in.bitsPerPixel == 32 && in.redMax == 255 && in.greenMax == 255 && in.blueMax == 255;
+}
+
+bool FitsEightBits(const PixelFormat& out) {
+    return out.trueColour && out.redMax <= 255 && out.greenMax <= 255 && out.blueMax <= 255;
+}
+
 void CopyPixels(const uint8_t*, const PixelFormat&, const PixelFormat& out, const uint8_t* source, uint8_t* dest,
                 size_t sourceStride, int width, int height) {
     const size_t rowBytes = size_t(width) * (out.bitsPerPixel / 8);
@@ -59,6 +208,11 @@ void CopyPixels(const uint8_t*, const PixelFormat&, const PixelFormat& out, cons
 }
 
 int DepthIndex(int bitsPerPixel) { return bitsPerPixel == 8 ? 0 : bitsPerPixel == 16 ? 1 : 2; }
+
+constexpr std::array<PixelTranslator::TranslateFn, 3> kFrom888 = {
+    TranslateFrom888<uint8_t, false>, TranslateFrom888<uint16_t, false>, TranslateFrom888<uint32_t, false>};
+constexpr std::array<PixelTranslator::TranslateFn, 3> kFrom888Swapped = {
+    TranslateFrom888<uint8_t, true>, TranslateFrom888<uint16_t, true>, TranslateFrom888<uint32_t, true>};
 
 template <typename In>
 constexpr std::array<PixelTranslator::TranslateFn, 3> kByTable = {
@@ -190,6 +344,13 @@ bool PixelTranslator::SetTranslateFunction() {
         return true;
     }
     SCR_LOG(9, kModule, "triple LUT used");
+    if (Is888Screen(local_) && FitsEightBits(translated_)) {
+        // The component tables of this pair are computed in the loop instead of looked up.
+        table_.clear();
+        translate_ = MatchesHostByteOrder(translated_) || translated_.bitsPerPixel == 8 ? kFrom888[out]
+                                                                                          : kFrom888Swapped[out];
+        return true;
+    }
     const size_t entries = size_t(local_.redMax) + local_.greenMax + local_.blueMax + 3;
     if (!AllocateTable(entries * (translated_.bitsPerPixel / 8))) return false;
     BuildComponentTables();

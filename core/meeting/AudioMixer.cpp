@@ -1,5 +1,4 @@
 #include "meeting/AudioMixer.h"
 
-void AudioMixer::Add(int16_t* into, const int16_t* from, size_t count) {
-    for (size_t i = 0; i < count; ++i) into[i] = Clamp(int32_t{into[i]} + int32_t{from[i]});
-}
+// Add is inline: the mixer calls it once per participant per block, and the call would cost as much as
+// the adds.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "ui/MessageLoop.h"
 
 MeetingTransport::MeetingTransport(plat::Clock* clock)
@@ -31,10 +32,8 @@ void MeetingTransport::SetDealer(IVUDPSocketDealer* dealer, uint32_t context) {
 
 int MeetingTransport::SendFrame(const void* body, uint32_t length, int32_t priority) {
     if (length < FrameParser::kMinFrame || length > kMaxFrame) return -1;
-    SendQueue::Block block(new uint8_t[length + 4]);
-    const uint8_t word[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                             static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-    std::memcpy(block.get(), word, 4);
+    SendQueue::Block block = blocks_.Get(length + 4);
+    PutLE32(block.get(), length);
     std::memcpy(block.get() + 4, body, length);
     return static_cast<int>(queue_.Push(std::move(block), length + 4, priority));
 }
@@ -46,9 +45,9 @@ void MeetingTransport::StopParser() {
 
 void MeetingTransport::ResetReceive() { parser_.Reset(); }
 
-int MeetingTransport::NextFrame(uint8_t* buffer) {
+int MeetingTransport::NextFrame(const uint8_t** frame) {
     if (stop_) return 0;
-    int n = parser_.Next(buffer);
+    int n = parser_.Take(frame);
     if (n == FrameParser::kBadLength) {
         // The stream cannot be followed any more: drop the connection (a reconnect follows).
         DropConnection(EPROTO);
@@ -58,15 +57,26 @@ int MeetingTransport::NextFrame(uint8_t* buffer) {
 }
 
 void MeetingTransport::ParserThread() {
-    std::vector<uint8_t> buffer(kMaxFrame);
     while (!stop_) {
-        int n = NextFrame(buffer.data());
+        const uint8_t* frame = nullptr;
+        int n = NextFrame(&frame);
         if (n > 0) {
-            DeliverFrame(buffer.data(), static_cast<uint32_t>(n));
+            DeliverFrame(frame, static_cast<uint32_t>(n));
+            if (receiveHeld_.load(std::memory_order_relaxed) && ring_.Count() <= kHighWaterBytes) roomFreed_.Set();
             continue;
         }
+        if (receiveHeld_.load(std::memory_order_relaxed)) roomFreed_.Set();
         dataArrived_.Wait(100);
     }
+}
+
+bool MeetingTransport::WaitForReceiveRoom(uint32_t timeoutMs) {
+    if (ring_.Count() <= kHighWaterBytes) return true;
+    receiveHeld_ = true;
+    // Checked again once the flag is up, so that a parser that drained meanwhile is not waited for.
+    bool room = ring_.Count() <= kHighWaterBytes || (roomFreed_.Wait(timeoutMs), ring_.Count() <= kHighWaterBytes);
+    receiveHeld_ = false;
+    return room;
 }
 
 void MeetingTransport::SenderThread() {
@@ -75,7 +85,7 @@ void MeetingTransport::SenderThread() {
     while (running_ && queue_.WaitPop(&block, &length)) {
         // A frame the socket refuses (no connection, reconnecting, error) is dropped.
         Send(block.get(), static_cast<int>(length));
-        block.reset();
+        blocks_.Put(std::move(block), length);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "net/FrameParser.h"
 #include "net/IVUDPSocketDealer.h"
 #include "base/LoopBuffer.h"
+#include "net/SendBlockPool.h"
 #include "net/SendQueue.h"
 #include "net/TCPClient.h"
 #include "sys/Sync.h"
@@ -16,7 +17,9 @@
 class MeetingTransport : public CTCPClient {
 public:
     static constexpr uint32_t kMaxFrame = FrameParser::kMaxFrame;
-    static constexpr int32_t kRingBytes = 20480;
+    static constexpr int32_t kRingBytes = 256 * 1024;
+    // While the receive ring holds more than this, the receive thread reads nothing more.
+    static constexpr int32_t kHighWaterBytes = 4 * 1024 * 1024;
 
     // Starts the parser and sender threads at once. clock paces reconnect attempts.
     explicit MeetingTransport(plat::Clock* clock = nullptr);
@@ -38,6 +41,9 @@ public:
 
     size_t QueuedFrames() const { return queue_.Count(); }
     uint32_t QueuedBytes() const { return queue_.TotalBytes(); }
+    // Received bytes not yet taken by the parser, and the storage the receive ring holds for them.
+    int32_t ReceiveBacklog() const { return ring_.Count(); }
+    int32_t ReceiveRingCapacity() const { return ring_.Capacity(); }
 
     int OnData(const uint8_t* data, int length) override;
     int OnConnected() override;
@@ -48,8 +54,9 @@ public:
     int OnReconnecting(int attempt) override;
 
 protected:
-    // Next whole frame into buffer: its length, or 0 when none (parser thread).
-    int NextFrame(uint8_t* buffer);
+    // Next whole frame, in place (valid until the next call): its length, or 0 when none (parser thread).
+    int NextFrame(const uint8_t** frame);
+    bool WaitForReceiveRoom(uint32_t timeoutMs) override;
 
 private:
     void ParserThread();
@@ -63,6 +70,10 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{true};
     plat::Event dataArrived_{false, false};
+    // Set by the parser when it has taken bytes while the receive thread waits for room.
+    std::atomic<bool> receiveHeld_{false};
+    plat::Event roomFreed_{false, false};
+    SendBlockPool blocks_;
     plat::Thread parserThread_;
     plat::Thread senderThread_;
 };

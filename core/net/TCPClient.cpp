@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "net/Socket.h"
 #include "ui/MessageLoop.h"
@@ -22,6 +23,7 @@ int CTCPClient::OnClosed() { return 0; }
 int CTCPClient::OnError(int) { return 0; }
 int CTCPClient::OnReconnected() { return 0; }
 int CTCPClient::OnReconnecting(int) { return 0; }
+bool CTCPClient::WaitForReceiveRoom(uint32_t) { return true; }
 
 bool CTCPClient::HasSocket() const {
     std::lock_guard<std::mutex> g(socketLock_);
@@ -197,14 +199,17 @@ void CTCPClient::ReceiveThread() {
     }
     if (reconnecting_.load() < 1) OnConnected();
 
-    uint8_t buffer[kReceiveChunk];
+    std::vector<uint8_t> buffer(kReceiveChunk);
     for (;;) {
         int error = 0;
         while (running_) {
+            while (running_ && dropCode_ == 0 && !WaitForReceiveRoom(kRoomPollMs)) {
+            }
+            if (!running_) break;
             size_t got = 0;
-            error = net::ReceiveSome(CurrentSocket(), buffer, sizeof buffer, net::kNoTimeout, &got);
+            error = net::ReceiveSome(CurrentSocket(), buffer.data(), buffer.size(), net::kNoTimeout, &got);
             if (error != 0 || got == 0) break;
-            OnData(buffer, static_cast<int>(got));
+            OnData(buffer.data(), static_cast<int>(got));
         }
         if (stopping_) return EndQuietly();
         if (int dropped = dropCode_.exchange(0); dropped != 0) error = dropped;

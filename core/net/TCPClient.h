@@ -23,7 +23,9 @@ int SocketCleanup();
 class CTCPClient {
 public:
     // Bytes handed to OnData at most per call.
-    static constexpr int kReceiveChunk = 8192;
+    static constexpr int kReceiveChunk = 64 * 1024;
+    // How often a receive thread held back by WaitForReceiveRoom looks at its stop flag.
+    static constexpr uint32_t kRoomPollMs = 50;
     // How long a connect (to the server or the proxy) may take.
     static constexpr int kConnectWaitMs = 30000;
     static constexpr uint32_t kRetryDelayMs = 1000;
@@ -65,6 +67,9 @@ protected:
     // Breaks the current connection as if the peer had (on any thread): the receive thread reports
     // OnError(code) and the reconnect procedure follows. Does nothing while a reconnect is under way.
     void DropConnection(int code);
+    // Asked on the receive thread before every read: false holds the read back (the peer is then slowed
+    // by TCP flow control) and the question is asked again. May wait up to timeoutMs for room itself.
+    virtual bool WaitForReceiveRoom(uint32_t timeoutMs);
 
 private:
     void ReceiveThread();

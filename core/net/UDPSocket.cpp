@@ -197,6 +197,11 @@ void CUDPSocket::ReceiveThread() {
         Datagram d;
         if (!Accept(buffer, n, from, fromPort, &d)) continue;
         std::lock_guard<std::mutex> g(queueLock_);
+        // A delivery thread that cannot keep up loses the oldest datagrams, never memory without bound.
+        if (queue_.size() >= kMaxQueued) {
+            queue_.pop_front();
+            ++dropped_;
+        }
         queue_.push_back(std::move(d));
         queued_.notify_one();
     }

@@ -23,6 +23,8 @@ public:
     static constexpr int kModeRelay = 1;
     // SetProxy's answer when an association already exists (it is kept).
     static constexpr int kRelayKept = 3;
+    // Datagrams waiting for the delivery thread at most; beyond it the oldest is dropped (and counted).
+    static constexpr size_t kMaxQueued = 1024;
 
     // A subscriber: data, length, sender address and port (network order). Non-zero stops the walk.
     using Handler = std::function<int(const uint8_t*, int, uint32_t, uint16_t)>;
@@ -65,6 +67,8 @@ public:
     bool IsOpen() const;
     // Datagrams received and not yet taken by the delivery thread.
     size_t Queued();
+    // Datagrams dropped because the delivery queue was full.
+    uint64_t Dropped() const { return dropped_.load(); }
     int Mode() const { return mode_; }
     uint16_t LocalPort() const;  // network order
     bool HasRelay() const;
@@ -103,6 +107,7 @@ private:
     std::mutex queueLock_;
     std::condition_variable queued_;
     std::deque<Datagram> queue_;
+    std::atomic<uint64_t> dropped_{0};
 
     std::mutex subscriberLock_;
     std::vector<std::pair<int, Handler>> subscribers_;

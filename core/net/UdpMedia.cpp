@@ -2,25 +2,22 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "net/Socket.h"
 
 void UdpMediaHeader::Write(uint8_t* out) const {
-    out[0] = static_cast<uint8_t>(type);
-    out[1] = static_cast<uint8_t>(type >> 8);
-    out[2] = static_cast<uint8_t>(meeting);
-    out[3] = static_cast<uint8_t>(meeting >> 8);
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(user >> (8 * i));
-    out[8] = static_cast<uint8_t>(length);
-    out[9] = static_cast<uint8_t>(length >> 8);
+    PutLE16(out, type);
+    PutLE16(out + 2, meeting);
+    PutLE32(out + 4, user);
+    PutLE16(out + 8, length);
 }
 
 bool UdpMediaHeader::Read(const uint8_t* datagram, size_t length, UdpMediaHeader* header) {
     if (length < kSize) return false;
-    header->type = static_cast<uint16_t>(datagram[0] | datagram[1] << 8);
-    header->meeting = static_cast<uint16_t>(datagram[2] | datagram[3] << 8);
-    header->user = uint32_t{datagram[4]} | uint32_t{datagram[5]} << 8 | uint32_t{datagram[6]} << 16 |
-                   uint32_t{datagram[7]} << 24;
-    header->length = static_cast<uint16_t>(datagram[8] | datagram[9] << 8);
+    header->type = GetLE16(datagram);
+    header->meeting = GetLE16(datagram + 2);
+    header->user = GetLE32(datagram + 4);
+    header->length = GetLE16(datagram + 8);
     return header->length <= length - kSize;
 }
 

@@ -21,6 +21,8 @@ CMeetingClient::CMeetingClient(uint32_t serverAddress, uint16_t tcpPort, uint16_
       clock_(clock ? clock : &plat::SteadyClock::Instance()),
       transport_(new MeetingTransport(clock)) {
     media_.SetServer(serverAddress, udpPort);
+    // Media is taken from the server's UDP port only (through a relay: datagrams naming it).
+    udp_.RestrictSenders(serverAddress, plat::net::HostToNet16(udpPort));
     transport_->SetDealer(this, 0);
 }
 
@@ -51,6 +53,7 @@ int CMeetingClient::SetServer(uint32_t address, uint16_t port) {
     if (address != 0) serverAddress_ = address;
     if (port != 0) tcpPort_ = port;
     media_.SetServer(serverAddress_, udpPort_);
+    udp_.RestrictSenders(serverAddress_, plat::net::HostToNet16(udpPort_));
     return 0;
 }
 

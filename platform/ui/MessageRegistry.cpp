@@ -27,9 +27,15 @@ enum class Placement { Ui, Loop, Direct };
 struct TargetRec {
     Placement placement = Placement::Ui;
     std::shared_ptr<MessageLoop> loop;
+    // The handlers have a lock of their own, so that delivering a message does not contend with posting;
+    // on a cache line of its own, away from the record's reference count that posting threads touch.
+    alignas(64) std::mutex handlersLock;
     std::map<uint32_t, std::shared_ptr<MessageHandler>> handlers;
     std::shared_ptr<FallbackHandler> fallback;
-    std::map<uintptr_t, std::shared_ptr<TimerState>> timers;
+    std::map<uintptr_t, std::shared_ptr<TimerState>> timers;  // under the registry lock
+    // A call first counts itself in `running`, then checks `alive`; Remove clears `alive`, then waits for
+    // `running`: either the call sees the target gone, or Remove sees the call (both sequentially consistent).
+    std::atomic<bool> alive{true};
     std::atomic<int> running{0};  // handler calls in progress, on any thread
 };
 
@@ -68,6 +74,7 @@ public:
             rec = std::move(it->second);
             targets_.erase(it);
         }
+        rec->alive = false;
         // Timer callbacks take the registry lock, so they are stopped outside it.
         std::map<uintptr_t, std::shared_ptr<TimerState>> timers;
         {
@@ -81,6 +88,15 @@ public:
         if (rec->running.load() > own) {
             WaitWithMessages([&] { return rec->running.load() <= own; }, kInfinite);
         }
+        // Messages still queued hold the record: the handlers (and what they captured) go now, as when
+        // the record itself went. A handler running up this thread's stack holds its own reference.
+        std::map<uint32_t, std::shared_ptr<MessageHandler>> handlers;
+        std::shared_ptr<FallbackHandler> fallback;
+        {
+            std::lock_guard hl(rec->handlersLock);
+            handlers.swap(rec->handlers);
+            fallback.swap(rec->fallback);
+        }
         return true;
     }
 
@@ -90,6 +106,17 @@ public:
         auto it = targets_.find(h.value);
         if (it == targets_.end()) return false;
         f(*it->second);
+        return true;
+    }
+
+    // As Update, under the target's handler lock instead of the registry lock.
+    template <class F>
+    bool UpdateHandlers(Hwnd h, F&& f) {
+        auto rec = Find(h);
+        if (!rec) return false;
+        std::lock_guard hl(rec->handlersLock);
+        if (!rec->alive) return false;
+        f(*rec);
         return true;
     }
 
@@ -104,31 +131,38 @@ public:
     // Runs the handler of a message on the calling thread, if the target still exists (*found tells).
     LRESULT Dispatch(Hwnd h, const Message& message, bool* found = nullptr) {
         if (found) *found = false;
-        std::shared_ptr<TargetRec> rec;
+        auto rec = Find(h);
+        return rec ? Dispatch(*rec, message, found) : 0;
+    }
+
+    // The same for a target found earlier (a posted message carries its record).
+    static LRESULT Dispatch(TargetRec& rec, const Message& message, bool* found = nullptr) {
+        if (found) *found = false;
+        ++rec.running;  // before the check, so that Remove sees every call that found the target alive
+        struct RunningScope {
+            TargetRec& rec;
+            bool pushed = false;
+            explicit RunningScope(TargetRec& r) : rec(r) {}
+            ~RunningScope() {
+                if (pushed) dispatching.pop_back();
+                --rec.running;
+            }
+        } running(rec);
+        if (!rec.alive) return 0;
         std::shared_ptr<MessageHandler> handler;
         std::shared_ptr<FallbackHandler> fallback;
         {
-            std::lock_guard lk(m_);
-            auto it = targets_.find(h.value);
-            if (it == targets_.end()) return 0;
-            rec = it->second;
-            auto hit = rec->handlers.find(message.msg);
-            if (hit != rec->handlers.end()) {
+            std::lock_guard hl(rec.handlersLock);
+            auto hit = rec.handlers.find(message.msg);
+            if (hit != rec.handlers.end()) {
                 handler = hit->second;
             } else {
-                fallback = rec->fallback;
+                fallback = rec.fallback;
             }
-            ++rec->running;  // under the lock, so that Remove sees every call that found the target
         }
         if (found) *found = true;
-        struct RunningScope {
-            TargetRec& rec;
-            explicit RunningScope(TargetRec& r) : rec(r) { dispatching.push_back(&rec); }
-            ~RunningScope() {
-                dispatching.pop_back();
-                --rec.running;
-            }
-        } running(*rec);
+        dispatching.push_back(&rec);
+        running.pushed = true;
         struct SentScope {
             bool saved;
             explicit SentScope(bool sent) : saved(inSend) { inSend = sent; }
@@ -175,10 +209,10 @@ bool PostTo(Hwnd target, const Message& message, Payload payload) {
         return true;
     }
     if (!loop) return false;
-    return loop->Post([target, message, payload = std::move(payload)] {
+    return loop->Post([rec = std::move(rec), message, payload = std::move(payload)] {
         Message m = message;
         m.payload = payload ? &payload : nullptr;
-        Registry::Instance().Dispatch(target, m);
+        Registry::Dispatch(*rec, m);
     });
 }
 
@@ -249,7 +283,7 @@ bool DestroyTarget(Hwnd target) { return Registry::Instance().Remove(target); }
 bool IsTarget(Hwnd target) { return Registry::Instance().Find(target) != nullptr; }
 
 bool SetHandler(Hwnd target, uint32_t msg, MessageHandler handler) {
-    return Registry::Instance().Update(target, [&](TargetRec& rec) {
+    return Registry::Instance().UpdateHandlers(target, [&](TargetRec& rec) {
         if (handler) {
             rec.handlers[msg] = std::make_shared<MessageHandler>(std::move(handler));
         } else {
@@ -259,7 +293,7 @@ bool SetHandler(Hwnd target, uint32_t msg, MessageHandler handler) {
 }
 
 bool SetFallbackHandler(Hwnd target, FallbackHandler handler) {
-    return Registry::Instance().Update(target, [&](TargetRec& rec) {
+    return Registry::Instance().UpdateHandlers(target, [&](TargetRec& rec) {
         rec.fallback = handler ? std::make_shared<FallbackHandler>(std::move(handler)) : nullptr;
     });
 }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -205,10 +206,21 @@ void ConfServer::Queue(ConnId conn, Bytes bytes, TrafficEvent event) {
     auto it = clients_.find(conn);
     if (it == clients_.end()) return;
     Client& c = it->second;
+    if (c.closeNow) return;
+    if (c.out.size() + c.heldBytes + bytes.size() > options_.maxQueuedBytes) {
+        Log("connection " + std::to_string(conn) + " dropped: " + std::to_string(c.out.size() + c.heldBytes) +
+            " bytes wait for it");
+        c.out.clear();
+        c.held.clear();
+        c.heldBytes = 0;
+        c.closeNow = true;
+        return;
+    }
     if (c.delayMs == 0 && c.held.empty()) {
         c.out.insert(c.out.end(), bytes.begin(), bytes.end());
         traffic_.Add(std::move(event));
     } else {
+        c.heldBytes += bytes.size();
         c.held.push_back({clock_.NowMs() + c.delayMs, std::move(bytes), std::move(event)});
     }
 }
@@ -218,6 +230,7 @@ void ConfServer::ReleaseHeld() {
     for (auto& [id, c] : clients_) {
         while (!c.held.empty() && Until(c.held.front().due, now) <= 0) {
             Held& h = c.held.front();
+            c.heldBytes -= h.bytes.size();
             c.out.insert(c.out.end(), h.bytes.begin(), h.bytes.end());
             traffic_.Add(std::move(h.event));
             c.held.pop_front();
@@ -225,10 +238,32 @@ void ConfServer::ReleaseHeld() {
     }
 }
 
+void ConfServer::CloseIdle() {
+    if (options_.idleTimeoutMs == 0) return;
+    const uint32_t now = clock_.NowMs();
+    for (auto& [id, c] : clients_) {
+        if (!c.closeNow && now - c.lastHeardMs >= options_.idleTimeoutMs) {
+            Log("connection " + std::to_string(id) + " timed out");
+            c.closeNow = true;
+        }
+    }
+}
+
 int ConfServer::PollTimeout() const {
     constexpr int32_t kCheckMs = 50;  // also how often a moved manual clock is noticed without Wake
+    constexpr int32_t kIdleCheckMs = 1000;
     int32_t timeout = engine_->HasDetachedSessions() ? kCheckMs : -1;
     const uint32_t now = clock_.NowMs();
+    if (acceptResting_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(acceptRestUntil_ -
+                                                                                std::chrono::steady_clock::now());
+        const int32_t wait = static_cast<int32_t>(std::clamp<int64_t>(left.count() + 1, 0, kCheckMs));
+        timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    }
+    if (options_.idleTimeoutMs != 0 && !clients_.empty()) {
+        const int32_t wait = std::min<int32_t>(kIdleCheckMs, static_cast<int32_t>(options_.idleTimeoutMs));
+        timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    }
     for (const auto& [id, c] : clients_) {
         if (c.held.empty()) continue;
         const int32_t wait = std::max<int32_t>(0, std::min(Until(c.held.front().due, now), kCheckMs));
@@ -241,10 +276,15 @@ void ConfServer::Run() {
     std::vector<pollfd> fds;
     std::vector<ConnId> ids;
     while (running_) {
+        ++turns_;
         int timeout;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            fds.assign({{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {udpFd_, POLLIN, 0}});
+            // A listener resting after a failed accept is not polled: its pending connection would
+            // wake the loop at once, over and over.
+            if (acceptResting_ && std::chrono::steady_clock::now() >= acceptRestUntil_) acceptResting_ = false;
+            fds.assign({{wakeFd_, POLLIN, 0}, {listenFd_, static_cast<short>(acceptResting_ ? 0 : POLLIN), 0},
+                        {udpFd_, POLLIN, 0}});
             ids.clear();
             for (const auto& [id, c] : clients_) {
                 fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
@@ -267,6 +307,7 @@ void ConfServer::Run() {
             }
         }
         ReleaseHeld();
+        CloseIdle();
         engine_->Tick();
         for (auto& [id, c] : clients_) {
             if (!c.closeNow) FlushClient(c);
@@ -284,11 +325,25 @@ void ConfServer::AcceptAll() {
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
         const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                Log(std::string("accept: ") + std::strerror(errno) + "; resting");
+                acceptResting_ = true;
+                acceptRestUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acceptBackoffMs);
+            }
+            return;
+        }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A peer that vanished without a close is found by keep-alive probes (after about 90 s).
+        int idle = 60, interval = 10, count = 3;
+        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
         const ConnId id = nextConn_++;
         clients_[id].fd = fd;
+        clients_[id].lastHeardMs = clock_.NowMs();
         engine_->OnAccepted(id, peer.sin_addr.s_addr);
         Log("connection " + std::to_string(id) + " accepted");
     }
@@ -315,10 +370,13 @@ void ConfServer::ReadUdp() {
 }
 
 void ConfServer::ReadClient(ConnId conn, Client& c) {
+    // A few reads per turn, so that a flooding peer cannot keep the thread from the others.
+    constexpr int kReadsPerTurn = 16;
     uint8_t buffer[65536];
-    while (!c.closeNow) {
+    for (int reads = 0; !c.closeNow && reads < kReadsPerTurn; ++reads) {
         const ssize_t n = recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
+            c.lastHeardMs = clock_.NowMs();
             engine_->OnBytes(conn, buffer, static_cast<size_t>(n));
         } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             Log("connection " + std::to_string(conn) + " closed by the client");

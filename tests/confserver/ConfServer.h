@@ -27,6 +27,14 @@ struct ServerOptions {
     uint16_t udpPort = 0;
     bool verbose = false;  // log lines to stderr
     plat::Clock* clock = nullptr;  // for delays and resume time-outs; the steady clock when null
+    // A connection whose bytes waiting to be sent (held ones included) would pass this is dropped: a peer
+    // that does not read, or floods others that do not, is never buffered without bound.
+    size_t maxQueuedBytes = 8u << 20;
+    // A connection that has sent nothing for this long is closed (0: never). A peer that vanished without
+    // a close is also found by TCP keep-alive probes.
+    uint32_t idleTimeoutMs = 10u * 60u * 1000u;
+    // After a failed accept for want of descriptors or memory, the listener rests this long.
+    uint32_t acceptBackoffMs = 100;
 };
 
 class ConfServer : private EngineOutput {
@@ -61,6 +69,8 @@ public:
     ConnId ConnOfUser(uint32_t user) const;
     uint32_t UserOfConn(ConnId conn) const;
     size_t OpenConnections() const;
+    // How many times the server thread has gone round its loop (a busy loop shows here).
+    uint64_t LoopTurns() const { return turns_.load(); }
     const TrafficLog& Traffic() const { return traffic_; }
 
 private:
@@ -73,7 +83,9 @@ private:
         int fd = -1;
         Bytes out;
         std::deque<Held> held;
+        size_t heldBytes = 0;
         uint32_t delayMs = 0;
+        uint32_t lastHeardMs = 0;
         bool closeNow = false;
     };
 
@@ -91,6 +103,7 @@ private:
     void FlushClient(Client& c);
     void CloseClient(ConnId conn);
     void ReleaseHeld();
+    void CloseIdle();
     int PollTimeout() const;
 
     ServerOptions options_;
@@ -100,12 +113,16 @@ private:
     std::unique_ptr<ConfEngine> engine_;
     std::map<ConnId, Client> clients_;
     ConnId nextConn_ = 1;
+    // The rest after a failed accept runs on the steady clock: it is about the system, not the test's time.
+    bool acceptResting_ = false;
+    std::chrono::steady_clock::time_point acceptRestUntil_;
     int listenFd_ = -1;
     int udpFd_ = -1;
     int wakeFd_ = -1;
     uint16_t tcpPort_ = 0;
     uint16_t udpPort_ = 0;
     std::atomic<bool> running_{false};
+    std::atomic<uint64_t> turns_{0};
     std::thread thread_;
 };
 

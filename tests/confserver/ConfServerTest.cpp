@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <memory>
 
 #include "ConfServer.h"
@@ -52,12 +58,13 @@ std::string Text(const Bytes& b, size_t offset, size_t size) {
 
 class ConfServerTest : public ::testing::Test {
 protected:
-    void StartServer(EngineOptions engine = {}) {
+    void StartServer(EngineOptions engine = {}, const std::function<void(ServerOptions&)>& adjust = {}) {
         ServerOptions options;
         std::string error;
         ASSERT_TRUE(UsersFile::Parse(kUsers, &options.users, &error)) << error;
         options.engine = engine;
         options.clock = &clock_;
+        if (adjust) adjust(options);
         server_ = std::make_unique<ConfServer>(std::move(options));
         ASSERT_TRUE(server_->Start(&error)) << error;
     }
@@ -546,6 +553,74 @@ TEST_F(ConfServerTest, HooksInjectDelayAndRecord) {
     const auto events = traffic.Snapshot();
     EXPECT_EQ(count(events, TrafficEvent::Dir::kFromClient, 2000), 1);
     EXPECT_EQ(count(events, TrafficEvent::Dir::kToClient, 2001), 1);
+}
+
+bool WaitForConnections(const ConfServer& server, size_t n) {
+    for (int i = 0; i < 2500 && server.OpenConnections() != n; ++i) std::this_thread::sleep_for(2ms);
+    return server.OpenConnections() == n;
+}
+
+// A peer that does not read what is sent to it is dropped once its queue passes the bound, instead of
+// being buffered without end.
+TEST_F(ConfServerTest, APeerThatDoesNotReadIsDroppedAtTheQueueBound) {
+    server_.reset();
+    StartServer({}, [](ServerOptions& o) { o.maxQueuedBytes = 1u << 20; });
+    auto alice = LoggedIn(1001, "secret1");
+    const ConnId conn = server_->ConnOfUser(1001);
+    ASSERT_TRUE(WaitForConnections(*server_, 1));
+    Bytes raw(12 + 65536, 0x5A);
+    test::SetU32(raw, 0, 8 + 65536);
+    // Far more than the socket buffers of both ends hold.
+    for (int i = 0; i < 1000 && server_->InjectRaw(conn, raw); ++i) {
+    }
+    EXPECT_TRUE(WaitForConnections(*server_, 0));
+}
+
+// A connection that sends nothing is closed after the idle time-out of the server's clock.
+TEST_F(ConfServerTest, IdleConnectionsTimeOut) {
+    server_.reset();
+    StartServer({}, [](ServerOptions& o) { o.idleTimeoutMs = 5000; });
+    TestClient quiet;
+    ASSERT_TRUE(quiet.Connect(server_->TcpPort()));
+    ASSERT_TRUE(WaitForConnections(*server_, 1));
+    clock_.Advance(4999);
+    server_->Wake();
+    server_->Settle();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(server_->OpenConnections(), 1u);
+    clock_.Advance(1);
+    server_->Wake();
+    EXPECT_TRUE(WaitForConnections(*server_, 0));
+}
+
+// Out of descriptors, a pending connection cannot be accepted: the listener rests instead of waking the
+// server thread over and over, and accepts again once descriptors are free.
+TEST_F(ConfServerTest, RunningOutOfDescriptorsDoesNotSpinAndAcceptingResumes) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(probe + 32);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    close(fillers.back());  // one left: the client's socket takes it, the server's accept finds none
+    fillers.pop_back();
+    TestClient client;
+    const bool connected = client.Connect(server_->TcpPort());
+    std::this_thread::sleep_for(50ms);
+    const uint64_t before = server_->LoopTurns();
+    std::this_thread::sleep_for(500ms);
+    const uint64_t turns = server_->LoopTurns() - before;
+    const size_t openWhileOut = server_->OpenConnections();
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(openWhileOut, 0u);
+    EXPECT_LT(turns, 50u);  // resting 100 ms between tries: a handful, where a spinning loop makes thousands
+    EXPECT_TRUE(WaitForConnections(*server_, 1));
 }
 
 }  // namespace

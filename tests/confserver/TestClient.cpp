@@ -31,14 +31,14 @@ Bytes LoginRecord(uint32_t code, uint32_t user, uint32_t argument, const std::st
 Bytes MeetingRecord(uint32_t code, uint32_t user, uint32_t meeting, uint32_t subType, const Bytes& payload,
                     uint32_t target) {
     const Bytes body = payload.empty() ? Bytes{0} : payload;
-    Bytes r(28, 0);
+    Bytes r(28 + body.size(), 0);
     SetU32(r, 0, code);
     SetU32(r, 4, user);
     SetU32(r, 8, meeting);
     SetU32(r, 12, target);
     SetU32(r, 20, subType);
     SetU32(r, 24, static_cast<uint32_t>(body.size()));
-    r.insert(r.end(), body.begin(), body.end());
+    std::memcpy(r.data() + 28, body.data(), body.size());
     return r;
 }
 
@@ -54,7 +54,7 @@ Bytes MeetingInfo(uint32_t chairman, const std::string& name, const std::string&
 }
 
 Bytes Datagram(uint16_t type, uint16_t meeting, uint32_t user, const Bytes& payload) {
-    Bytes d(10, 0);
+    Bytes d(10 + payload.size(), 0);
     d[0] = static_cast<uint8_t>(type);
     d[1] = static_cast<uint8_t>(type >> 8);
     d[2] = static_cast<uint8_t>(meeting);
@@ -62,7 +62,7 @@ Bytes Datagram(uint16_t type, uint16_t meeting, uint32_t user, const Bytes& payl
     SetU32(d, 4, user);
     d[8] = static_cast<uint8_t>(payload.size());
     d[9] = static_cast<uint8_t>(payload.size() >> 8);
-    d.insert(d.end(), payload.begin(), payload.end());
+    if (!payload.empty()) std::memcpy(d.data() + 10, payload.data(), payload.size());
     return d;
 }
 

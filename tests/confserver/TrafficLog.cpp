@@ -11,7 +11,18 @@ uint32_t TrafficEvent::Code() const {
 void TrafficLog::Add(TrafficEvent event) {
     {
         std::lock_guard<std::mutex> hold(lock_);
+        bytes_ += event.data.size();
         events_.push_back(std::move(event));
+        if (events_.size() > kMaxEvents || bytes_ > kMaxBytes) {
+            // The oldest quarter of the events goes at once, and more while the bytes are above 3/4 of
+            // the bound, so that this happens rarely.
+            const size_t atLeast = events_.size() > kMaxEvents ? events_.size() / 4 : 0;
+            size_t drop = 0, dropped = 0;
+            while (drop < events_.size() && (drop < atLeast || bytes_ - dropped > kMaxBytes / 4 * 3))
+                dropped += events_[drop++].data.size();
+            events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(drop));
+            bytes_ -= dropped;
+        }
     }
     changed_.notify_all();
 }

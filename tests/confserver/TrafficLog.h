@@ -26,8 +26,12 @@ struct TrafficEvent {
     uint32_t Code() const;
 };
 
+// Bounded: past kMaxEvents events or kMaxBytes of data the oldest quarter is forgotten.
 class TrafficLog {
 public:
+    static constexpr size_t kMaxEvents = 200000;
+    static constexpr size_t kMaxBytes = 64u << 20;
+
     using Predicate = std::function<bool(const std::vector<TrafficEvent>&)>;
 
     void Add(TrafficEvent event);
@@ -39,6 +43,7 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     std::vector<TrafficEvent> events_;
+    size_t bytes_ = 0;
 };
 
 }  // namespace confsrv

@@ -169,4 +169,24 @@ TEST(LoopBuffer, OneProducerOneConsumerSeeWholeRunsInOrder) {
     producer.join();
 }
 
+TEST(LoopBuffer, EmptyRunsAreNoOpsAndADrainedRingGivesItsGrowthBack) {
+    CLoopBuffer ring(16);
+    EXPECT_EQ(ring.Write(nullptr, 0), 0);  // no null pointer reaches memcpy, even for no bytes
+    EXPECT_EQ(ring.Write(nullptr, 1), -1);
+    EXPECT_EQ(ring.Count(), 0);
+    auto a = Bytes(100000, 1);
+    ASSERT_EQ(ring.Write(a.data(), 100000), 0);
+    EXPECT_GT(ring.Capacity(), 100000);
+    EXPECT_EQ(ReadN(ring, 99999), std::vector<uint8_t>(a.begin(), a.end() - 1));
+    EXPECT_GT(ring.Capacity(), 100000);  // not yet drained
+    uint8_t rest[4] = {};
+    EXPECT_EQ(ring.ReadSome(rest, 4), 1);
+    EXPECT_EQ(rest[0], a.back());
+    EXPECT_EQ(ring.Capacity(), 16);
+    // The smaller storage works as before.
+    auto b = Bytes(40, 5);
+    ASSERT_EQ(ring.Write(b.data(), 40), 0);
+    EXPECT_EQ(ReadN(ring, 40), b);
+}
+
 }  // namespace

@@ -418,4 +418,16 @@ TEST_F(MeetingClientNet, UdpMediaIsRelayedBetweenTwoClientsAndMetered) {
     EXPECT_GT(bob.GetTcpRecvKbps(), 0);
 }
 
+// Media datagrams are taken from the server's UDP port only: a flood from another local port that looks
+// like meeting data never reaches the core.
+TEST_F(MeetingClientNet, UdpMediaFromAnyOtherSenderIsDropped) {
+    RecordingClient& bob = LoggedIn(1002, "pw2");
+    testnet::UdpPeer stranger;
+    const testnet::Bytes fake = {100, 0, 1, 0, 0x39, 0x30, 0, 0, 2, 0, 'h', 'i'};  // from user 12345
+    for (int i = 0; i < 2000; ++i) stranger.SendTo(fake, testnet::Loopback(), bob.UdpSocket().LocalPort());
+    const std::string line = "OnMeetingData 12345 1 100 " + RecordingClient::Hex(fake.data(), fake.size());
+    EXPECT_FALSE(bob.log.WaitFor(line, 300)) << bob.log.Joined();
+    EXPECT_EQ(bob.UdpSocket().Queued(), 0u);
+}
+
 }  // namespace

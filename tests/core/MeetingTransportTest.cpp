@@ -186,4 +186,63 @@ TEST(MeetingTransport, StopParserDeliversNoFurtherFrame) {
     EXPECT_TRUE(dealer.log.WaitFor("closed", 0));
 }
 
+// A peer that floods the connection (with empty length words, or with whole frames faster than the dealer
+// takes them) holds the receive ring near its high-water mark: the receive thread stops reading and TCP
+// flow control slows the peer. Once drained, the ring gives its storage back.
+TEST(MeetingTransport, FloodsAreHeldAtTheHighWaterMarkAndTheRingShrinksWhenDrained) {
+    constexpr int32_t kBound = 2 * MeetingTransport::kHighWaterBytes;
+    struct Case {
+        const char* name;
+        bool zeroWords;  // else 32 KB frames to a dealer that is held up
+    };
+    for (const Case k : {Case{"zero length words", true}, Case{"frames faster than the dealer", false}}) {
+        constexpr size_t kFloodBytes = 48u << 20;
+        const Bytes last = Frame(2, {4, 2});
+        std::atomic<int> framesSent{0};
+        ScriptedServer server([&](Conn& conn, ScriptedServer& self) {
+            const Bytes frame = Frame(1, Bytes(FrameParser::kMaxFrame - 8, 0x33));
+            const Bytes chunk = k.zeroWords ? Bytes(1 << 20, 0) : [&] {
+                Bytes b;
+                while (b.size() < (1u << 20)) b.insert(b.end(), frame.begin(), frame.end());
+                return b;
+            }();
+            for (size_t sent = 0; sent < kFloodBytes && conn.Write(chunk); sent += chunk.size()) {
+                if (!k.zeroWords) framesSent += static_cast<int>(chunk.size() / frame.size());
+            }
+            conn.Write(last);
+            self.HoldUntilReleased();
+        });
+        std::atomic<bool> gate{k.zeroWords};
+        struct Held : Recorder {
+            std::atomic<bool>* gate;
+            std::atomic<int> count{0};
+            int OnFrame(const uint8_t* frame, uint32_t length, uint32_t context) override {
+                while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (length == FrameParser::kMaxFrame) return ++count, 0;
+                return Recorder::OnFrame(frame, length, context);
+            }
+        } dealer;
+        dealer.gate = &gate;
+        MeetingTransport t;
+        t.SetDealer(&dealer, 0);
+        ASSERT_EQ(t.Create(), 0);
+        ASSERT_EQ(t.Connect(Loopback(), Net(server.Port())), 0);
+        int32_t most = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (dealer.Frames().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+            most = std::max(most, t.ReceiveRingCapacity());
+            if (!k.zeroWords && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300))
+                gate = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(dealer.Frames(), std::vector<Bytes>{Body(last)}) << k.name;
+        EXPECT_LE(most, kBound) << k.name;
+        EXPECT_EQ(dealer.count.load(), framesSent.load()) << k.name;
+        EXPECT_EQ(t.ReceiveBacklog(), 0) << k.name;
+        EXPECT_EQ(t.ReceiveRingCapacity(), MeetingTransport::kRingBytes) << k.name;
+        server.Release();
+        t.Stop();
+    }
+}
+
 }  // namespace

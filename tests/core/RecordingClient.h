@@ -13,6 +13,7 @@
 
 class RecordingClient : public CMeetingClient {
 public:
+    using CMeetingClient::UdpSocket;  // tests send to and look at the media socket
     struct Sent {
         uint32_t channel;
         std::vector<uint8_t> bytes;

@@ -374,4 +374,49 @@ TEST(UdpMedia, MediaAndHelloOnTheWire) {
     EXPECT_EQ(channel.SendUdpMedia(1, 1, static_cast<uint16_t>(tooLong.size()), tooLong.data()), -1);
 }
 
+// A delivery thread that is held up loses the oldest datagrams beyond the queue's bound, counted; the
+// newest are delivered once it goes on.
+TEST(UDPSocket, TheDeliveryQueueIsBoundedAndDropsTheOldest) {
+    CUDPSocket s;
+    std::atomic<bool> gate{false};
+    std::mutex m;
+    std::vector<Bytes> got;
+    s.Subscribe([&](const uint8_t* data, int length, uint32_t, uint16_t) {
+        while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard<std::mutex> g(m);
+        got.emplace_back(data, data + length);
+        return 0;
+    });
+    UdpPeer peer;
+    constexpr int kSent = 3 * static_cast<int>(CUDPSocket::kMaxQueued);
+    for (int i = 0; i < kSent; ++i) {
+        peer.SendTo(Bytes{uint8_t(i), uint8_t(i >> 8)}, Loopback(), Port(s));
+        if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // within socket buffers
+    }
+    for (int i = 0; i < 2000 && s.Queued() + s.Dropped() + 1 < uint64_t(kSent); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A busy machine may lose some of the flood in the kernel; the marker comes after it settled.
+    const Bytes last = {0xEE, 0xEE, 0xEE};
+    for (int i = 0; i < 3; ++i) {
+        peer.SendTo(last, Loopback(), Port(s));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LE(s.Queued(), CUDPSocket::kMaxQueued);
+    EXPECT_GT(s.Dropped(), 0u);
+    gate = true;
+    for (int i = 0; i < 2000; ++i) {
+        {
+            std::lock_guard<std::mutex> g(m);
+            if (!got.empty() && got.back() == last) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    s.Close();
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), last);
+    // The one held in the subscriber, then at most a full queue.
+    EXPECT_LE(got.size(), CUDPSocket::kMaxQueued + 1);
+}
+
 }  // namespace

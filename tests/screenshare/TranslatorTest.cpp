@@ -132,3 +132,49 @@ TEST(PixelTranslator, RefusesUnservableFormatsWithTheirMessages) {
                              "scrEncoder : triple LUT used\r\n", "scrEncoder : no translation required\r\n"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line;
 }
+
+// Every component value of a true-colour screen, in either channel order, into true-colour viewers of each
+// depth, byte order and component size: each pixel is what the format rules give.
+TEST(PixelTranslator, TrueColourScreensIntoEveryTrueColourViewerFormat) {
+    const PixelFormat screens[] = {kLocal32, {32, 24, 0, 1, 255, 255, 255, 0, 8, 16}, kLocal16};
+    const PixelFormat viewers[] = {kRgb565,
+                                   kRgb565BE,
+                                   {16, 15, 0, 1, 31, 31, 31, 10, 5, 0},
+                                   {16, 12, 1, 1, 15, 15, 15, 8, 4, 0},
+                                   kRgb332,
+                                   kBGR233,
+                                   {8, 6, 0, 1, 3, 3, 3, 4, 2, 0},
+                                   kRgb888,
+                                   kBgr888BE,
+                                   {32, 24, 1, 1, 255, 255, 255, 16, 8, 0},
+                                   {32, 18, 0, 1, 63, 63, 63, 12, 6, 0},
+                                   {32, 30, 0, 1, 1023, 1023, 1023, 20, 10, 0}};
+    constexpr int kWidth = 256, kHeight = 3;
+    for (const PixelFormat& screen : screens) {
+        // Row 0 walks red up and green down, row 1 blue, row 2 mixed values.
+        std::vector<uint32_t> values;
+        for (uint32_t i = 0; i < kWidth; ++i) values.push_back(i << 16 | (255 - i) << 8);
+        for (uint32_t i = 0; i < kWidth; ++i) values.push_back(i | (i * 37 & 255) << 16);
+        for (uint32_t i = 0; i < kWidth; ++i) values.push_back(i * 2654435761u & 0xFFFFFF);
+        const int bpp = screen.bitsPerPixel / 8;
+        std::vector<uint8_t> frame;
+        for (uint32_t v : values) {
+            if (bpp == 2) v = (v >> 19 & 31) << 11 | (v >> 10 & 63) << 5 | (v >> 3 & 31);
+            if (screen.redShift == 0 && bpp == 4) v = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+            for (int i = 0; i < bpp; ++i) frame.push_back(uint8_t(v >> (8 * i)));
+        }
+        for (const PixelFormat& viewer : viewers) {
+            PixelTranslator t;
+            ASSERT_TRUE(t.UseLocalFormat(screen, kWidth, kHeight));
+            ASSERT_TRUE(t.UseViewerFormat(viewer)) << FormatName(viewer);
+            const std::vector<uint8_t> out = Convert(t, frame, {0, 0, kWidth, kHeight});
+            std::vector<uint8_t> want;
+            for (size_t i = 0; i < values.size(); ++i) {
+                std::vector<uint8_t> px = ExpectedPixel(LocalPixel(frame, screen, kWidth, int(i % kWidth), int(i / kWidth)),
+                                                        screen, viewer);
+                want.insert(want.end(), px.begin(), px.end());
+            }
+            EXPECT_EQ(out, want) << FormatName(screen) << " -> " << FormatName(viewer);
+        }
+    }
+}
