@@ -222,7 +222,7 @@ private:
     void ShowInfoLine(std::string text);
     void ShowInfoLineW(std::wstring text);
     void Post(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam = 0);
-    // A message the Part's protocol says is sent: sent from the UI thread, so the caller does not wait.
+    // A message the UI expects to be sent (not posted): sent from the UI thread, so the caller does not wait.
     void SendFromUi(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam);
     void ClearIds();
     void StartMedia(uint32_t kind);

@@ -146,7 +146,6 @@ bool CTCPClient::Shutdown() {
         return hadSomething;
     }
     // The thread may be sending to this one from an event (a UI thread that stops the connection).
-    // The thread may be sending to this one from an event (a UI thread that stops the connection).
     plat::ui::JoinWithMessages(receiveThread_);
     CloseSocket();
     reconnecting_ = 0;
