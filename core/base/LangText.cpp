@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "sys/Paths.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 MeetingTransport::MeetingTransport(plat::Clock* clock)
     : CTCPClient(clock), ring_(kRingBytes), parser_(ring_), queue_(&SendQueueBytes) {

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "net/Socket.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 namespace net = plat::net;
 

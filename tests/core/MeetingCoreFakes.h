@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "EventLog.h"
+#include "support/EventLog.h"
 #include "meeting/MeetingCoreParts.h"
 #include "protocol/MeetingRecords.h"
 #include "base/LangText.h"

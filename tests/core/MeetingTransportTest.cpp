@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "EventLog.h"
-#include "NetPeers.h"
+#include "support/EventLog.h"
+#include "support/NetPeers.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "EventLog.h"
-#include "NetPeers.h"
-#include "ui/MessageLoop.h"
-#include "ui/MessageThread.h"
+#include "support/EventLog.h"
+#include "support/NetPeers.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageThread.h"
 
 namespace {
 

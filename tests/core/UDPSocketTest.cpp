@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "NetPeers.h"
+#include "support/NetPeers.h"
 #include "net/UdpMedia.h"
 #include "net/Socket.h"
 

@@ -19,8 +19,8 @@
 #include "ui/DialogTemplate.h"
 #include "ui/DlgItems.h"
 #include "ui/FolderChooser.h"
-#include "ui/MessageBox.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageBox.h"
+#include "msg/MessageLoop.h"
 #include "ui/ModalResponder.h"
 
 namespace {
