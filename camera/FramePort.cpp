@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 #include "HexFrame.h"
 
@@ -50,6 +51,30 @@ std::optional<std::vector<uint8_t>> CFramePort::BuildFrame(FrameOp op, int arg) 
         !ParseHexFrame(*text, bytes) || !Finish(bytes))
         return std::nullopt;
     return bytes;
+}
+
+namespace {
+
+// The frame operation of each camera operation; Count for the presets, which have no frame.
+// clang-format off
+constexpr FrameOp kFrameOfOp[] = {
+    FrameOp::PanLeftStart, FrameOp::PanLeftStop, FrameOp::PanRightStart, FrameOp::PanRightStop,
+    FrameOp::TiltUpStart, FrameOp::TiltUpStop, FrameOp::TiltDownStart, FrameOp::TiltDownStop,
+    FrameOp::Count, FrameOp::Count, FrameOp::AuxCommand,
+    FrameOp::FocusStart, FrameOp::FocusStop, FrameOp::IrisStart, FrameOp::IrisStop, FrameOp::ZoomStart, FrameOp::ZoomStop,
+    FrameOp::AuxSwitch1, FrameOp::AuxSwitch2, FrameOp::AuxSwitch3,
+};
+// clang-format on
+static_assert(std::size(kFrameOfOp) == static_cast<size_t>(CameraOp::AuxSwitch3) + 1);
+
+}  // namespace
+
+bool CFramePort::Run(CameraOp op, int arg) {
+    const FrameOp frame = kFrameOfOp[static_cast<size_t>(op)];
+    if (frame == FrameOp::Count) return true;
+    // Moves and the auxiliary command have one frame, the one for argument 1.
+    const bool fixed = op <= CameraOp::TiltDownStop || op == CameraOp::AuxCommand;
+    return Command(frame, fixed ? 1 : arg);
 }
 
 bool CFramePort::Command(FrameOp op, int arg) {

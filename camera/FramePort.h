@@ -34,26 +34,9 @@ public:
     bool GetBaudRate(int* baud) override;
     // 0 to 63, kept as two decimal digits; stored as "Address" only where that key already exists.
     bool SetAddress(int address) override;
-    bool PanLeftStart() override { return Command(FrameOp::PanLeftStart, 1); }
-    bool PanLeftStop() override { return Command(FrameOp::PanLeftStop, 1); }
-    bool PanRightStart() override { return Command(FrameOp::PanRightStart, 1); }
-    bool PanRightStop() override { return Command(FrameOp::PanRightStop, 1); }
-    bool TiltUpStart() override { return Command(FrameOp::TiltUpStart, 1); }
-    bool TiltUpStop() override { return Command(FrameOp::TiltUpStop, 1); }
-    bool TiltDownStart() override { return Command(FrameOp::TiltDownStart, 1); }
-    bool TiltDownStop() override { return Command(FrameOp::TiltDownStop, 1); }
-    bool SavePreset(int) override { return true; }
-    bool RecallPreset(int) override { return true; }
-    bool AuxCommand(int) override { return Command(FrameOp::AuxCommand, 1); }
-    bool FocusStart(int dir) override { return Command(FrameOp::FocusStart, dir); }
-    bool FocusStop(int dir) override { return Command(FrameOp::FocusStop, dir); }
-    bool IrisStart(int dir) override { return Command(FrameOp::IrisStart, dir); }
-    bool IrisStop(int dir) override { return Command(FrameOp::IrisStop, dir); }
-    bool ZoomStart(int dir) override { return Command(FrameOp::ZoomStart, dir); }
-    bool ZoomStop(int dir) override { return Command(FrameOp::ZoomStop, dir); }
-    bool AuxSwitch1(int on) override { return Command(FrameOp::AuxSwitch1, on); }
-    bool AuxSwitch2(int on) override { return Command(FrameOp::AuxSwitch2, on); }
-    bool AuxSwitch3(int on) override { return Command(FrameOp::AuxSwitch3, on); }
+    // Presets answer true without sending; moves and the auxiliary command send their frame for
+    // argument 1; the lens and switch operations pass their argument on.
+    bool Run(CameraOp op, int arg) override;
 
     const std::string& AddressText() const { return address_; }
     // The bytes an operation sends with the current address: nullopt when it sends nothing (the frame is
