@@ -80,7 +80,7 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     const bool takeRequested = parts_.mainDialog && parts_.mainDialog->TakeMainPlaceOnEntry();
     const bool take = own == chairmanId_ &&
                       (MeetingMode == kMeetingModeAutoOpen ||
-                       (mainPlace == 0 && config_.auto_fixsrc == 1 && takeRequested));
+                       (mainPlace == 0 && autoFixSource_ && takeRequested));
     if (take) {
         Send1046(meeting, own, kMainPlaceKind);
         SetMainVideo(meeting, own, own, 1);

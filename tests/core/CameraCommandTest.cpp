@@ -34,16 +34,13 @@ protected:
         CameraCommandExecutor::Links links;
         links.camera = &camera_;
         links.settingsWindowExists = [this] { return windowExists_.load(); };
-        links.protocolName = [this] {
-            std::lock_guard<std::mutex> g(protocolLock_);
-            return protocol_;
-        };
+        links.protocolName = protocol_;
         links.clock = &clock_;
         exec_ = std::make_unique<CameraCommandExecutor>(std::move(links));
     }
     void SetProtocol(std::string name) {
-        std::lock_guard<std::mutex> g(protocolLock_);
-        protocol_ = std::move(name);
+        protocol_ = name;
+        exec_->SetProtocolName(std::move(name));
     }
     void Run(const std::string& number, uint32_t value = 0) {
         auto r = Record(number, value);
@@ -62,7 +59,6 @@ protected:
     FakeCamera camera_;
     plat::ManualClock clock_{5000};
     std::atomic<bool> windowExists_{true};
-    std::mutex protocolLock_;
     std::string protocol_ = "PELCO-D";
     std::unique_ptr<CameraCommandExecutor> exec_;
 };

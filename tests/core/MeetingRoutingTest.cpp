@@ -27,7 +27,8 @@
 #include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
 #include "meeting/MeetingGlobals.h"
-#include "NetPeers.h"
+#include "support/NetPeers.h"
+#include "support/WaitUntil.h"
 #include "meeting/NoteLog.h"
 #include "RecordTestSupport.h"
 #include "RecordingClient.h"
@@ -35,8 +36,8 @@
 #include "protocol/WireFields.h"
 #include "sys/Paths.h"
 #include "sys/Sync.h"
-#include "ui/MessageThread.h"
-#include "ui/RecordingTarget.h"
+#include "msg/MessageThread.h"
+#include "support/RecordingTarget.h"
 
 namespace {
 
@@ -55,15 +56,6 @@ const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 constexpr char kLanguage[] =
     "[others]\n"
     "SendToID=To:\nName=Name:\nUnAquire=?\nexinfo=--\n";
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 Bytes Floor(uint32_t command, uint32_t user) {
     Bytes b(8);
@@ -110,6 +102,8 @@ struct Sent {
 class CapturingCore final : public CMeetingCore {
 public:
     using CMeetingCore::CMeetingCore;
+    // The protocol layer's threads may call Send until they end: they end before this object's members go.
+    ~CapturingCore() override { Shutdown(); }
     int Send(uint32_t channel, const void* data, uint32_t length, int32_t priority) override {
         {
             std::lock_guard<std::mutex> g(m_);
@@ -238,7 +232,7 @@ TEST_F(MeetingRouting, EachSubTypeReachesItsHandlerOnTheCodesThatAcceptIt) {
     const Bytes text = Text(1033, "hi", 3);
     struct Row {
         uint32_t code, subType, sender;
-        const Bytes& payload;
+        Bytes payload;
         std::vector<std::string> events;
     };
     const std::vector<Row> rows = {
@@ -746,11 +740,13 @@ TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
 
     LogIn();
     config_.udp_sound = 0;
+    core_->ApplySettings();
     EXPECT_EQ(send(), 0);
     const auto tcp = core_->MeetingSent(100, 3);
     ASSERT_EQ(tcp.size(), 1u);
     EXPECT_EQ(tcp[0].Word(24), 44u);
     config_.udp_sound = 1;
+    core_->ApplySettings();
     EXPECT_EQ(send(), 0);
     EXPECT_TRUE(server_->Traffic().WaitFor(
         [](const std::vector<confsrv::TrafficEvent>& events) {
@@ -776,6 +772,7 @@ TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
     // While recording the own voice is also kept for the recording mix.
     Settle();
     config_.udp_sound = 0;
+    core_->ApplySettings();
     MediaMode = kMediaModeRecording;
     EXPECT_EQ(send(), 0);
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"ownVoice.Push 54 user 1001"}));
@@ -946,6 +943,7 @@ TEST_F(MeetingMedia, TwoClientsInOneMeetingExchangeEverySubType) {
     core_->SendCameraCommand(Camera(kOther, "1").data(), 24);
     EXPECT_GE(core_->SendScreenPointer(pointer.data(), 4), 0);
     config_.udp_sound = 0;
+    core_->ApplySettings();
     core_->OnAudioData(reinterpret_cast<const char*>(audio.data()), 44);
     auto bobGot = [&](uint32_t subType) {
         const std::string prefix = "OnMeetingData 1001 " + m + " " + std::to_string(subType) + " ";
@@ -957,6 +955,7 @@ TEST_F(MeetingMedia, TwoClientsInOneMeetingExchangeEverySubType) {
     };
     for (uint32_t subType : {1u, 3u, 8u, 10u, 20u}) EXPECT_TRUE(bobGot(subType)) << subType;
     config_.udp_sound = 1;
+    core_->ApplySettings();
     ASSERT_TRUE(WaitUntil([&] {
         core_->OnAudioData(reinterpret_cast<const char*>(audio.data()), 44);
         return bobGot(100);
