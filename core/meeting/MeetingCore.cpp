@@ -134,20 +134,18 @@ void CMeetingCore::AppendInfoTextW(std::wstring_view text) {
 }
 
 void CMeetingCore::ShowInfoLine(std::string text) {
-    IEdit* view = parts_.infoView;
-    if (!view) return;
-    RunOnUi([view, text = std::move(text)] {
-        if (view->GetLineCount() > kMaxInfoLines) view->Clear();
-        view->AddLine(text);
+    if (!parts_.infoView) return;
+    CallView(&MeetingCoreParts::infoView, [text = std::move(text)](IEdit& view) {
+        if (view.GetLineCount() > kMaxInfoLines) view.Clear();
+        view.AddLine(text);
     });
 }
 
 void CMeetingCore::ShowInfoLineW(std::wstring text) {
-    IEdit* view = parts_.infoView;
-    if (!view) return;
-    RunOnUi([view, text = std::move(text)] {
-        if (view->GetLineCount() > kMaxInfoLines) view->Clear();
-        view->AddLineW(text);
+    if (!parts_.infoView) return;
+    CallView(&MeetingCoreParts::infoView, [text = std::move(text)](IEdit& view) {
+        if (view.GetLineCount() > kMaxInfoLines) view.Clear();
+        view.AddLineW(text);
     });
 }
 

@@ -221,6 +221,22 @@ private:
 
     // Runs fn on the UI thread without waiting for it (at once when there is no UI loop).
     void RunOnUi(std::function<void()> fn);
+    // The one way the core reaches a view from its threads: call(view) queued on the UI thread, the view
+    // found through the core when the call runs (one of the parts, or one the core owns), never a pointer
+    // captured beforehand; skipped when there is none. The core's destructor runs what is still queued
+    // while its views exist.
+    template <class View, class Fn>
+    void CallView(View* MeetingCoreParts::*view, Fn call) {
+        RunOnUi([this, view, call = std::move(call)]() mutable {
+            if (View* target = parts_.*view) call(*target);
+        });
+    }
+    template <class View, class Fn>
+    void CallView(std::unique_ptr<View> CMeetingCore::*view, Fn call) {
+        RunOnUi([this, view, call = std::move(call)]() mutable {
+            if (View* target = (this->*view).get()) call(*target);
+        });
+    }
     // A message box of the language file, shown on the UI thread, then `then` there.
     void ShowBoxThen(const char* key, std::function<void()> then = {});
     // The message view only, on the UI thread.

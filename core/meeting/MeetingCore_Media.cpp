@@ -101,11 +101,9 @@ int CMeetingCore::OnAudioData(const char* data, unsigned length) {
     // source's Stop waits for, so the stop is done on the UI thread, once per start of the capture: once
     // it has stopped, no packet of that run follows, and a later start is stopped again.
     if (audioSource_ && !captureStopPending_.exchange(true)) {
-        AudioCapturePort* source = audioSource_.get();
-        std::atomic<bool>* pending = &captureStopPending_;
-        RunOnUi([source, pending] {
-            source->Stop();
-            *pending = false;
+        RunOnUi([this] {
+            if (audioSource_) audioSource_->Stop();
+            captureStopPending_ = false;
         });
     }
     return 0;
@@ -209,7 +207,7 @@ void CMeetingCore::BeginReplay() {
     MediaMode = kMediaModeReplay;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTARTED, 0);
-    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(true); });
+    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ShowReplayDialog(true); });
 }
 
 void CMeetingCore::EndReplay() {
@@ -217,5 +215,5 @@ void CMeetingCore::EndReplay() {
     MediaMode = kMediaModeLive;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTOPPED, 0);
-    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(false); });
+    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ShowReplayDialog(false); });
 }
