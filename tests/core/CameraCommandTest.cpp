@@ -78,6 +78,7 @@ TEST(CameraCommandRecord, NumberTextStopsAtTheFirstNonDigit) {
     const struct {
         const char* text;
         int number;
+    // clang-format off
     } cases[] = {
         {"3", 3},
         {"24", 24},
@@ -91,6 +92,7 @@ TEST(CameraCommandRecord, NumberTextStopsAtTheFirstNonDigit) {
         {"1 2", 1},
         {"999999999999999", CameraCommand::kMaxNumber + 1},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(CameraCommand::ParseNumber(c.text), c.number) << c.text;
 }
 
@@ -126,6 +128,7 @@ TEST_F(CameraCommandTest, EveryCommandNumberReachesItsOperation) {
         const char* number;
         uint32_t value;
         const char* call;  // nullptr: nothing is called
+    // clang-format off
     } cases[] = {
         {"1", 0, "TiltUpStart()"},   {"2", 0, "TiltUpStop()"},   {"3", 0, "TiltDownStart()"},
         {"4", 0, "TiltDownStop()"},  {"5", 0, "PanLeftStart()"}, {"6", 0, "PanLeftStop()"},
@@ -138,6 +141,7 @@ TEST_F(CameraCommandTest, EveryCommandNumberReachesItsOperation) {
         {"0", 0, nullptr},           {"25", 0, nullptr},         {"99", 0, nullptr},
         {"257", 0, nullptr},         {"abc", 0, nullptr},        {"", 0, nullptr},
     };
+    // clang-format on
     for (const auto& c : cases) {
         camera_.Clear();
         Run(c.number, c.value);

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.ini", "lang_jp.ini", "lang_ko.ini"};
 
 // Texts the meeting core shows; every language file must have them.
+// clang-format off
 const std::pair<const char*, const char*> kCoreTexts[] = {
     {"MessageBoxInfo", "LoginFailProErr"},       {"MessageBoxInfo", "LoginFailVerLow"},
     {"MessageBoxInfo", "LoginFailIDErr"},        {"MessageBoxInfo", "LoginFailOnline"},
@@ -34,6 +35,7 @@ const std::pair<const char*, const char*> kCoreTexts[] = {
     {"wsprintf_set", "UserLeaveMeeting"},        {"wsprintf_set", "SetMainPlace"},
     {"wsprintf_set", "SetToAdministrator"},      {"others", "LeaveMeeting"},
 };
+// clang-format on
 
 // Points the resource folder somewhere for one test.
 class ResourceFolder {

@@ -174,6 +174,7 @@ TEST_F(MeetingClientNet, EachRefusalReasonReachesTheCoreAndARefusedClientMayTryA
         uint32_t version;
         uint32_t reason;
     };
+    // clang-format off
     const Case cases[] = {
         {"version too low", "", 1002, "pw2", ClientLoginDealer::MakeVersionWord("1.5", "pro"),
          kReasonVersionLow},
@@ -182,6 +183,7 @@ TEST_F(MeetingClientNet, EachRefusalReasonReachesTheCoreAndARefusedClientMayTryA
         {"already on line", "", 1001, "secret1", kVersion, kReasonOnline},
         {"unknown name", "nobody", 0, "", kVersion, kReasonAutoId},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RecordingClient& client = NewClient();
         client.SetLoginName(c.name);

@@ -295,6 +295,7 @@ TEST_F(MeetingCoreNet, EachRefusalShowsItsReasonOnTheUiThreadThenExitsThroughThe
         uint32_t version;
         const char* key;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 1002, "pw2", ClientLoginDealer::MakeVersionWord("1.5", "pro"), "LoginFailVerLow"},
         {"", 4242, "pw2", kVersion, "LoginFailIDErr"},
@@ -303,6 +304,7 @@ TEST_F(MeetingCoreNet, EachRefusalShowsItsReasonOnTheUiThreadThenExitsThroughThe
         {"nobody", 0, "", kVersion, "LoginFailAutoID"},
         {"", 1002, "pw2", kVersion, "LoginFailMaxOnline"},
     };
+    // clang-format on
     quietConstruction_ = true;
     for (const Case& c : cases) {
         login_.Clear();

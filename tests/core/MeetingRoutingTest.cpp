@@ -235,6 +235,7 @@ TEST_F(MeetingRouting, EachSubTypeReachesItsHandlerOnTheCodesThatAcceptIt) {
         Bytes payload;
         std::vector<std::string> events;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {100, 1, kOther, text, {"view.AddLine hi"}},
         {100, 2, kOther, tool, {"window1002.Video 12"}},
@@ -276,6 +277,7 @@ TEST_F(MeetingRouting, EachSubTypeReachesItsHandlerOnTheCodesThatAcceptIt) {
         {101, 100, kOther, datagram, {}},
         {101, 102, kOther, tool, {}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE("code " + std::to_string(row.code) + " sub-type " + std::to_string(row.subType) +
                      " from " + std::to_string(row.sender));
@@ -346,6 +348,7 @@ TEST_F(MeetingRouting, FloorCommandsFollowTheMeetingModeTheSenderAndTheNamedUser
         std::vector<RecordingTarget::Record> window;  // posted to user 1002's video window
     };
     using R = RecordingTarget::Record;
+    // clang-format off
     const std::vector<Row> rows = {
         {"page from the main place",
          100,
@@ -434,6 +437,7 @@ TEST_F(MeetingRouting, FloorCommandsFollowTheMeetingModeTheSenderAndTheNamedUser
         {"broadcast end naming the own user", 101, 2, kOther, 6008, kOwn, 8, {}, {}, {}, {}},
         {"lecture page on receipt", 100, 2, kSteering, 6012, 0, 8, {}, {}, {}, {}},
     };
+    // clang-format on
     auto same = [](const std::vector<R>& got, const std::vector<R>& want) {
         if (got.size() != want.size()) return false;
         for (size_t i = 0; i < got.size(); ++i)
@@ -470,6 +474,7 @@ TEST_F(MeetingRouting, CameraCommandsAreCarriedOutOnlyForThoseWhoMaySteerThisCam
         uint32_t code, sender, target;
         bool carried;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"main place, any camera", 100, kSteering, 0, true},
         {"main place, this camera", 100, kSteering, kOwn, true},
@@ -479,6 +484,7 @@ TEST_F(MeetingRouting, CameraCommandsAreCarriedOutOnlyForThoseWhoMaySteerThisCam
         {"code 101, any camera", 101, kSteering, 0, false},
         {"code 101, this camera", 101, kSteering, kOwn, true},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MainUserId = kSteering;
@@ -502,6 +508,7 @@ TEST_F(MeetingRouting, TextsAreShownInTheSendersCodePageAndCutToWhatArrived) {
         uint32_t declared;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"Japanese", 1041, "\x82\xa0", 3, {"view.AddLine \xe3\x81\x82"}},
         {"Korean", 1042, "\xb0\xa1", 3, {"view.AddLine \xea\xb0\x80"}},
@@ -515,6 +522,7 @@ TEST_F(MeetingRouting, TextsAreShownInTheSendersCodePageAndCutToWhatArrived) {
          31956,
          {"view.AddLine " + std::string(31955, 'a')}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settle();
