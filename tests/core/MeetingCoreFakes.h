@@ -17,6 +17,7 @@
 
 #include "support/EventLog.h"
 #include "meeting/MeetingCoreParts.h"
+#include "protocol/ClientMeetingDealer.h"
 #include "protocol/MeetingRecords.h"
 #include "base/LangText.h"
 #include "protocol/WireFields.h"
