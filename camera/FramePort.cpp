@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <iterator>
 
 #include "HexFrame.h"
 
@@ -39,6 +38,7 @@ bool CFramePort::SetAddress(int address) {
 }
 
 std::optional<std::vector<uint8_t>> CFramePort::BuildFrame(FrameOp op, int arg) const {
+    if (static_cast<size_t>(op) >= kFrameOpCount) return std::vector<uint8_t>{};  // presets: nothing to send
     std::optional<std::string> text = FrameText(op, arg == 1);
     if (!text) return std::nullopt;
     std::vector<uint8_t> bytes;
@@ -53,28 +53,10 @@ std::optional<std::vector<uint8_t>> CFramePort::BuildFrame(FrameOp op, int arg) 
     return bytes;
 }
 
-namespace {
-
-// The frame operation of each camera operation; Count for the presets, which have no frame.
-// clang-format off
-constexpr FrameOp kFrameOfOp[] = {
-    FrameOp::PanLeftStart, FrameOp::PanLeftStop, FrameOp::PanRightStart, FrameOp::PanRightStop,
-    FrameOp::TiltUpStart, FrameOp::TiltUpStop, FrameOp::TiltDownStart, FrameOp::TiltDownStop,
-    FrameOp::Count, FrameOp::Count, FrameOp::AuxCommand,
-    FrameOp::FocusStart, FrameOp::FocusStop, FrameOp::IrisStart, FrameOp::IrisStop, FrameOp::ZoomStart, FrameOp::ZoomStop,
-    FrameOp::AuxSwitch1, FrameOp::AuxSwitch2, FrameOp::AuxSwitch3,
-};
-// clang-format on
-static_assert(std::size(kFrameOfOp) == static_cast<size_t>(CameraOp::AuxSwitch3) + 1);
-
-}  // namespace
-
 bool CFramePort::Run(CameraOp op, int arg) {
-    const FrameOp frame = kFrameOfOp[static_cast<size_t>(op)];
-    if (frame == FrameOp::Count) return true;
     // Moves and the auxiliary command have one frame, the one for argument 1.
     const bool fixed = op <= CameraOp::TiltDownStop || op == CameraOp::AuxCommand;
-    return Command(frame, fixed ? 1 : arg);
+    return Command(op, fixed ? 1 : arg);
 }
 
 bool CFramePort::Command(FrameOp op, int arg) {
@@ -83,7 +65,7 @@ bool CFramePort::Command(FrameOp op, int arg) {
     return bytes->empty() || line_.Send(*bytes);
 }
 
-std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op,
                                      bool one) {
     const FrameChoice& row = table[static_cast<size_t>(op)];
     const char* text = one ? row.one : row.other;
@@ -91,7 +73,7 @@ std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size
     return std::string(text);
 }
 
-std::string CodeFrame(const char* format, const FrameCodes (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op,
                       bool one) {
     const FrameCodes& row = table[static_cast<size_t>(op)];
     uint8_t code = one ? row.one : row.other;

@@ -11,14 +11,8 @@
 #include "ProtocolIni.h"
 #include "SerialLine.h"
 
-// The operations that send a frame.
-enum class FrameOp {
-    PanLeftStart, PanLeftStop, PanRightStart, PanRightStop,
-    TiltUpStart, TiltUpStop, TiltDownStart, TiltDownStop,
-    AuxCommand, FocusStart, FocusStop, IrisStart, IrisStop, ZoomStart, ZoomStop,
-    AuxSwitch1, AuxSwitch2, AuxSwitch3,
-    Count
-};
+// The operations that send a frame: the camera operations before the presets.
+using FrameOp = CameraOp;
 
 class CFramePort : public CProtocolBase {
 public:
@@ -34,8 +28,8 @@ public:
     bool GetBaudRate(int* baud) override;
     // 0 to 63, kept as two decimal digits; stored as "Address" only where that key already exists.
     bool SetAddress(int address) override;
-    // Presets answer true without sending; moves and the auxiliary command send their frame for
-    // argument 1; the lens and switch operations pass their argument on.
+    // Moves and the auxiliary command send their frame for argument 1; the lens and switch operations
+    // pass their argument on; presets answer true without sending.
     bool Run(CameraOp op, int arg) override;
 
     const std::string& AddressText() const { return address_; }
@@ -106,7 +100,7 @@ struct FrameChoice {
     const char* one;
     const char* other;
 };
-std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op,
                                      bool one);
 
 // For protocols whose frames differ only in a command code: the codes for argument 1 and for any other
@@ -115,5 +109,5 @@ std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size
 struct FrameCodes {
     uint8_t one, other;
 };
-std::string CodeFrame(const char* format, const FrameCodes (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op,
                       bool one);

@@ -2,17 +2,24 @@
 // Common ground of the protocol objects: the camera operations of ISerialPort as one internal list that
 // each protocol carries out in one function, Run; the facade answers the configuration operations itself,
 // so a protocol object only acknowledges them; objects end through Release.
+#include <cstddef>
+
 #include "tiltrak/ISerialPort.h"
 
-// The camera operations, in the order of the interface's slots. The argument is the preset number, the
-// direction or the switch state where the operation has one, else 0.
+// The camera operations: first those that the frame protocols send a frame for (the rows of their frame
+// tables, in this order), then the presets. The argument is the preset number, the direction or the switch
+// state where the operation has one, else 0.
+// clang-format off
 enum class CameraOp {
     PanLeftStart, PanLeftStop, PanRightStart, PanRightStop,
     TiltUpStart, TiltUpStop, TiltDownStart, TiltDownStop,
-    SavePreset, RecallPreset, AuxCommand,
-    FocusStart, FocusStop, IrisStart, IrisStop, ZoomStart, ZoomStop,
+    AuxCommand, FocusStart, FocusStop, IrisStart, IrisStop, ZoomStart, ZoomStop,
     AuxSwitch1, AuxSwitch2, AuxSwitch3,
+    SavePreset, RecallPreset,
 };
+// clang-format on
+// The rows of a frame table: every operation before the presets.
+inline constexpr size_t kFrameOpCount = static_cast<size_t>(CameraOp::SavePreset);
 
 // Every camera operation of the interface, handed to Run.
 class CCameraOperations : public ISerialPort {
