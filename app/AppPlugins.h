@@ -10,9 +10,9 @@
 
 #include "ports/MediaPorts.h"
 #include "ports/ParticipantVideoPort.h"
-#include "ui/MessageRegistry.h"  // before the ports, which use its handles
+#include "msg/MessageRegistry.h"  // before the ports, which use its handles
 #include "ports/UiPorts.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 class wxWindow;
 class CMeetingCore;

@@ -7,7 +7,7 @@
 
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CParlevoApp);
 

@@ -19,7 +19,7 @@
 #include "meeting/MeetingCore.h"
 #include "net/SendQueue.h"
 #include "sys/Paths.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 #include "ui/WxPump.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "protocol/CoreMessages.h"
 #include "net/SendQueue.h"
 #include "sys/Paths.h"
-#include "ui/MessageLoop.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageBox.h"
 #include "ui/WxPump.h"
 
 #ifndef PARLEVO_DIRECTORY_HOST

@@ -9,7 +9,7 @@
 
 #include "AppPlugins.h"
 #include "controls/DialogI.h"
-#include "ui/MessageRegistry.h"  // before the ports, which use its handles
+#include "msg/MessageRegistry.h"  // before the ports, which use its handles
 #include "ports/UiPorts.h"
 
 class CDIBMenu;

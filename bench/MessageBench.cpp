@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "ui/MessageLoop.h"
-#include "ui/MessageRegistry.h"
-#include "ui/MessageThread.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageRegistry.h"
+#include "msg/MessageThread.h"
 #include "ui/WxPump.h"
 
 namespace {

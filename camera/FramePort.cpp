@@ -38,6 +38,7 @@ bool CFramePort::SetAddress(int address) {
 }
 
 std::optional<std::vector<uint8_t>> CFramePort::BuildFrame(FrameOp op, int arg) const {
+    if (static_cast<size_t>(op) >= kFrameOpCount) return std::vector<uint8_t>{};  // presets: nothing to send
     std::optional<std::string> text = FrameText(op, arg == 1);
     if (!text) return std::nullopt;
     std::vector<uint8_t> bytes;
@@ -52,13 +53,19 @@ std::optional<std::vector<uint8_t>> CFramePort::BuildFrame(FrameOp op, int arg) 
     return bytes;
 }
 
+bool CFramePort::Run(CameraOp op, int arg) {
+    // Moves and the auxiliary command have one frame, the one for argument 1.
+    const bool fixed = op <= CameraOp::TiltDownStop || op == CameraOp::AuxCommand;
+    return Command(op, fixed ? 1 : arg);
+}
+
 bool CFramePort::Command(FrameOp op, int arg) {
     std::optional<std::vector<uint8_t>> bytes = BuildFrame(op, arg);
     if (!bytes) return false;
     return bytes->empty() || line_.Send(*bytes);
 }
 
-std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op,
                                      bool one) {
     const FrameChoice& row = table[static_cast<size_t>(op)];
     const char* text = one ? row.one : row.other;
@@ -66,7 +73,7 @@ std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size
     return std::string(text);
 }
 
-std::string CodeFrame(const char* format, const FrameCodes (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op,
                       bool one) {
     const FrameCodes& row = table[static_cast<size_t>(op)];
     uint8_t code = one ? row.one : row.other;

@@ -11,14 +11,8 @@
 #include "ProtocolIni.h"
 #include "SerialLine.h"
 
-// The operations that send a frame.
-enum class FrameOp {
-    PanLeftStart, PanLeftStop, PanRightStart, PanRightStop,
-    TiltUpStart, TiltUpStop, TiltDownStart, TiltDownStop,
-    AuxCommand, FocusStart, FocusStop, IrisStart, IrisStop, ZoomStart, ZoomStop,
-    AuxSwitch1, AuxSwitch2, AuxSwitch3,
-    Count
-};
+// The operations that send a frame: the camera operations before the presets.
+using FrameOp = CameraOp;
 
 class CFramePort : public CProtocolBase {
 public:
@@ -34,26 +28,9 @@ public:
     bool GetBaudRate(int* baud) override;
     // 0 to 63, kept as two decimal digits; stored as "Address" only where that key already exists.
     bool SetAddress(int address) override;
-    bool PanLeftStart() override { return Command(FrameOp::PanLeftStart, 1); }
-    bool PanLeftStop() override { return Command(FrameOp::PanLeftStop, 1); }
-    bool PanRightStart() override { return Command(FrameOp::PanRightStart, 1); }
-    bool PanRightStop() override { return Command(FrameOp::PanRightStop, 1); }
-    bool TiltUpStart() override { return Command(FrameOp::TiltUpStart, 1); }
-    bool TiltUpStop() override { return Command(FrameOp::TiltUpStop, 1); }
-    bool TiltDownStart() override { return Command(FrameOp::TiltDownStart, 1); }
-    bool TiltDownStop() override { return Command(FrameOp::TiltDownStop, 1); }
-    bool SavePreset(int) override { return true; }
-    bool RecallPreset(int) override { return true; }
-    bool AuxCommand(int) override { return Command(FrameOp::AuxCommand, 1); }
-    bool FocusStart(int dir) override { return Command(FrameOp::FocusStart, dir); }
-    bool FocusStop(int dir) override { return Command(FrameOp::FocusStop, dir); }
-    bool IrisStart(int dir) override { return Command(FrameOp::IrisStart, dir); }
-    bool IrisStop(int dir) override { return Command(FrameOp::IrisStop, dir); }
-    bool ZoomStart(int dir) override { return Command(FrameOp::ZoomStart, dir); }
-    bool ZoomStop(int dir) override { return Command(FrameOp::ZoomStop, dir); }
-    bool AuxSwitch1(int on) override { return Command(FrameOp::AuxSwitch1, on); }
-    bool AuxSwitch2(int on) override { return Command(FrameOp::AuxSwitch2, on); }
-    bool AuxSwitch3(int on) override { return Command(FrameOp::AuxSwitch3, on); }
+    // Moves and the auxiliary command send their frame for argument 1; the lens and switch operations
+    // pass their argument on; presets answer true without sending.
+    bool Run(CameraOp op, int arg) override;
 
     const std::string& AddressText() const { return address_; }
     // The bytes an operation sends with the current address: nullopt when it sends nothing (the frame is
@@ -123,7 +100,7 @@ struct FrameChoice {
     const char* one;
     const char* other;
 };
-std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op,
                                      bool one);
 
 // For protocols whose frames differ only in a command code: the codes for argument 1 and for any other
@@ -132,5 +109,5 @@ std::optional<std::string> PickFrame(const FrameChoice (&table)[static_cast<size
 struct FrameCodes {
     uint8_t one, other;
 };
-std::string CodeFrame(const char* format, const FrameCodes (&table)[static_cast<size_t>(FrameOp::Count)], FrameOp op,
+std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op,
                       bool one);

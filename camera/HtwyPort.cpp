@@ -4,6 +4,7 @@ namespace {
 constexpr const char* kHalt = "02 30 30 59 30 30 38 30 30 30 30 30 03";
 // Bytes 1 and 2 take the address digits in their low halves. No frame is known for turning right or for
 // zooming out: those operations answer false and send nothing (null) rather than move the head wrongly.
+// clang-format off
 constexpr FrameChoice kFrames[] = {
     {"02 30 30 59 30 30 45 30 30 30 30 30 03", "02 30 30 59 30 30 45 30 30 30 30 30 03"},  // pan left
     {kHalt, kHalt},
@@ -24,6 +25,7 @@ constexpr FrameChoice kFrames[] = {
     {"02 00 00 59 30 30 38 38 30 30 30 30 03", "02 00 00 59 30 30 38 30 30 30 30 30 03"},  // switch 2
     {"02 00 31 59 30 30 38 38 30 30 30 30 03", "02 30 31 59 30 30 38 30 30 30 30 30 03"},  // switch 3
 };
+// clang-format on
 }  // namespace
 
 CHtwyPort::CHtwyPort(const std::string& configPath) : CFramePort({"HTWY", 9600, 4, 7}, configPath) {}

@@ -3,6 +3,7 @@
 namespace {
 // Command codes for argument 1 and for any other argument; the code goes to byte 6, the address to byte 5.
 constexpr const char* kFormat = "05 08 3A 00 A5 00 %.2X 00 00 00";
+// clang-format off
 constexpr FrameCodes kCodes[] = {
     {0x04, 0x04}, {0x24, 0x24},  // pan left start / stop
     {0x05, 0x05}, {0x25, 0x25},  // pan right
@@ -14,6 +15,7 @@ constexpr FrameCodes kCodes[] = {
     {0x07, 0x06}, {0x27, 0x26},  // zoom
     {0x0D, 0x2D}, {0x0E, 0x2E}, {0x01, 0x21},  // switches 1 to 3
 };
+// clang-format on
 }  // namespace
 
 CHyPort::CHyPort(const std::string& configPath) : CFramePort({"HY", 9600, 15, 16}, configPath) {}

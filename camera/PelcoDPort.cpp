@@ -3,6 +3,7 @@
 namespace {
 constexpr const char* kStop = "FF 00 00 00 00 00 00";
 // Byte 1 takes the address, byte 6 the checksum.
+// clang-format off
 constexpr FrameChoice kFrames[] = {
     {"FF 00 00 04 30 30 00", "FF 00 00 04 30 30 00"},  // pan left
     {kStop, kStop},
@@ -23,6 +24,7 @@ constexpr FrameChoice kFrames[] = {
     {"FF 00 00 03 00 05 00", "FF 00 00 03 00 06 00"},  // set preset 5 / 6
     {"FF 00 00 03 00 07 00", "FF 00 00 03 00 08 00"},  // set preset 7 / 8
 };
+// clang-format on
 }  // namespace
 
 CPelcoDPort::CPelcoDPort(const std::string& configPath) : CFramePort({"PELCO-D", 2400, 3, 4}, configPath) {}

@@ -3,6 +3,7 @@
 namespace {
 constexpr const char* kStop = "A0 00 00 00 00 00 00 00";
 // Byte 1 takes the address; bytes 6 and 7 the end byte and the checksum.
+// clang-format off
 constexpr FrameChoice kFrames[] = {
     {"A0 00 00 04 00 00 00 00", "A0 00 00 04 00 00 00 00"},  // pan left
     {kStop, kStop},
@@ -23,6 +24,7 @@ constexpr FrameChoice kFrames[] = {
     {"A0 00 00 07 00 05 00 00", "A0 00 00 07 00 06 00 00"},  // go to preset 5 / 6
     {"A0 00 00 07 00 07 00 00", "A0 00 00 07 00 08 00 00"},  // go to preset 7 / 8
 };
+// clang-format on
 }  // namespace
 
 CPelcoPPort::CPelcoPPort(const std::string& configPath) : CFramePort({"PELCOP", 2400, 3, 4}, configPath) {}

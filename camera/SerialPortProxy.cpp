@@ -10,10 +10,10 @@
 
 namespace {
 template <class T>
-ISerialPort* Make(const std::string& configPath) {
+CProtocolBase* Make(const std::string& configPath) {
     return new T(configPath);
 }
-ISerialPort* MakeUsbCam(const std::string&) { return new CUsbCamPort(CUsbCamPort::DefaultLibraryPath()); }
+CProtocolBase* MakeUsbCam(const std::string&) { return new CUsbCamPort(CUsbCamPort::DefaultLibraryPath()); }
 }  // namespace
 
 CSerialPortProxy::CSerialPortProxy() {
@@ -106,23 +106,6 @@ bool CSerialPortProxy::GetDevices(char (*names)[kNameSize], int* count) {
 bool CSerialPortProxy::SetAddress(int address) {
     return Forward([&](ISerialPort& p) { return p.SetAddress(address); });
 }
-bool CSerialPortProxy::PanLeftStart() { return Forward([](ISerialPort& p) { return p.PanLeftStart(); }); }
-bool CSerialPortProxy::PanLeftStop() { return Forward([](ISerialPort& p) { return p.PanLeftStop(); }); }
-bool CSerialPortProxy::PanRightStart() { return Forward([](ISerialPort& p) { return p.PanRightStart(); }); }
-bool CSerialPortProxy::PanRightStop() { return Forward([](ISerialPort& p) { return p.PanRightStop(); }); }
-bool CSerialPortProxy::TiltUpStart() { return Forward([](ISerialPort& p) { return p.TiltUpStart(); }); }
-bool CSerialPortProxy::TiltUpStop() { return Forward([](ISerialPort& p) { return p.TiltUpStop(); }); }
-bool CSerialPortProxy::TiltDownStart() { return Forward([](ISerialPort& p) { return p.TiltDownStart(); }); }
-bool CSerialPortProxy::TiltDownStop() { return Forward([](ISerialPort& p) { return p.TiltDownStop(); }); }
-bool CSerialPortProxy::SavePreset(int n) { return Forward([&](ISerialPort& p) { return p.SavePreset(n); }); }
-bool CSerialPortProxy::RecallPreset(int n) { return Forward([&](ISerialPort& p) { return p.RecallPreset(n); }); }
-bool CSerialPortProxy::AuxCommand(int on) { return Forward([&](ISerialPort& p) { return p.AuxCommand(on); }); }
-bool CSerialPortProxy::FocusStart(int dir) { return Forward([&](ISerialPort& p) { return p.FocusStart(dir); }); }
-bool CSerialPortProxy::FocusStop(int dir) { return Forward([&](ISerialPort& p) { return p.FocusStop(dir); }); }
-bool CSerialPortProxy::IrisStart(int dir) { return Forward([&](ISerialPort& p) { return p.IrisStart(dir); }); }
-bool CSerialPortProxy::IrisStop(int dir) { return Forward([&](ISerialPort& p) { return p.IrisStop(dir); }); }
-bool CSerialPortProxy::ZoomStart(int dir) { return Forward([&](ISerialPort& p) { return p.ZoomStart(dir); }); }
-bool CSerialPortProxy::ZoomStop(int dir) { return Forward([&](ISerialPort& p) { return p.ZoomStop(dir); }); }
-bool CSerialPortProxy::AuxSwitch1(int on) { return Forward([&](ISerialPort& p) { return p.AuxSwitch1(on); }); }
-bool CSerialPortProxy::AuxSwitch2(int on) { return Forward([&](ISerialPort& p) { return p.AuxSwitch2(on); }); }
-bool CSerialPortProxy::AuxSwitch3(int on) { return Forward([&](ISerialPort& p) { return p.AuxSwitch3(on); }); }
+bool CSerialPortProxy::Run(CameraOp op, int arg) {
+    return Forward([&](CProtocolBase& p) { return p.Run(op, arg); });
+}

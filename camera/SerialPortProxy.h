@@ -5,11 +5,11 @@
 #include <mutex>
 #include <string>
 
-#include "ISerialPort.h"
+#include "ProtocolBase.h"
 
-class CSerialPortProxy final : public ISerialPort {
+class CSerialPortProxy final : public CCameraOperations {
 public:
-    using ProtocolFactory = ISerialPort* (*)(const std::string& configPath);
+    using ProtocolFactory = CProtocolBase* (*)(const std::string& configPath);
 
     CSerialPortProxy();
 
@@ -22,26 +22,8 @@ public:
     bool GetBaudRate(int* baud) override;
     bool GetDevices(char (*names)[kNameSize], int* count) override;
     bool SetAddress(int address) override;
-    bool PanLeftStart() override;
-    bool PanLeftStop() override;
-    bool PanRightStart() override;
-    bool PanRightStop() override;
-    bool TiltUpStart() override;
-    bool TiltUpStop() override;
-    bool TiltDownStart() override;
-    bool TiltDownStop() override;
-    bool SavePreset(int n) override;
-    bool RecallPreset(int n) override;
-    bool AuxCommand(int on) override;
-    bool FocusStart(int dir) override;
-    bool FocusStop(int dir) override;
-    bool IrisStart(int dir) override;
-    bool IrisStop(int dir) override;
-    bool ZoomStart(int dir) override;
-    bool ZoomStop(int dir) override;
-    bool AuxSwitch1(int on) override;
-    bool AuxSwitch2(int on) override;
-    bool AuxSwitch3(int on) override;
+    // Every camera operation goes to the selected protocol object.
+    bool Run(CameraOp op, int arg) override;
 
 private:
     ~CSerialPortProxy();
@@ -51,6 +33,6 @@ private:
 
     std::mutex lock_;
     std::map<std::string, ProtocolFactory> registry_;
-    ISerialPort* current_ = nullptr;
+    CProtocolBase* current_ = nullptr;
     std::string configPath_;
 };

@@ -4,6 +4,7 @@ namespace {
 // Command codes for argument 1 and for any other argument; the code goes to byte 11, the address to
 // byte 10. 0: true, nothing sent.
 constexpr const char* kFormat = "FF FF FF FF 00 00 10 00 00 00 00 %.2X 00 EF EE EE";
+// clang-format off
 constexpr FrameCodes kCodes[] = {
     {0x96, 0x96}, {0x97, 0x97},  // pan left start / stop
     {0x98, 0x98}, {0x97, 0x97},  // pan right
@@ -15,6 +16,7 @@ constexpr FrameCodes kCodes[] = {
     {0x8E, 0x90}, {0x8F, 0x8F},  // zoom
     {0xA0, 0xA1}, {0xA2, 0xA3}, {0x00, 0x00},  // switches 1 to 3
 };
+// clang-format on
 }  // namespace
 
 CSytyPort::CSytyPort(const std::string& configPath) : CFramePort({"SYTY", 9600, 30, 31}, configPath) {}

@@ -52,3 +52,18 @@ bool CUsbCamPort::GetDevices(char (*names)[kNameSize], int* count) {
     }
     return true;
 }
+
+bool CUsbCamPort::Run(CameraOp op, int) {
+    switch (op) {
+        case CameraOp::TiltUpStart:
+            return Move(0);
+        case CameraOp::TiltDownStart:
+            return Move(1);
+        case CameraOp::PanLeftStart:
+            return Move(2);
+        case CameraOp::PanRightStart:
+            return Move(3);
+        default:
+            return true;
+    }
+}

@@ -23,26 +23,8 @@ public:
     bool GetBaudRate(int*) override { return true; }
     bool GetDevices(char (*names)[kNameSize], int* count) override;
     bool SetAddress(int) override { return true; }
-    bool PanLeftStart() override { return Move(2); }
-    bool PanLeftStop() override { return true; }
-    bool PanRightStart() override { return Move(3); }
-    bool PanRightStop() override { return true; }
-    bool TiltUpStart() override { return Move(0); }
-    bool TiltUpStop() override { return true; }
-    bool TiltDownStart() override { return Move(1); }
-    bool TiltDownStop() override { return true; }
-    bool SavePreset(int) override { return true; }
-    bool RecallPreset(int) override { return true; }
-    bool AuxCommand(int) override { return true; }
-    bool FocusStart(int) override { return true; }
-    bool FocusStop(int) override { return true; }
-    bool IrisStart(int) override { return true; }
-    bool IrisStop(int) override { return true; }
-    bool ZoomStart(int) override { return true; }
-    bool ZoomStop(int) override { return true; }
-    bool AuxSwitch1(int) override { return true; }
-    bool AuxSwitch2(int) override { return true; }
-    bool AuxSwitch3(int) override { return true; }
+    // Each start makes one step (Move); every other operation answers true without sending.
+    bool Run(CameraOp op, int arg) override;
 
     bool HasLibrary() const { return library_ != nullptr; }
 

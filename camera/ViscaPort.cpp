@@ -93,7 +93,7 @@ int16_t CViscaPort::Tilt() {
     return tilt_;
 }
 
-bool CViscaPort::SavePreset(int n) {
+bool CViscaPort::StorePreset(int n) {
     if (n < 1 || n > 12) return false;
     std::string key = PresetKey(n);
     if (!ini_.SectionExists(kSection) || !ini_.KeyExists(kSection, key)) return false;
@@ -106,7 +106,7 @@ bool CViscaPort::SavePreset(int n) {
     return true;
 }
 
-bool CViscaPort::RecallPreset(int n) {
+bool CViscaPort::GoToPreset(int n) {
     if (n < 1 || n > 12) return false;
     std::string key = PresetKey(n);
     if (!ini_.SectionExists(kSection) || !ini_.KeyExists(kSection, key)) return false;
@@ -126,13 +126,48 @@ bool CViscaPort::SendLens(const char* text) {
     return SendAddressed(text, false);
 }
 
-bool CViscaPort::FocusStart(int dir) { return SendLens(dir == 1 ? "81 01 04 08 02 FF" : "81 01 04 08 03 FF"); }
-bool CViscaPort::FocusStop(int) { return SendLens("81 01 04 08 00 FF"); }
-bool CViscaPort::IrisStart(int dir) { return SendLens(dir == 1 ? "81 01 04 0B 02 FF" : "81 01 04 0B 03 FF"); }
-bool CViscaPort::ZoomStart(int dir) { return SendLens(dir == 1 ? "81 01 04 07 02 FF" : "81 01 04 07 03 FF"); }
-bool CViscaPort::ZoomStop(int) { return SendLens("81 01 04 07 00 FF"); }
-bool CViscaPort::AuxSwitch2(int on) { return SendLens(on == 1 ? "81 01 04 33 02 FF" : "81 01 04 33 03 FF"); }
-bool CViscaPort::AuxSwitch3(int on) { return SendLens(on == 1 ? "81 01 04 00 02 FF" : "81 01 04 00 03 FF"); }
+bool CViscaPort::Run(CameraOp op, int arg) {
+    const bool one = arg == 1;
+    switch (op) {
+        case CameraOp::PanLeftStart:
+            return Hold(kPanLeft);
+        case CameraOp::PanRightStart:
+            return Hold(kPanRight);
+        case CameraOp::TiltUpStart:
+            return Hold(kTiltUp);
+        case CameraOp::TiltDownStart:
+            return Hold(kTiltDown);
+        case CameraOp::PanLeftStop:
+        case CameraOp::PanRightStop:
+        case CameraOp::TiltUpStop:
+        case CameraOp::TiltDownStop:
+            return Hold(kNone);
+        case CameraOp::SavePreset:
+            return StorePreset(arg);
+        case CameraOp::RecallPreset:
+            return GoToPreset(arg);
+        case CameraOp::FocusStart:
+            return SendLens(one ? "81 01 04 08 02 FF" : "81 01 04 08 03 FF");
+        case CameraOp::FocusStop:
+            return SendLens("81 01 04 08 00 FF");
+        case CameraOp::IrisStart:
+            return SendLens(one ? "81 01 04 0B 02 FF" : "81 01 04 0B 03 FF");
+        case CameraOp::IrisStop:
+            return true;
+        case CameraOp::ZoomStart:
+            return SendLens(one ? "81 01 04 07 02 FF" : "81 01 04 07 03 FF");
+        case CameraOp::ZoomStop:
+            return SendLens("81 01 04 07 00 FF");
+        case CameraOp::AuxSwitch2:
+            return SendLens(one ? "81 01 04 33 02 FF" : "81 01 04 33 03 FF");
+        case CameraOp::AuxSwitch3:
+            return SendLens(one ? "81 01 04 00 02 FF" : "81 01 04 00 03 FF");
+        case CameraOp::AuxCommand:
+        case CameraOp::AuxSwitch1:
+            return false;
+    }
+    return false;
+}
 
 bool CViscaPort::SendAddressed(std::string text, bool withPosition) {
     if (address_.empty() || !PutFrameChar(text, 1, address_[0])) return false;

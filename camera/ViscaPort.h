@@ -31,26 +31,9 @@ public:
     bool SetBaudRate(int baud) override;
     bool GetBaudRate(int* baud) override;
     bool SetAddress(int address) override;
-    bool PanLeftStart() override { return Hold(kPanLeft); }
-    bool PanLeftStop() override { return Hold(kNone); }
-    bool PanRightStart() override { return Hold(kPanRight); }
-    bool PanRightStop() override { return Hold(kNone); }
-    bool TiltUpStart() override { return Hold(kTiltUp); }
-    bool TiltUpStop() override { return Hold(kNone); }
-    bool TiltDownStart() override { return Hold(kTiltDown); }
-    bool TiltDownStop() override { return Hold(kNone); }
-    bool SavePreset(int n) override;
-    bool RecallPreset(int n) override;
-    bool AuxCommand(int) override { return false; }
-    bool FocusStart(int dir) override;
-    bool FocusStop(int dir) override;
-    bool IrisStart(int dir) override;
-    bool IrisStop(int) override { return true; }
-    bool ZoomStart(int dir) override;
-    bool ZoomStop(int dir) override;
-    bool AuxSwitch1(int) override { return false; }
-    bool AuxSwitch2(int on) override;
-    bool AuxSwitch3(int on) override;
+    // Moves are held by the stepping thread; presets are stored positions; lens, backlight and power are
+    // fixed frames. The auxiliary command and switch 1 answer false.
+    bool Run(CameraOp op, int arg) override;
 
     // For tests: lets the stepping thread look at its clock again, and counts its finished rounds.
     void WakeStepper() { wake_.Set(); }
@@ -61,6 +44,8 @@ public:
 private:
     ~CViscaPort() override;
     bool Hold(Direction direction);
+    bool StorePreset(int n);
+    bool GoToPreset(int n);
     bool SendLens(const char* text);
     // Under lock_: writes the address (and for the position frame pan and tilt) into the text and sends.
     bool SendAddressed(std::string text, bool withPosition);

@@ -15,7 +15,7 @@
 #include "protocol/MeetingClient.h"
 #include "sys/Process.h"
 #include "ui/DlgItems.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 #include "ui/WxPump.h"
 
 namespace {

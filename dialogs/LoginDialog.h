@@ -6,7 +6,7 @@
 #include <string>
 
 #include "meeting/ClientConfig.h"
-#include "ui/MessageRegistry.h"  // before the ports, which use its handles
+#include "msg/MessageRegistry.h"  // before the ports, which use its handles
 #include "ports/UiPorts.h"
 #include "ui/DialogTemplate.h"
 

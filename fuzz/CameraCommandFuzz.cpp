@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CameraCommandExecutor::Links links;
     links.camera = &camera;
     links.settingsWindowExists = [] { return true; };
-    links.protocolName = [] { return std::string("PELCO-D"); };
+    links.protocolName = "PELCO-D";
     CameraCommandExecutor executor(std::move(links));
     if (executor.ExecuteCameraCommand(data, length) != 0) __builtin_trap();
     if (camera.Calls().size() != (number >= 1 && number <= 24 ? 1u : 0u)) __builtin_trap();

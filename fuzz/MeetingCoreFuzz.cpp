@@ -12,7 +12,7 @@
 #include "MeetingCoreFakes.h"
 #include "meeting/MeetingGlobals.h"
 #include "sys/Paths.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 // Sent to the splash: wParam 1 when it is shown, 0 when it goes; the splash does nothing with it.
 inline constexpr uint32_t WM_SPLASHNOTIFY = 10114;

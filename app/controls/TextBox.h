@@ -2,7 +2,7 @@
 // A read-only multi-line text box whose newest line is on top, as the core's message view sees it.
 #include <wx/textctrl.h>
 
-#include "ui/MessageRegistry.h"  // before the ports, which use its handles
+#include "msg/MessageRegistry.h"  // before the ports, which use its handles
 #include "ports/UiPorts.h"
 
 class CTextBox : public IEdit {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "sys/Paths.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 
 namespace {
 

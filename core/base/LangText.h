@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/IniFile.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 // Replaces the current language by the file of that name in the resource folder (UTF-8). Returns the
 // result of IniFile::Load: -1 when the file cannot be read, and every text is then empty.

@@ -20,16 +20,26 @@ bool CameraCommandExecutor::EndsRepeat(int command) {
 }
 
 bool CameraCommandExecutor::UsbProtocol() const {
-    return links_.protocolName && links_.protocolName() == kUsbProtocol;
+    std::lock_guard<std::mutex> g(protocolLock_);
+    return links_.protocolName == kUsbProtocol;
+}
+
+void CameraCommandExecutor::SetProtocolName(std::string name) {
+    std::lock_guard<std::mutex> g(protocolLock_);
+    links_.protocolName = std::move(name);
 }
 
 int CameraCommandExecutor::ExecuteCameraCommand(const void* record, int length) {
-    const CameraCommand c = CameraCommand::Parse(record, length);
+    Execute(CameraCommand::Parse(record, length));
+    return 0;
+}
+
+void CameraCommandExecutor::Execute(const CameraCommand& c) {
     const int command = c.Number();
-    if (!links_.settingsWindowExists || !links_.settingsWindowExists()) return 0;
+    if (!links_.settingsWindowExists || !links_.settingsWindowExists()) return;
     {
         std::lock_guard<std::mutex> g(control_);
-        if (stopped_) return 0;
+        if (stopped_) return;
     }
     lastCommand_.store(command);
     wake_.Set();  // the worker looks at the new command at once (a stop ends it without waiting)
@@ -39,7 +49,6 @@ int CameraCommandExecutor::ExecuteCameraCommand(const void* record, int length) 
     }
     std::lock_guard<std::mutex> g(cameraLock_);
     Carry(command, c.value);
-    return 0;
 }
 
 void CameraCommandExecutor::Carry(int command, uint32_t value) {

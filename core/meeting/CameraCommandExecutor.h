@@ -7,10 +7,12 @@
 #include <mutex>
 #include <string>
 
-#include "ISerialPort.h"
+#include "tiltrak/ISerialPort.h"
 #include "sys/Clock.h"
 #include "sys/Sync.h"
 #include "sys/Thread.h"
+
+struct CameraCommand;
 
 class CameraCommandExecutor {
 public:
@@ -24,9 +26,8 @@ public:
         ISerialPort* camera = nullptr;
         // True once the camera-control settings dialog has its window; until then commands are ignored.
         std::function<bool()> settingsWindowExists;
-        // The configured protocol name ("decoder_protocol:"). Also called on the repeat worker, so it must
-        // be safe to call from any thread.
-        std::function<std::string()> protocolName;
+        // The configured protocol name ("decoder_protocol:"), a copy; SetProtocolName changes it.
+        std::string protocolName;
         plat::Clock* clock = nullptr;  // the steady clock when null
     };
 
@@ -39,6 +40,11 @@ public:
     // Carries out one camera command record (at most 24 bytes of it are read). Always 0. Safe from any
     // thread; calls of the camera object never overlap.
     int ExecuteCameraCommand(const void* record, int length);
+    // The same for a command already read from its record.
+    void Execute(const CameraCommand& command);
+
+    // The protocol chosen in the settings (any thread; the executor and its worker read their own copy).
+    void SetProtocolName(std::string name);
 
     // Ends the repeat worker, waits for a camera call in progress, and detaches the camera object: no
     // command is carried out afterwards. The owner calls it before the camera object is released.
@@ -62,6 +68,8 @@ private:
     plat::Clock& clock_;
 
     std::mutex cameraLock_;  // serialises every call of the camera object; guards links_.camera
+
+    mutable std::mutex protocolLock_;  // guards links_.protocolName
 
     std::mutex stopLock_;  // one Stop at a time
     std::mutex control_;   // guards the worker's start, end and the flags below

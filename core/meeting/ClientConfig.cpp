@@ -32,6 +32,7 @@ struct Field {
 // Every key in the order of saving, which puts each key before the longer keys that contain it
 // ("pwd:" before "proxy_pwd:", "framerate:" before "preview_framerate:"), so a saved file reads back
 // right although a key matches wherever its text stands in a line. The servers follow.
+// clang-format off
 const Field kFields[] = {
     {"cap_device:", &ClientConfig::cap_device},
     {"cap_width:", &ClientConfig::cap_width},
@@ -83,6 +84,7 @@ const Field kFields[] = {
     {"proxy_user:", &ClientConfig::proxy_user},
     {"proxy_pwd:", &ClientConfig::proxy_pwd, Special::ProxyPassword},
 };
+// clang-format on
 
 std::string ServerKey(int index) { return "server" + std::to_string(index) + ":"; }
 

@@ -10,7 +10,8 @@
 #include "protocol/CoreMessages.h"
 #include "base/LangText.h"
 #include "meeting/MeetingGlobals.h"
-#include "ui/MessageBox.h"
+#include "sys/UserLanguage.h"
+#include "msg/MessageBox.h"
 #include "protocol/WireFields.h"
 
 namespace {
@@ -36,10 +37,9 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
       state_(parts_.now),
       recording_(recorder_, state_, *this) {
     CameraCommandExecutor::Links cameraLinks = parts_.camera;
-    if (!cameraLinks.protocolName)
-        cameraLinks.protocolName = [&config] { return config.decoder_protocol; };
     if (!cameraLinks.clock) cameraLinks.clock = clock;
     camera_ = std::make_unique<CameraCommandExecutor>(std::move(cameraLinks));
+    ApplySettings();
     state_.SetMainWindow(parts_.mainWindow);
     state_.SetRecorder(&recorder_);
     fileEncoder_ = MakePart<FileVideoEncoderPort>(parts_.makeFileEncoder, *this, 12, 2);
@@ -73,6 +73,15 @@ CMeetingCore::~CMeetingCore() {
     HookMixer(nullptr);
     plat::ui::RunOnUiThread([] {}, true);
     DestroyVideoCapture();
+}
+
+void CMeetingCore::ApplySettings() {
+    udpSound_ = config_.udp_sound != 0;
+    autoFixSource_ = config_.auto_fixsrc == 1;
+    retryCount_ = config_.retry_time;
+    // A protocol given with the parts stays; else the configured one.
+    camera_->SetProtocolName(parts_.camera.protocolName.empty() ? config_.decoder_protocol
+                                                                : parts_.camera.protocolName);
 }
 
 void CMeetingCore::SetRunning(bool running) {
@@ -125,20 +134,18 @@ void CMeetingCore::AppendInfoTextW(std::wstring_view text) {
 }
 
 void CMeetingCore::ShowInfoLine(std::string text) {
-    IEdit* view = parts_.infoView;
-    if (!view) return;
-    RunOnUi([view, text = std::move(text)] {
-        if (view->GetLineCount() > kMaxInfoLines) view->Clear();
-        view->AddLine(text);
+    if (!parts_.infoView) return;
+    CallView(&MeetingCoreParts::infoView, [text = std::move(text)](IEdit& view) {
+        if (view.GetLineCount() > kMaxInfoLines) view.Clear();
+        view.AddLine(text);
     });
 }
 
 void CMeetingCore::ShowInfoLineW(std::wstring text) {
-    IEdit* view = parts_.infoView;
-    if (!view) return;
-    RunOnUi([view, text = std::move(text)] {
-        if (view->GetLineCount() > kMaxInfoLines) view->Clear();
-        view->AddLineW(text);
+    if (!parts_.infoView) return;
+    CallView(&MeetingCoreParts::infoView, [text = std::move(text)](IEdit& view) {
+        if (view.GetLineCount() > kMaxInfoLines) view.Clear();
+        view.AddLineW(text);
     });
 }
 

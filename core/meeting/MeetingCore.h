@@ -43,6 +43,11 @@ public:
     void SetRunning(bool running);
     bool IsRunning() const override { return running_.load(); }
 
+    // Copies the settings that the core's own threads read: whether sound goes out by UDP, whether the
+    // main place is taken on entry, the reconnect attempts, the camera protocol. ClientConfig is written on the UI thread only; the
+    // UI thread calls this after it changed the settings (the constructor takes them first).
+    void ApplySettings();
+
     CMeetingState& MeetingState() { return state_; }
     FloorHolders& Floor() { return floorHolders_; }
     MeetingRecorder& Recorder() { return recorder_; }
@@ -217,13 +222,29 @@ private:
 
     // Runs fn on the UI thread without waiting for it (at once when there is no UI loop).
     void RunOnUi(std::function<void()> fn);
+    // The one way the core reaches a view from its threads: call(view) queued on the UI thread, the view
+    // found through the core when the call runs (one of the parts, or one the core owns), never a pointer
+    // captured beforehand; skipped when there is none. The core's destructor runs what is still queued
+    // while its views exist.
+    template <class View, class Fn>
+    void CallView(View* MeetingCoreParts::*view, Fn call) {
+        RunOnUi([this, view, call = std::move(call)]() mutable {
+            if (View* target = parts_.*view) call(*target);
+        });
+    }
+    template <class View, class Fn>
+    void CallView(std::unique_ptr<View> CMeetingCore::*view, Fn call) {
+        RunOnUi([this, view, call = std::move(call)]() mutable {
+            if (View* target = (this->*view).get()) call(*target);
+        });
+    }
     // A message box of the language file, shown on the UI thread, then `then` there.
     void ShowBoxThen(const char* key, std::function<void()> then = {});
     // The message view only, on the UI thread.
     void ShowInfoLine(std::string text);
     void ShowInfoLineW(std::wstring text);
     void Post(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam = 0);
-    // A message the Part's protocol says is sent: sent from the UI thread, so the caller does not wait.
+    // A message the UI expects to be sent (not posted): sent from the UI thread, so the caller does not wait.
     void SendFromUi(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam);
     void ClearIds();
     void StartMedia(uint32_t kind);
@@ -240,27 +261,60 @@ private:
     bool InMeeting() const;
     bool IsSteering(uint32_t user) const;  // the main place, the chairman or the secretary
     int SendPageCommand(uint32_t command);
-    void ReceiveText(const uint8_t* data, uint32_t length);
-    // Tool data (whiteboard, screen, co-browsing, lecture) is recorded, then handed to its tool unless own.
-    void ReceiveRecordedToolData(uint32_t subType, const uint8_t* data, uint32_t length, bool own);
-    void ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t length, bool mainPlace);
-    void ReceiveParticipantVideo(uint32_t sender, const uint8_t* data, uint32_t length);
-    void ReceiveParticipantAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed);
-    void ReceiveMainAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed);
-    void MovePointer(const uint8_t* data, uint32_t length);
+
+    // One packet of meeting data as the route table hands it on.
+    struct MeetingData {
+        uint32_t sender;
+        uint32_t subType;
+        const uint8_t* data;
+        uint32_t length;
+        bool mainPlace;  // code 101 (from the main place), else code 100 (to the meeting)
+        bool own;        // sent by the own user
+    };
+    using DataHandler = void (CMeetingCore::*)(const MeetingData&);
+    // One row of the route table: what codes 100 and 101 do with a sub-type (null: dropped), whether the
+    // data is recorded, whether own data is handed on, and on which thread the handler runs. Recording
+    // comes first, for own data too; a handler on the UI thread gets a copy of the data.
+    enum class Recorded : uint8_t { kNo, kVideo, kTool };
+    enum class OwnData : uint8_t { kHandled, kSkipped, kSkippedFromMainPlace };
+    enum class Thread : uint8_t { kParser, kUi };
+    struct DataRoute {
+        uint32_t subType;
+        DataHandler meeting;
+        DataHandler mainPlace;
+        Recorded recorded;
+        OwnData own;
+        Thread thread;
+    };
+    // The row of a sub-type; null for sub-types without one (dropped).
+    static const DataRoute* FindRoute(uint32_t subType);
+    void RouteMeetingData(const MeetingData& packet);
+    void ReceiveText(const MeetingData& packet);
+    void ReceiveVideo(const MeetingData& packet);
+    void ReceiveMainVideo(const MeetingData& packet);
+    void ReceiveAudio(const MeetingData& packet);
+    void ReceiveMainAudio(const MeetingData& packet);
+    void ReceiveToolData(const MeetingData& packet);
+    void ReceiveFloor(const MeetingData& packet);
+    void ReceiveCamera(const MeetingData& packet);
+    void ReceivePresentation(const MeetingData& packet);
+    void MovePointer(const MeetingData& packet);
     // The 10-byte media prefix (the current meeting, user) and the packet; false for a packet longer
     // than 1,994 bytes.
     bool Prefix(uint32_t user, const uint8_t* data, uint32_t length, std::vector<uint8_t>& out) const;
     // A received media datagram (also one that came as TCP meeting data) whose header holds and whose
     // length field matches what arrived; anything else is dropped before a buffer reads its header.
     static bool IsWholeDatagram(const uint8_t* data, uint32_t length);
-    void HideScreenView();
     void CloseUserWindow(uint32_t user);
     void PostToUserWindow(uint32_t user, uint32_t msg, plat::ui::WPARAM wParam);
 
     ClientConfig& config_;
     MeetingCoreParts parts_;
     std::atomic<bool> localLoop_{false};
+    // Copies of settings read per packet or on the parser thread (see ApplySettings).
+    std::atomic<bool> udpSound_{true};
+    std::atomic<bool> autoFixSource_{true};
+    std::atomic<int> retryCount_{0};
     RateMeter videoSentBytes_;
     RateMeter videoSentFrames_;
     RateMeter mainVideoBytes_;

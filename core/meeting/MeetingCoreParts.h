@@ -15,7 +15,7 @@
 #include "protocol/RecordFormat.h"
 #include "ports/ParticipantVideoPort.h"
 #include "ports/UiPorts.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 struct MeetingCoreParts {
     std::function<std::unique_ptr<AudioPlayoutPort>()> makePlayer;
@@ -39,8 +39,8 @@ struct MeetingCoreParts {
     plat::ui::Hwnd handWindow;
     // The lecture server (not owned; may be null).
     IOratel* lecture = nullptr;
-    // The camera object and the settings dialog's state for carrying out camera commands; an empty
-    // protocolName reads the configuration's "decoder_protocol".
+    // The camera object and the settings dialog's state for carrying out camera commands; with an empty
+    // protocolName the core takes the configuration's "decoder_protocol" (see ApplySettings).
     CameraCommandExecutor::Links camera;
     // Not owned; each may be null.
     MainWindowPort* mainDialog = nullptr;

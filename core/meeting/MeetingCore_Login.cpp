@@ -79,14 +79,15 @@ void CMeetingCore::OnLoginResultUI(bool ok, uint32_t reason) {
         state_.loggedIn = true;
         state_.ownUserId = OwnUserId();
         state_.meetingId = 0;
-        config_.userid = OwnUserId();
-        RunOnUi([main, login] {
+        // The configuration is written on the UI thread only.
+        RunOnUi([this, main, login, user = OwnUserId()] {
+            config_.userid = user;
             plat::ui::SendMessage(main, WM_LOGINRESULT, 1, 0);
             plat::ui::SendMessage(login, WM_LOGINRESULT, 1, 0);
         });
         AppendInfoText(GetLangFormat("OnLine"));
         Send1082(OwnUserId());
-        SetRetryCount(config_.retry_time);
+        SetRetryCount(retryCount_.load());
         return;
     }
     // A refused login ends the program, through its controlled exit on the UI thread.

@@ -33,8 +33,12 @@ bool CMeetingCore::IsWholeDatagram(const uint8_t* data, uint32_t length) {
            UdpMediaHeader::kSize + header.length == length;
 }
 
-void CMeetingCore::ReceiveParticipantAudio(uint32_t sender, const uint8_t* data, uint32_t length,
-                                           bool prefixed) {
+// Sub-type 3 comes without the media prefix, sub-type 100 (audio datagrams) with it.
+void CMeetingCore::ReceiveAudio(const MeetingData& in) {
+    const uint32_t sender = in.sender;
+    const uint8_t* data = in.data;
+    uint32_t length = in.length;
+    const bool prefixed = in.subType == kDataUdpAudio;
     std::vector<uint8_t> packet;
     if (prefixed && !IsWholeDatagram(data, length)) return;
     if (!prefixed) {
@@ -54,15 +58,16 @@ void CMeetingCore::ReceiveParticipantAudio(uint32_t sender, const uint8_t* data,
         RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), sender, kMediaAudio);
 }
 
-void CMeetingCore::ReceiveMainAudio(uint32_t sender, const uint8_t* data, uint32_t length, bool prefixed) {
+// Sub-type 3 comes without the media prefix, sub-type 101 (main-place audio datagrams) with it.
+void CMeetingCore::ReceiveMainAudio(const MeetingData& in) {
     if (!mainAudio_) return;
-    if (prefixed) {
-        if (!IsWholeDatagram(data, length)) return;
-        mainAudio_->Push(data, length);
+    if (in.subType == kDataUdpMainAudio) {
+        if (!IsWholeDatagram(in.data, in.length)) return;
+        mainAudio_->Push(in.data, in.length);
         return;
     }
     std::vector<uint8_t> packet;
-    if (Prefix(sender, data, length, packet))
+    if (Prefix(in.sender, in.data, in.length, packet))
         mainAudio_->Push(packet.data(), static_cast<uint32_t>(packet.size()));
 }
 
@@ -84,7 +89,7 @@ int CMeetingCore::OnAudioData(const char* data, unsigned length) {
     }
     if (InMeeting()) {
         captureStopPending_ = false;
-        if (config_.udp_sound != 0) {
+        if (udpSound_.load(std::memory_order_relaxed)) {
             if (length <= 0xFFFF)
                 SendUdpMedia(own, state_.GetMeetingId(), static_cast<uint16_t>(length), bytes);
         } else {
@@ -97,11 +102,9 @@ int CMeetingCore::OnAudioData(const char* data, unsigned length) {
     // it has stopped, no packet of that run follows, and a later start is stopped again.
     audioSending_ = false;  // the flag mirrors the capture, which stops now
     if (audioSource_ && !captureStopPending_.exchange(true)) {
-        AudioCapturePort* source = audioSource_.get();
-        std::atomic<bool>* pending = &captureStopPending_;
-        RunOnUi([source, pending] {
-            source->Stop();
-            *pending = false;
+        RunOnUi([this] {
+            if (audioSource_) audioSource_->Stop();
+            captureStopPending_ = false;
         });
     }
     return 0;
@@ -205,7 +208,7 @@ void CMeetingCore::BeginReplay() {
     MediaMode = kMediaModeReplay;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTARTED, 0);
-    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(true); });
+    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ShowReplayDialog(true); });
 }
 
 void CMeetingCore::EndReplay() {
@@ -213,5 +216,5 @@ void CMeetingCore::EndReplay() {
     MediaMode = kMediaModeLive;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTOPPED, 0);
-    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ShowReplayDialog(false); });
+    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ShowReplayDialog(false); });
 }

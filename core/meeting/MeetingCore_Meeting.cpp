@@ -61,16 +61,15 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     // A meeting missing from the list has the new plan's mode, never the last meeting's.
     MeetingMode = static_cast<int32_t>(plan.Mode());
     MainUserId = mainPlace;
-    if (ParticipantVideoPort* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, mainPlace] {
-        mainVideo->Blank();
-        mainVideo->ShowUser(mainPlace);
+    if (mainVideo_) CallView(&CMeetingCore::mainVideo_, [mainPlace](ParticipantVideoPort& mainVideo) {
+        mainVideo.Blank();
+        mainVideo.ShowUser(mainPlace);
     });
     state_.SetChair(own == chairman || own == secretary);
     if (listed && static_cast<int>(plan.CodePage()) == CodePageInfo::Instance().SystemCodePage() &&
         parts_.mainDialog) {
-        MainWindowPort* dialog = parts_.mainDialog;
         std::string name = ToUtf8(info.Name(), static_cast<int>(plan.CodePage()));
-        RunOnUi([dialog, name] { dialog->SetTitle(name); });
+        CallView(&MeetingCoreParts::mainDialog, [name](MainWindowPort& dialog) { dialog.SetTitle(name); });
     }
     chairmanId_ = chairman != 0 ? chairman : own;
     secretaryId_ = secretary;
@@ -81,7 +80,7 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     const bool takeRequested = parts_.mainDialog && parts_.mainDialog->TakeMainPlaceOnEntry();
     const bool take = own == chairmanId_ &&
                       (MeetingMode == kMeetingModeAutoOpen ||
-                       (mainPlace == 0 && config_.auto_fixsrc == 1 && takeRequested));
+                       (mainPlace == 0 && autoFixSource_ && takeRequested));
     if (take) {
         Send1046(meeting, own, kMainPlaceKind);
         SetMainVideo(meeting, own, own, 1);
@@ -157,7 +156,7 @@ void CMeetingCore::OnCreateMeeting(uint32_t creator, uint32_t meetingOrZero) {
 void CMeetingCore::OnSetMainPlace(uint32_t user) {
     Post(parts_.mainWindow, WM_MAINSPEAKER, user);
     MainUserId = user;
-    if (ParticipantVideoPort* mainVideo = mainVideo_.get()) RunOnUi([mainVideo, user] { mainVideo->ShowUser(user); });
+    if (mainVideo_) CallView(&CMeetingCore::mainVideo_, [user](ParticipantVideoPort& mainVideo) { mainVideo.ShowUser(user); });
     if (mainAudio_) mainAudio_->Reset();
     const uint32_t own = state_.GetOwnUserId();
     if (user != own) {
@@ -168,7 +167,7 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
         PreviousMainUserId = user;
         return;
     }
-    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->ClickMuteButton(); });
+    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ClickMuteButton(); });
     PreviousMainUserId = user;
     StartMedia(kMediaVideo);
     StartMedia(kMediaAudio);
@@ -181,11 +180,9 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
 
 void CMeetingCore::On1066UI(uint32_t, uint32_t, uint32_t count, const uint32_t* ids) {
     floorHolders_.Replace(ids, count);
-    MeetingUserListPort* list = parts_.meetingUsers;
-    if (!list || count == 0 || !ids) return;
-    std::vector<uint32_t> users(ids, ids + count);
-    RunOnUi([list, users = std::move(users)] {
-        for (uint32_t user : users) list->UpdateUserState(user, 1);
+    if (!parts_.meetingUsers || count == 0 || !ids) return;
+    CallView(&MeetingCoreParts::meetingUsers, [users = std::vector<uint32_t>(ids, ids + count)](MeetingUserListPort& list) {
+        for (uint32_t user : users) list.UpdateUserState(user, 1);
     });
 }
 
@@ -250,5 +247,5 @@ void CMeetingCore::OnSetAdministrator(uint32_t, uint32_t, uint32_t target, uint3
     if (!ok || target != state_.GetOwnUserId()) return;
     state_.SetChair(true);
     SendTextUtf8(std::to_string(target) + FollowingName(GetLangFormat("SetToAdministrator")));
-    if (MainWindowPort* dialog = parts_.mainDialog) RunOnUi([dialog] { dialog->UpdateChairMenus(); });
+    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.UpdateChairMenus(); });
 }

@@ -1,6 +1,7 @@
 // The meeting core: received meeting data routed by code and sub-type to text, floor control, camera
 // commands, the recorder, the video windows and the tools; and the senders of texts, floor and camera
 // commands, screen pointers and notes.
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,130 +25,138 @@ bool CMeetingCore::IsSteering(uint32_t user) const {
 
 // --- Receiving ---
 
+// The route table of meeting data: one row per sub-type that either code hands on. Sub-types without a row
+// (9 reserved, 4, 12, 13 and unknown ones) are dropped, as is a sub-type on a code whose column is empty.
+const CMeetingCore::DataRoute* CMeetingCore::FindRoute(uint32_t subType) {
+    using C = CMeetingCore;
+    using enum Recorded;
+    using enum OwnData;
+    using enum Thread;
+    // clang-format off
+    static constexpr DataRoute kRoutes[] = {
+        // sub-type           code 100 (meeting)         code 101 (main place)     recorded own data             thread
+        {kDataText,           &C::ReceiveText,           &C::ReceiveText,          kNo,     kHandled,             kParser},
+        {kDataVideo,          &C::ReceiveVideo,          &C::ReceiveMainVideo,     kVideo,  kHandled,             kParser},
+        {kDataAudio,          &C::ReceiveAudio,          &C::ReceiveMainAudio,     kNo,     kSkippedFromMainPlace, kParser},
+        {kDataWhiteboard,     &C::ReceiveToolData,       &C::ReceiveToolData,      kTool,   kSkipped,             kParser},
+        {kDataScreen,         &C::ReceiveToolData,       &C::ReceiveToolData,      kTool,   kSkipped,             kParser},
+        {kDataCoBrowsing,     nullptr,                   &C::ReceiveToolData,      kTool,   kSkipped,             kParser},
+        {kDataFloor,          &C::ReceiveFloor,          &C::ReceiveFloor,         kNo,     kHandled,             kUi},
+        {kDataCamera,         &C::ReceiveCamera,         &C::ReceiveCamera,        kNo,     kHandled,             kParser},
+        {kDataDocShare,       &C::ReceiveToolData,       nullptr,                  kNo,     kHandled,             kParser},
+        {kDataPoll,           &C::ReceiveToolData,       nullptr,                  kNo,     kHandled,             kParser},
+        {kDataPresentation,   &C::ReceivePresentation,   &C::ReceivePresentation,  kNo,     kHandled,             kParser},
+        {kDataLecture,        nullptr,                   &C::ReceiveToolData,      kTool,   kSkipped,             kParser},
+        {kDataPointer,        &C::MovePointer,           &C::MovePointer,          kNo,     kHandled,             kParser},
+        {kDataUdpAudio,       &C::ReceiveAudio,          nullptr,                  kNo,     kHandled,             kParser},
+        {kDataUdpMainAudio,   nullptr,                   &C::ReceiveMainAudio,     kNo,     kSkippedFromMainPlace, kParser},
+    };
+    // clang-format on
+    // Sub-types index the rows directly.
+    static constexpr uint32_t kMaxSubType = kDataUdpMainAudio;
+    static constexpr auto kIndex = [] {
+        std::array<uint8_t, kMaxSubType + 1> index{};
+        index.fill(0xFF);
+        for (size_t row = 0; row < std::size(kRoutes); ++row) index[kRoutes[row].subType] = static_cast<uint8_t>(row);
+        return index;
+    }();
+    if (subType > kMaxSubType || kIndex[subType] == 0xFF) return nullptr;
+    return &kRoutes[kIndex[subType]];
+}
+
 int CMeetingCore::OnMeetingData(uint32_t sender, uint32_t, uint32_t subType, const uint8_t* data,
                                 uint32_t length) {
     if (!running_ || (!data && length != 0)) return 0;
-    const bool own = sender == state_.GetOwnUserId();
-    switch (subType) {
-        case kDataText:
-            ReceiveText(data, length);
-            break;
-        case kDataVideo:
-            recorder_.WriteVideo(sender, data, length);
-            ReceiveParticipantVideo(sender, data, length);
-            break;
-        case kDataAudio:
-            ReceiveParticipantAudio(sender, data, length, false);
-            break;
-        case kDataUdpAudio:
-            ReceiveParticipantAudio(sender, data, length, true);
-            break;
-        case kDataWhiteboard:
-        case kDataScreen:
-            ReceiveRecordedToolData(subType, data, length, own);
-            break;
-        case kDataFloor:
-            ReceiveFloor(sender, data, length, false);
-            break;
-        case kDataCamera: {
-            const CameraCommand command = CameraCommand::Parse(data, static_cast<int>(length));
-            // Only those who may steer the meeting, and the own user, move this client's camera.
-            if ((command.target == 0 || command.target == state_.GetOwnUserId()) &&
-                (own || IsSteering(sender)))
-                ExecuteCameraCommand(data, static_cast<int>(length));
-            break;
-        }
-        case kDataDocShare:
-            if (parts_.mainDialog) parts_.mainDialog->OnDocShareData(data, length);
-            break;
-        case kDataPoll:
-            if (parts_.mainDialog) parts_.mainDialog->OnPollData(data, length);
-            break;
-        case kDataPresentation:
-            if (ICPresentationEvents* events = presentation_.load()) events->OnReceive(data, length);
-            break;
-        case kDataPointer:
-            MovePointer(data, length);
-            break;
-        default:  // 9 (reserved), 7, 19, 101 and unknown sub-types
-            break;
-    }
+    RouteMeetingData({sender, subType, data, length, false, sender == state_.GetOwnUserId()});
     return 0;
 }
 
 int CMeetingCore::OnMainPlaceData(uint32_t sender, uint32_t, uint32_t subType, const uint8_t* data,
                                   uint32_t length) {
     if (!running_ || (!data && length != 0)) return 0;
+    // Whatever it holds, main-place data makes its sender the main-place user.
     MainUserId = sender;
-    const bool own = sender == state_.GetOwnUserId();
-    switch (subType) {
-        case kDataText:
-            ReceiveText(data, length);
-            break;
-        case kDataVideo:
-            recorder_.WriteMainVideo(sender, data, length);
-            if (mainVideo_) mainVideo_->OnVideoPacket(data, length);
-            mainVideoBytes_.Add(static_cast<int>(length));
-            mainVideoFrames_.Add(1);
-            lastMainVideoTime_ = parts_.now ? parts_.now() : 0;
-            break;
-        case kDataAudio:
-            if (!own) ReceiveMainAudio(sender, data, length, false);
-            break;
-        case kDataUdpMainAudio:
-            if (!own) ReceiveMainAudio(sender, data, length, true);
-            break;
-        case kDataWhiteboard:
-        case kDataScreen:
-            ReceiveRecordedToolData(subType, data, length, own);
-            break;
-        case kDataCoBrowsing:
-            ReceiveRecordedToolData(subType, data, length, own);
-            break;
-        case kDataFloor:
-            ReceiveFloor(sender, data, length, true);
-            break;
-        case kDataCamera:
-            if (CameraCommand::Parse(data, static_cast<int>(length)).target == state_.GetOwnUserId())
-                ExecuteCameraCommand(data, static_cast<int>(length));
-            break;
-        case kDataPresentation:
-            if (ICPresentationEvents* events = presentation_.load()) events->OnReceive(data, length);
-            break;
-        case kDataLecture:
-            ReceiveRecordedToolData(subType, data, length, own);
-            break;
-        case kDataPointer:
-            MovePointer(data, length);
-            break;
-        default:  // 9 (reserved), 11, 14, 100 and unknown sub-types
-            break;
-    }
+    RouteMeetingData({sender, subType, data, length, true, sender == state_.GetOwnUserId()});
     return 0;
 }
 
-void CMeetingCore::ReceiveRecordedToolData(uint32_t subType, const uint8_t* data, uint32_t length, bool own) {
-    recorder_.WriteToolData(subType, data, length);
-    if (own) return;
-    switch (subType) {
+void CMeetingCore::RouteMeetingData(const MeetingData& packet) {
+    const DataRoute* route = FindRoute(packet.subType);
+    if (!route) return;
+    const DataHandler handler = packet.mainPlace ? route->mainPlace : route->meeting;
+    if (!handler) return;
+    switch (route->recorded) {
+        case Recorded::kVideo:
+            if (packet.mainPlace)
+                recorder_.WriteMainVideo(packet.sender, packet.data, packet.length);
+            else
+                recorder_.WriteVideo(packet.sender, packet.data, packet.length);
+            break;
+        case Recorded::kTool:
+            recorder_.WriteToolData(packet.subType, packet.data, packet.length);
+            break;
+        case Recorded::kNo:
+            break;
+    }
+    if (packet.own && (route->own == OwnData::kSkipped ||
+                       (route->own == OwnData::kSkippedFromMainPlace && packet.mainPlace)))
+        return;
+    if (route->thread == Thread::kParser) {
+        (this->*handler)(packet);
+        return;
+    }
+    // The one hand-off of received data to the UI thread: the handler runs there on a copy.
+    RunOnUi([this, handler, packet, copy = std::vector<uint8_t>(packet.data, packet.data + packet.length)] {
+        MeetingData onUi = packet;
+        onUi.data = copy.data();
+        (this->*handler)(onUi);
+    });
+}
+
+void CMeetingCore::ReceiveToolData(const MeetingData& packet) {
+    switch (packet.subType) {
         case kDataWhiteboard:
-            if (parts_.mainDialog) parts_.mainDialog->OnWhiteboardData(data, length);
+            if (parts_.mainDialog) parts_.mainDialog->OnWhiteboardData(packet.data, packet.length);
             break;
         case kDataScreen:
-            if (screenView_) screenView_->OnFragment(data, length);
+            if (screenView_) screenView_->OnFragment(packet.data, packet.length);
             break;
         case kDataCoBrowsing:
-            if (parts_.mainDialog) parts_.mainDialog->OnBrowseData(data, length);
+            if (parts_.mainDialog) parts_.mainDialog->OnBrowseData(packet.data, packet.length);
+            break;
+        case kDataDocShare:
+            if (parts_.mainDialog) parts_.mainDialog->OnDocShareData(packet.data, packet.length);
+            break;
+        case kDataPoll:
+            if (parts_.mainDialog) parts_.mainDialog->OnPollData(packet.data, packet.length);
             break;
         case kDataLecture:
-            if (parts_.lecture) parts_.lecture->OnReceive(data, length);
+            if (parts_.lecture) parts_.lecture->OnReceive(packet.data, packet.length);
             break;
         default:
             break;
     }
 }
 
-void CMeetingCore::ReceiveText(const uint8_t* data, uint32_t length) {
+void CMeetingCore::ReceivePresentation(const MeetingData& packet) {
+    if (ICPresentationEvents* events = presentation_.load()) events->OnReceive(packet.data, packet.length);
+}
+
+void CMeetingCore::ReceiveCamera(const MeetingData& packet) {
+    const int length = static_cast<int>(packet.length);
+    const CameraCommand command = CameraCommand::Parse(packet.data, length);
+    const uint32_t own = state_.GetOwnUserId();
+    // From the main place a command moves this client's camera when it names the own user; sent to the
+    // meeting, also when it names nobody, and only from those who may steer the meeting or the own user.
+    const bool forUs = packet.mainPlace ? command.target == own
+                                        : (command.target == 0 || command.target == own) &&
+                                              (packet.own || IsSteering(packet.sender));
+    if (forUs) camera_->Execute(command);
+}
+
+void CMeetingCore::ReceiveText(const MeetingData& packet) {
+    const uint8_t* data = packet.data;
+    const uint32_t length = packet.length;
     if (length < kTextHeaderSize) return;
     const uint32_t languageId = GetLE32(data);
     const uint32_t declared = GetLE32(data + 4);
@@ -160,21 +169,21 @@ void CMeetingCore::ReceiveText(const uint8_t* data, uint32_t length) {
     AppendInfoTextW(ToWideString(text, CodePageInfo::CodePageOfTextLanguage(languageId)));
 }
 
-void CMeetingCore::ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t length, bool mainPlace) {
+// Runs on the UI thread (see the route table), so the lists and the screen view are called directly.
+void CMeetingCore::ReceiveFloor(const MeetingData& packet) {
     // A record shorter than a command and its user would be read past what arrived.
-    if (length < kFloorRecordSize) return;
-    const uint32_t command = GetLE32(data);
-    const uint32_t user = GetLE32(data + 4);
+    if (packet.length < kFloorRecordSize) return;
+    const uint32_t command = GetLE32(packet.data);
+    const uint32_t user = GetLE32(packet.data + 4);
+    const uint32_t sender = packet.sender;
     const uint32_t own = state_.GetOwnUserId();
     // The end of a screen broadcast from the main place hides the view whatever the meeting's mode.
-    if (mainPlace && command == kFloorScreenEnded && sender != own && user != own) HideScreenView();
+    if (packet.mainPlace && command == kFloorScreenEnded && sender != own && user != own && screenView_)
+        screenView_->Hide();
     if (MeetingMode.load() != kMeetingModeChairControl) return;
-    if ((command == kFloorGive || command == kFloorTake) && parts_.meetingUsers) {
-        MeetingUserListPort* list = parts_.meetingUsers;
-        const int on = command == kFloorGive ? 1 : 0;
-        RunOnUi([list, user, on] { list->UpdateUserState(user, on); });
-    }
-    if (!mainPlace && !IsSteering(sender)) return;
+    if ((command == kFloorGive || command == kFloorTake) && parts_.meetingUsers)
+        parts_.meetingUsers->UpdateUserState(user, command == kFloorGive ? 1 : 0);
+    if (!packet.mainPlace && !IsSteering(sender)) return;
     if (sender == own || user == own) return;
     switch (command) {
         case kFloorGive:
@@ -201,28 +210,28 @@ void CMeetingCore::ReceiveFloor(uint32_t sender, const uint8_t* data, uint32_t l
     }
 }
 
-void CMeetingCore::ReceiveParticipantVideo(uint32_t sender, const uint8_t* data, uint32_t length) {
+void CMeetingCore::ReceiveVideo(const MeetingData& packet) {
     {
         plat::LockGuard hold(state_.WindowLock());
-        if (ParticipantVideoPort* window = state_.FindUserWindow(sender)) {
-            window->OnVideoPacket(data, length);
+        if (ParticipantVideoPort* window = state_.FindUserWindow(packet.sender)) {
+            window->OnVideoPacket(packet.data, packet.length);
             return;
         }
     }
     // The own stream relayed back has no window of its own; it is not asked to stop.
-    if (sender != state_.GetOwnUserId())
-        RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), sender, kMediaVideo);
+    if (!packet.own) RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), packet.sender, kMediaVideo);
 }
 
-void CMeetingCore::MovePointer(const uint8_t* data, uint32_t length) {
-    if (length < kPointerSize) return;
-    Post(parts_.handWindow, WM_POINTERPOS, 0, static_cast<plat::ui::LPARAM>(GetLE32(data)));
+void CMeetingCore::ReceiveMainVideo(const MeetingData& packet) {
+    if (mainVideo_) mainVideo_->OnVideoPacket(packet.data, packet.length);
+    mainVideoBytes_.Add(static_cast<int>(packet.length));
+    mainVideoFrames_.Add(1);
+    lastMainVideoTime_ = parts_.now ? parts_.now() : 0;
 }
 
-void CMeetingCore::HideScreenView() {
-    if (!screenView_) return;
-    ScreenBroadcastViewPort* view = screenView_.get();
-    RunOnUi([view] { view->Hide(); });
+void CMeetingCore::MovePointer(const MeetingData& packet) {
+    if (packet.length < kPointerSize) return;
+    Post(parts_.handWindow, WM_POINTERPOS, 0, static_cast<plat::ui::LPARAM>(GetLE32(packet.data)));
 }
 
 void CMeetingCore::CloseUserWindow(uint32_t user) {

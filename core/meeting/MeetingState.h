@@ -11,7 +11,7 @@
 #include "protocol/RecordFormat.h"
 #include "ports/ParticipantVideoPort.h"
 #include "sys/Sync.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 class MeetingRecorder;
 

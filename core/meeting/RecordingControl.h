@@ -12,12 +12,6 @@
 class CMeetingState;
 class MeetingRecorder;
 
-// A user of the meeting user list, as the opening events record it.
-struct RecordedUser {
-    uint32_t user = 0;
-    UserRecordBytes record{};  // all zero when the user is unknown
-};
-
 // What recording and replay need of the meeting core.
 class RecordingHost {
 public:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ByteOrder.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 MeetingTransport::MeetingTransport(plat::Clock* clock)
     : CTCPClient(clock), ring_(kRingBytes), parser_(ring_), queue_(&SendQueueBytes) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/Socket.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 namespace net = plat::net;
 
@@ -147,7 +147,6 @@ bool CTCPClient::Shutdown() {
         // Called from one of our own events: the receive thread sees stopping_ and ends by itself.
         return hadSomething;
     }
-    // The thread may be sending to this one from an event (a UI thread that stops the connection).
     // The thread may be sending to this one from an event (a UI thread that stops the connection).
     plat::ui::JoinWithMessages(receiveThread_);
     CloseSocket();

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "net/Socket.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 namespace net = plat::net;
 

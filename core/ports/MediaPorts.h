@@ -3,7 +3,7 @@
 // operations the core itself uses. The engine's classes implement these; tests use fakes.
 #include <cstdint>
 
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 class AudioPlayoutPort;
 

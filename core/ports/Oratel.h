@@ -3,7 +3,7 @@
 // server and its viewer) and what that component calls back in the program.
 #include <cstdint>
 
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 class IOratelListen {
 public:

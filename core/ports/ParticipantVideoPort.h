@@ -3,7 +3,7 @@
 // video packet arrived. The window class of the video engine implements it.
 #include <cstdint>
 
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 class ParticipantVideoPort {
 public:

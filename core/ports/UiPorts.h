@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/MeetingRecords.h"
-#include "meeting/RecordingControl.h"
+#include "protocol/RecordFormat.h"
 
 // A read-only text box whose newest line is on top.
 class IEdit {

@@ -6,7 +6,7 @@
 
 #include "protocol/WireFields.h"
 #include "net/Socket.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 CMeetingClient::CMeetingClient(uint32_t serverAddress, uint16_t tcpPort, uint16_t udpPort, plat::Clock* clock)
     : tcpSent_(kMeterWindowSeconds, clock ? *clock : plat::SteadyClock::Instance()),

@@ -34,6 +34,11 @@ inline constexpr uint32_t kEventUserLeft = 11015;     // payload: the user recor
 // The user record carried by entered and left events (all zero for an unknown user).
 inline constexpr size_t kUserRecordSize = 940;
 using UserRecordBytes = std::array<uint8_t, kUserRecordSize>;
+// A user of the meeting user list, as the opening events of a record file name it.
+struct RecordedUser {
+    uint32_t user = 0;
+    UserRecordBytes record{};  // all zero when the user is unknown
+};
 // The password field of a user record; a record file never keeps it (written as zeros).
 inline constexpr size_t kUserRecordPasswordOffset = 35;
 inline constexpr size_t kUserRecordPasswordSize = 16;

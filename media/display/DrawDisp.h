@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/DIBitsDrawer.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 #include "video/VideoFormats.h"
 
 namespace display {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 #include "video/VideoDecodeWorker.h"
 
 namespace video {

@@ -11,7 +11,7 @@
 
 #include "sys/Sync.h"
 #include "sys/Thread.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 #include "video/XvidDecoder.h"
 
 namespace video {

@@ -11,7 +11,7 @@
 #include "ports/AVDest.h"
 #include "ports/MediaPorts.h"
 #include "sys/Clock.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 #include "video/FrameEventWindow.h"
 #include "video/TimeStamp.h"
 #include "video/VideoCap.h"

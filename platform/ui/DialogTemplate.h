@@ -10,8 +10,8 @@
 #include <wx/dialog.h>
 
 #include "sys/Export.h"
-#include "ui/MessageBox.h"  // IDOK, IDCANCEL
-#include "ui/MessageRegistry.h"
+#include "msg/MessageBox.h"  // IDOK, IDCANCEL
+#include "msg/MessageRegistry.h"
 
 namespace plat::ui {
 

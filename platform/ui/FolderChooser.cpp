@@ -2,8 +2,8 @@
 
 #include <wx/dirdlg.h>
 
-#include "ui/MessageLoop.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageRegistry.h"
 
 namespace plat::ui {
 

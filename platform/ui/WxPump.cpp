@@ -5,9 +5,9 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
-#include "ui/MessageBox.h"
-#include "ui/MessageLoop.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageBox.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageRegistry.h"
 
 namespace plat::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sys/Export.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 class wxWindow;
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "ISerialPort.h"
+#include "tiltrak/ISerialPort.h"
 #include "sys/Paths.h"
 
 struct ReleaseDeleter {

@@ -80,6 +80,7 @@ TEST_F(FramePortTest, PelcoDFramesFollowThePublishedCommandBits) {
     using namespace pelco_d;
     Owned<ISerialPort> port(new CPelcoDPort(IniPath()));
     const Bytes stop = Frame(1, 0, 0, 0, 0);
+    // clang-format off
     std::vector<Row> rows = {
         {"pan left", [](ISerialPort& p) { return p.PanLeftStart(); }, true, Move(1, 0, kPanLeft)},
         {"pan left stop", [](ISerialPort& p) { return p.PanLeftStop(); }, true, stop},
@@ -111,6 +112,7 @@ TEST_F(FramePortTest, PelcoDFramesFollowThePublishedCommandBits) {
         {"recall preset", [](ISerialPort& p) { return p.RecallPreset(1); }, true, {}},
         {"devices", [](ISerialPort& p) { int n = 0; return p.GetDevices(nullptr, &n); }, false, {}},
     };
+    // clang-format on
     RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, stop);
 
     // The frames written out in full, and the address as two hexadecimal digits.
@@ -126,6 +128,7 @@ TEST_F(FramePortTest, PelcoPFramesFollowThePublishedCommandBits) {
     using namespace pelco_p;
     Owned<ISerialPort> port(new CPelcoPPort(IniPath()));
     const Bytes stop = Frame(1, 0, 0);
+    // clang-format off
     std::vector<Row> rows = {
         {"pan left", [](ISerialPort& p) { return p.PanLeftStart(); }, true, Frame(1, 0, kPanLeft)},
         {"pan left stop", [](ISerialPort& p) { return p.PanLeftStop(); }, true, stop},
@@ -154,6 +157,7 @@ TEST_F(FramePortTest, PelcoPFramesFollowThePublishedCommandBits) {
         {"switch3 off", [](ISerialPort& p) { return p.AuxSwitch3(0); }, true, Frame(1, 0, kGotoPreset, 0, 8)},
         {"save preset", [](ISerialPort& p) { return p.SavePreset(2); }, true, {}},
     };
+    // clang-format on
     RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, stop);
     ASSERT_TRUE(port->PanLeftStart());
     EXPECT_EQ(pty_.Read(8), Hex("A0 01 00 04 00 00 AF 0A"));
@@ -165,6 +169,7 @@ TEST_F(FramePortTest, HyFramesCarryAddressAndCodeInBytesFiveAndSix) {
     WriteIni("[HY]\nAddress=12\n");
     Owned<ISerialPort> port(new CHyPort(IniPath()));
     auto hy = [](uint8_t code) { return Bytes{0x05, 0x08, 0x3A, 0x00, 0xA5, 0x12, code, 0, 0, 0}; };
+    // clang-format off
     std::vector<Row> rows = {
         {"tilt up", [](ISerialPort& p) { return p.TiltUpStart(); }, true, hy(0x02)},
         {"tilt up stop", [](ISerialPort& p) { return p.TiltUpStop(); }, true, hy(0x22)},
@@ -194,6 +199,7 @@ TEST_F(FramePortTest, HyFramesCarryAddressAndCodeInBytesFiveAndSix) {
         {"switch3 on", [](ISerialPort& p) { return p.AuxSwitch3(1); }, true, hy(0x01)},
         {"switch3 off", [](ISerialPort& p) { return p.AuxSwitch3(0); }, true, hy(0x21)},
     };
+    // clang-format on
     RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, hy(0x24));
     ASSERT_TRUE(port->SetAddress(1));
     ASSERT_TRUE(port->TiltUpStart());
@@ -205,6 +211,7 @@ TEST_F(FramePortTest, HtwyFramesAndTheTwoMissingOnesSendNothing) {
     Owned<ISerialPort> port(new CHtwyPort(IniPath()));
     const Bytes halt = Hex("02 31 32 59 30 30 38 30 30 30 30 30 03");
     const Bytes plainHalt = Hex("02 01 02 59 30 30 38 30 30 30 30 30 03");
+    // clang-format off
     std::vector<Row> rows = {
         {"tilt up", [](ISerialPort& p) { return p.TiltUpStart(); }, true, Hex("02 31 32 59 30 30 38 38 30 30 30 30 03")},
         {"tilt up stop", [](ISerialPort& p) { return p.TiltUpStop(); }, true, halt},
@@ -232,6 +239,7 @@ TEST_F(FramePortTest, HtwyFramesAndTheTwoMissingOnesSendNothing) {
         {"switch3 on", [](ISerialPort& p) { return p.AuxSwitch3(1); }, true, Hex("02 01 32 59 30 30 38 38 30 30 30 30 03")},
         {"switch3 off", [](ISerialPort& p) { return p.AuxSwitch3(0); }, true, halt},
     };
+    // clang-format on
     RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, halt);
 }
 
@@ -244,6 +252,7 @@ TEST_F(FramePortTest, SytyFramesCarryTheCheckByteAndSendSwitchesToAddressZero) {
     };
     WriteIni("[SYTY]\nAddress=01\n");
     Owned<ISerialPort> port(new CSytyPort(IniPath()));
+    // clang-format off
     std::vector<Row> rows = {
         {"tilt up", [](ISerialPort& p) { return p.TiltUpStart(); }, true, Hex("FF FF FF FF 00 00 10 00 00 00 01 92 83 EF EE EE")},
         {"tilt up stop", [](ISerialPort& p) { return p.TiltUpStop(); }, true, syty(1, 0x93)},
@@ -270,6 +279,7 @@ TEST_F(FramePortTest, SytyFramesCarryTheCheckByteAndSendSwitchesToAddressZero) {
         {"switch3 on", [](ISerialPort& p) { return p.AuxSwitch3(1); }, true, {}},
         {"switch3 off", [](ISerialPort& p) { return p.AuxSwitch3(0); }, true, {}},
     };
+    // clang-format on
     RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, syty(1, 0x97));
     EXPECT_EQ(syty(0, 0x9A)[12], 0x8A);
     ASSERT_TRUE(port->SetAddress(12));

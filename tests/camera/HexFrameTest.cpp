@@ -10,6 +10,7 @@ TEST(HexFrame, ParseKeepsEveryCharacterButTheSpace) {
         std::string text;
         bool ok;
         std::vector<uint8_t> bytes;
+    // clang-format off
     } cases[] = {
         {"FF 01 00 08 30 30 69", true, {0xFF, 0x01, 0x00, 0x08, 0x30, 0x30, 0x69}},
         {"ff 0a", true, {0xFF, 0x0A}},
@@ -22,6 +23,7 @@ TEST(HexFrame, ParseKeepsEveryCharacterButTheSpace) {
         {std::string(64, 'A'), true, std::vector<uint8_t>(32, 0xAA)},
         {std::string(66, 'A'), false, {}},  // more than 32 bytes
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<uint8_t> out;

@@ -84,6 +84,7 @@ TEST_F(TiltrakLibraryTest, EachRegisteredNameMakesItsProtocol) {
         const char* name;
         int baud;
         Bytes tiltUpStop;
+    // clang-format off
     } cases[] = {
         {"PELCO-D", 2400, Hex("FF 01 00 00 00 00 01")},
         {"PELCOP", 2400, Hex("A0 01 00 00 00 00 AF 0E")},
@@ -91,6 +92,7 @@ TEST_F(TiltrakLibraryTest, EachRegisteredNameMakesItsProtocol) {
         {"HTWY", 9600, Hex("02 30 31 59 30 30 38 30 30 30 30 30 03")},
         {"SYTY", 9600, Hex("FF FF FF FF 00 00 10 00 00 00 01 93 82 EF EE EE")},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Select(c.name));

@@ -54,6 +54,7 @@ TEST_F(ViscaPortTest, LensBacklightAndPowerFramesCarryTheAddress) {
     struct Case {
         bool (*op)(CViscaPort&);
         const char* bytes;
+    // clang-format off
     } cases[] = {
         {[](CViscaPort& p) { return p.FocusStart(1); }, "82 01 04 08 02 FF"},
         {[](CViscaPort& p) { return p.FocusStart(0); }, "82 01 04 08 03 FF"},
@@ -68,6 +69,7 @@ TEST_F(ViscaPortTest, LensBacklightAndPowerFramesCarryTheAddress) {
         {[](CViscaPort& p) { return p.AuxSwitch3(1); }, "82 01 04 00 02 FF"},
         {[](CViscaPort& p) { return p.AuxSwitch3(0); }, "82 01 04 00 03 FF"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_TRUE(c.op(*port_));

@@ -141,6 +141,7 @@ TEST_F(ConfServerTest, EachLoginRefusalHasItsReason) {
         uint32_t version;
         uint32_t reason;
     };
+    // clang-format off
     const Case cases[] = {
         {"no hello first", false, 1002, "pw2", 0x100000FA, 2032},
         {"version too low", true, 1002, "pw2", 0x10000000 | 150, 2033},
@@ -148,6 +149,7 @@ TEST_F(ConfServerTest, EachLoginRefusalHasItsReason) {
         {"wrong password", true, 1002, "nope", 0x100000FA, 2037},
         {"already online", true, 1001, "secret1", 0x100000FA, 2035},
     };
+    // clang-format on
     server_.reset();
     EngineOptions engine;
     engine.minVersion = 200;
@@ -455,6 +457,7 @@ TEST_F(ConfServerTest, MalformedInputDropsOnlyThatClient) {
         f.insert(f.end(), payload.begin(), payload.end());
         return f;
     };
+    // clang-format off
     const Case cases[] = {
         {"frame length below 8", frame(7, 2, 0, 0)},
         {"frame length above 32,000", frame(32001, 1, 31993, 0)},
@@ -466,6 +469,7 @@ TEST_F(ConfServerTest, MalformedInputDropsOnlyThatClient) {
         {"relay over 1,400 bytes", wrap(2, bigRelay)},
         {"unknown channel", wrap(3, Bytes(4, 0))},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto alice = LoggedIn(1001, "secret1");
         alice->SendRaw(c.bytes);

@@ -36,6 +36,7 @@ TEST(AppLogger, LinesAreByteExact) {
         int level;
         const char* text;
         const char* line;
+    // clang-format off
     } cases[] = {
         {0, "boom", "error:boom\t\t\t\t--09:05:03:7,Thread:0x1a4\r\n"},
         {1, "careful", "warning:careful\t\t\t\t--09:05:03:7,Thread:0x1a4\r\n"},
@@ -43,6 +44,7 @@ TEST(AppLogger, LinesAreByteExact) {
         {4, "four", "four\t\t\t\t--09:05:03:7,Thread:0x1a4\r\n"},
         {5, "dropped", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         out.clear();
         EXPECT_EQ(log.Write(c.text, c.level), 0);

@@ -34,16 +34,13 @@ protected:
         CameraCommandExecutor::Links links;
         links.camera = &camera_;
         links.settingsWindowExists = [this] { return windowExists_.load(); };
-        links.protocolName = [this] {
-            std::lock_guard<std::mutex> g(protocolLock_);
-            return protocol_;
-        };
+        links.protocolName = protocol_;
         links.clock = &clock_;
         exec_ = std::make_unique<CameraCommandExecutor>(std::move(links));
     }
     void SetProtocol(std::string name) {
-        std::lock_guard<std::mutex> g(protocolLock_);
-        protocol_ = std::move(name);
+        protocol_ = name;
+        exec_->SetProtocolName(std::move(name));
     }
     void Run(const std::string& number, uint32_t value = 0) {
         auto r = Record(number, value);
@@ -62,7 +59,6 @@ protected:
     FakeCamera camera_;
     plat::ManualClock clock_{5000};
     std::atomic<bool> windowExists_{true};
-    std::mutex protocolLock_;
     std::string protocol_ = "PELCO-D";
     std::unique_ptr<CameraCommandExecutor> exec_;
 };
@@ -82,6 +78,7 @@ TEST(CameraCommandRecord, NumberTextStopsAtTheFirstNonDigit) {
     const struct {
         const char* text;
         int number;
+    // clang-format off
     } cases[] = {
         {"3", 3},
         {"24", 24},
@@ -95,6 +92,7 @@ TEST(CameraCommandRecord, NumberTextStopsAtTheFirstNonDigit) {
         {"1 2", 1},
         {"999999999999999", CameraCommand::kMaxNumber + 1},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(CameraCommand::ParseNumber(c.text), c.number) << c.text;
 }
 
@@ -130,6 +128,7 @@ TEST_F(CameraCommandTest, EveryCommandNumberReachesItsOperation) {
         const char* number;
         uint32_t value;
         const char* call;  // nullptr: nothing is called
+    // clang-format off
     } cases[] = {
         {"1", 0, "TiltUpStart()"},   {"2", 0, "TiltUpStop()"},   {"3", 0, "TiltDownStart()"},
         {"4", 0, "TiltDownStop()"},  {"5", 0, "PanLeftStart()"}, {"6", 0, "PanLeftStop()"},
@@ -142,6 +141,7 @@ TEST_F(CameraCommandTest, EveryCommandNumberReachesItsOperation) {
         {"0", 0, nullptr},           {"25", 0, nullptr},         {"99", 0, nullptr},
         {"257", 0, nullptr},         {"abc", 0, nullptr},        {"", 0, nullptr},
     };
+    // clang-format on
     for (const auto& c : cases) {
         camera_.Clear();
         Run(c.number, c.value);

@@ -273,6 +273,7 @@ TEST_F(ClientConfigTest, OldAndForeignPasswordForms) {
         const char* what;
         std::string pwd, proxyPwd;
         std::string expectedPwd, expectedProxyPwd;
+    // clang-format off
     } cases[] = {
         {"old forms", OldFormPassword("hunter2"), "plain", "hunter2", "plain"},
         {"an old form that does not decode", "not radix", "", "", ""},
@@ -282,6 +283,7 @@ TEST_F(ClientConfigTest, OldAndForeignPasswordForms) {
          "sbx1$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "", ""},
         {"protected form, damaged", "sbx1$***", "sbx1$", "", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteConfig("pwd:" + c.pwd + "\nproxy_pwd:" + c.proxyPwd + "\n");

@@ -50,6 +50,7 @@ TEST(GuessCodePage, FirstCodePageThatRoundTrips) {
         int system;
         const wchar_t* text;
         int expected;
+    // clang-format off
     } cases[] = {
         {936, L"한국어", 949},       // Korean on a Chinese system
         {936, L"plain ASCII", 936},  // ASCII: the system code page
@@ -64,6 +65,7 @@ TEST(GuessCodePage, FirstCodePageThatRoundTrips) {
         {936, L"\U0001F600", 0},  // no code page holds it
         {936, L"한국어ｶﾅ", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SystemCodePage system(c.system);
         EXPECT_EQ(GuessCodePage(c.text), c.expected) << "system " << c.system << ", case " << (&c - cases);

@@ -79,12 +79,14 @@ TEST_F(EnumVideoDevicesTest, NoDevicesAndTheVirtualCamera) {
 TEST_F(EnumVideoDevicesTest, NamesInTheSystemCodePageAtMostSlots) {
     ::unsetenv("PARLEVO_CAMERA");
     for (int i = 0; i < 6; ++i) std::ofstream(dir_ / ("video" + std::to_string(i))) << "";
+    // clang-format off
     std::map<std::string, plat::VideoNodeCaps> caps = {
         {"video0", {"USB 摄像头", V4L2_CAP_VIDEO_CAPTURE}}, {"video1", {"", V4L2_CAP_VIDEO_CAPTURE}},
         {"video2", {"카메라", V4L2_CAP_VIDEO_CAPTURE}},  // no Hangul in 936
         {"video3", {"Metadata", V4L2_CAP_META_CAPTURE}},    {"video4", {"Fourth", V4L2_CAP_VIDEO_CAPTURE}},
         {"video5", {"Fifth", V4L2_CAP_VIDEO_CAPTURE}},
     };
+    // clang-format on
     auto query = [&](const fs::path& node) -> std::optional<plat::VideoNodeCaps> {
         return caps.at(node.filename().string());
     };

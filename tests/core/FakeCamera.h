@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "ISerialPort.h"
+#include "tiltrak/ISerialPort.h"
 
 class FakeCamera final : public ISerialPort {
 public:

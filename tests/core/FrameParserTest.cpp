@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "NetPeers.h"
+#include "support/NetPeers.h"
 
 namespace {
 

@@ -58,6 +58,7 @@ struct LineCase {
 };
 
 TEST(IniFile, LineShapes) {
+    // clang-format off
     const LineCase cases[] = {
         {"keys before any header go to GLOBAL", "a=1\n[s]\nb=2\n", "[GLOBAL] a=1 | [s] b=2"},
         {"a later GLOBAL header merges", "a=1\n[GLOBAL]\nb=2\n", "[GLOBAL] a=1 b=2"},
@@ -84,6 +85,7 @@ TEST(IniFile, LineShapes) {
         {"a header's comment marks a merged section", "[s] ;first\nk=v\n[s] ;second\n", "[s] t(second) k=v"},
         {"UTF-8 text is kept as bytes", "[s]\nk=会议 회의\n", "[s] k=会议 회의"},
     };
+    // clang-format on
     for (const LineCase& c : cases) EXPECT_EQ(Parsed(c.content), c.expected) << c.what;
 }
 
@@ -148,6 +150,7 @@ TEST(IniSection, CopiesAreWholeAndAddKeyKeepsTheFirstValue) {
 TEST(Trim, BlanksAndWhitespace) {
     struct Case {
         std::string in, blanks, whitespace;
+    // clang-format off
     } cases[] = {
         {"", "", ""},
         {" \t \t", "", ""},
@@ -156,6 +159,7 @@ TEST(Trim, BlanksAndWhitespace) {
         {" \r\nx \r", "\r\nx \r", "x"},
         {"x", "x", "x"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string b = c.in, w = c.in;
         EXPECT_EQ(TrimBlanks(b), c.blanks) << '"' << c.in << '"';

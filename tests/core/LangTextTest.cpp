@@ -15,7 +15,7 @@
 
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 
 namespace {
 

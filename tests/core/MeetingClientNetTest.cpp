@@ -11,7 +11,8 @@
 
 #include "ConfServer.h"
 #include "protocol/MeetingHeader.h"
-#include "NetPeers.h"
+#include "support/NetPeers.h"
+#include "support/WaitUntil.h"
 #include "RecordingClient.h"
 #include "UsersFile.h"
 
@@ -36,22 +37,18 @@ uint32_t Word(const Bytes& b, size_t offset) {
 // The first line of the log that starts with prefix, waiting up to timeout; empty when none came.
 std::string WaitForLine(RecordingClient& c, const std::string& prefix,
                         std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-        for (const auto& line : c.log.Events())
-            if (line.rfind(prefix, 0) == 0) return line;
-        std::this_thread::sleep_for(2ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return {};
-}
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    std::string found;
+    WaitUntil(
+        [&] {
+            for (const auto& line : c.log.Events())
+                if (line.rfind(prefix, 0) == 0) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        },
+        timeout);
+    return found;
 }
 
 int Count(RecordingClient& c, const std::string& line) {
@@ -177,6 +174,7 @@ TEST_F(MeetingClientNet, EachRefusalReasonReachesTheCoreAndARefusedClientMayTryA
         uint32_t version;
         uint32_t reason;
     };
+    // clang-format off
     const Case cases[] = {
         {"version too low", "", 1002, "pw2", ClientLoginDealer::MakeVersionWord("1.5", "pro"),
          kReasonVersionLow},
@@ -185,6 +183,7 @@ TEST_F(MeetingClientNet, EachRefusalReasonReachesTheCoreAndARefusedClientMayTryA
         {"already on line", "", 1001, "secret1", kVersion, kReasonOnline},
         {"unknown name", "nobody", 0, "", kVersion, kReasonAutoId},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RecordingClient& client = NewClient();
         client.SetLoginName(c.name);

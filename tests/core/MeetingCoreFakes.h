@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "EventLog.h"
+#include "support/EventLog.h"
 #include "meeting/MeetingCoreParts.h"
+#include "protocol/ClientMeetingDealer.h"
 #include "protocol/MeetingRecords.h"
 #include "base/LangText.h"
 #include "protocol/WireFields.h"

@@ -20,15 +20,16 @@
 #include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
 #include "meeting/MeetingGlobals.h"
-#include "NetPeers.h"
+#include "support/NetPeers.h"
+#include "support/WaitUntil.h"
 #include "RecordTestSupport.h"
 #include "RecordingClient.h"
 #include "UsersFile.h"
 #include "sys/Paths.h"
 #include "sys/Thread.h"
-#include "ui/MessageBox.h"
-#include "ui/MessageThread.h"
-#include "ui/RecordingTarget.h"
+#include "msg/MessageBox.h"
+#include "msg/MessageThread.h"
+#include "support/RecordingTarget.h"
 
 namespace {
 
@@ -65,15 +66,6 @@ constexpr char kLanguage[] =
     "SetToAdministrator= is an administrator.\n"
     "[others]\n"
     "LeaveMeeting= left.\n";
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 int Count(EventLog& log, const std::string& line) {
     int n = 0;
@@ -303,6 +295,7 @@ TEST_F(MeetingCoreNet, EachRefusalShowsItsReasonOnTheUiThreadThenExitsThroughThe
         uint32_t version;
         const char* key;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 1002, "pw2", ClientLoginDealer::MakeVersionWord("1.5", "pro"), "LoginFailVerLow"},
         {"", 4242, "pw2", kVersion, "LoginFailIDErr"},
@@ -311,6 +304,7 @@ TEST_F(MeetingCoreNet, EachRefusalShowsItsReasonOnTheUiThreadThenExitsThroughThe
         {"nobody", 0, "", kVersion, "LoginFailAutoID"},
         {"", 1002, "pw2", kVersion, "LoginFailMaxOnline"},
     };
+    // clang-format on
     quietConstruction_ = true;
     for (const Case& c : cases) {
         login_.Clear();

@@ -27,7 +27,8 @@
 #include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
 #include "meeting/MeetingGlobals.h"
-#include "NetPeers.h"
+#include "support/NetPeers.h"
+#include "support/WaitUntil.h"
 #include "meeting/NoteLog.h"
 #include "RecordTestSupport.h"
 #include "RecordingClient.h"
@@ -35,8 +36,8 @@
 #include "protocol/WireFields.h"
 #include "sys/Paths.h"
 #include "sys/Sync.h"
-#include "ui/MessageThread.h"
-#include "ui/RecordingTarget.h"
+#include "msg/MessageThread.h"
+#include "support/RecordingTarget.h"
 
 namespace {
 
@@ -55,15 +56,6 @@ const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 constexpr char kLanguage[] =
     "[others]\n"
     "SendToID=To:\nName=Name:\nUnAquire=?\nexinfo=--\n";
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 Bytes Floor(uint32_t command, uint32_t user) {
     Bytes b(8);
@@ -110,6 +102,8 @@ struct Sent {
 class CapturingCore final : public CMeetingCore {
 public:
     using CMeetingCore::CMeetingCore;
+    // The protocol layer's threads may call Send until they end: they end before this object's members go.
+    ~CapturingCore() override { Shutdown(); }
     int Send(uint32_t channel, const void* data, uint32_t length, int32_t priority) override {
         {
             std::lock_guard<std::mutex> g(m_);
@@ -238,9 +232,10 @@ TEST_F(MeetingRouting, EachSubTypeReachesItsHandlerOnTheCodesThatAcceptIt) {
     const Bytes text = Text(1033, "hi", 3);
     struct Row {
         uint32_t code, subType, sender;
-        const Bytes& payload;
+        Bytes payload;
         std::vector<std::string> events;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {100, 1, kOther, text, {"view.AddLine hi"}},
         {100, 2, kOther, tool, {"window1002.Video 12"}},
@@ -282,6 +277,7 @@ TEST_F(MeetingRouting, EachSubTypeReachesItsHandlerOnTheCodesThatAcceptIt) {
         {101, 100, kOther, datagram, {}},
         {101, 102, kOther, tool, {}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE("code " + std::to_string(row.code) + " sub-type " + std::to_string(row.subType) +
                      " from " + std::to_string(row.sender));
@@ -352,6 +348,7 @@ TEST_F(MeetingRouting, FloorCommandsFollowTheMeetingModeTheSenderAndTheNamedUser
         std::vector<RecordingTarget::Record> window;  // posted to user 1002's video window
     };
     using R = RecordingTarget::Record;
+    // clang-format off
     const std::vector<Row> rows = {
         {"page from the main place",
          100,
@@ -440,6 +437,7 @@ TEST_F(MeetingRouting, FloorCommandsFollowTheMeetingModeTheSenderAndTheNamedUser
         {"broadcast end naming the own user", 101, 2, kOther, 6008, kOwn, 8, {}, {}, {}, {}},
         {"lecture page on receipt", 100, 2, kSteering, 6012, 0, 8, {}, {}, {}, {}},
     };
+    // clang-format on
     auto same = [](const std::vector<R>& got, const std::vector<R>& want) {
         if (got.size() != want.size()) return false;
         for (size_t i = 0; i < got.size(); ++i)
@@ -476,6 +474,7 @@ TEST_F(MeetingRouting, CameraCommandsAreCarriedOutOnlyForThoseWhoMaySteerThisCam
         uint32_t code, sender, target;
         bool carried;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"main place, any camera", 100, kSteering, 0, true},
         {"main place, this camera", 100, kSteering, kOwn, true},
@@ -485,6 +484,7 @@ TEST_F(MeetingRouting, CameraCommandsAreCarriedOutOnlyForThoseWhoMaySteerThisCam
         {"code 101, any camera", 101, kSteering, 0, false},
         {"code 101, this camera", 101, kSteering, kOwn, true},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MainUserId = kSteering;
@@ -508,6 +508,7 @@ TEST_F(MeetingRouting, TextsAreShownInTheSendersCodePageAndCutToWhatArrived) {
         uint32_t declared;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"Japanese", 1041, "\x82\xa0", 3, {"view.AddLine \xe3\x81\x82"}},
         {"Korean", 1042, "\xb0\xa1", 3, {"view.AddLine \xea\xb0\x80"}},
@@ -521,6 +522,7 @@ TEST_F(MeetingRouting, TextsAreShownInTheSendersCodePageAndCutToWhatArrived) {
          31956,
          {"view.AddLine " + std::string(31955, 'a')}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settle();
@@ -746,11 +748,13 @@ TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
 
     LogIn();
     config_.udp_sound = 0;
+    core_->ApplySettings();
     EXPECT_EQ(send(), 0);
     const auto tcp = core_->MeetingSent(100, 3);
     ASSERT_EQ(tcp.size(), 1u);
     EXPECT_EQ(tcp[0].Word(24), 44u);
     config_.udp_sound = 1;
+    core_->ApplySettings();
     EXPECT_EQ(send(), 0);
     EXPECT_TRUE(server_->Traffic().WaitFor(
         [](const std::vector<confsrv::TrafficEvent>& events) {
@@ -776,6 +780,7 @@ TEST_F(MeetingMedia, CapturedAudioGoesOutOnlyInAMeetingByTheConfiguredPath) {
     // While recording the own voice is also kept for the recording mix.
     Settle();
     config_.udp_sound = 0;
+    core_->ApplySettings();
     MediaMode = kMediaModeRecording;
     EXPECT_EQ(send(), 0);
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"ownVoice.Push 54 user 1001"}));
@@ -949,6 +954,7 @@ TEST_F(MeetingMedia, TwoClientsInOneMeetingExchangeEverySubType) {
     core_->SendCameraCommand(Camera(kOther, "1").data(), 24);
     EXPECT_GE(core_->SendScreenPointer(pointer.data(), 4), 0);
     config_.udp_sound = 0;
+    core_->ApplySettings();
     core_->OnAudioData(reinterpret_cast<const char*>(audio.data()), 44);
     auto bobGot = [&](uint32_t subType) {
         const std::string prefix = "OnMeetingData 1001 " + m + " " + std::to_string(subType) + " ";
@@ -960,6 +966,7 @@ TEST_F(MeetingMedia, TwoClientsInOneMeetingExchangeEverySubType) {
     };
     for (uint32_t subType : {1u, 3u, 8u, 10u, 20u}) EXPECT_TRUE(bobGot(subType)) << subType;
     config_.udp_sound = 1;
+    core_->ApplySettings();
     ASSERT_TRUE(WaitUntil([&] {
         core_->OnAudioData(reinterpret_cast<const char*>(audio.data()), 44);
         return bobGot(100);

@@ -10,7 +10,7 @@
 #include "meeting/MeetingRecorder.h"
 #include "RecordTestSupport.h"
 #include "sys/Paths.h"
-#include "ui/RecordingTarget.h"
+#include "support/RecordingTarget.h"
 
 namespace {
 

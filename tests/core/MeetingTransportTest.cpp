@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "EventLog.h"
-#include "NetPeers.h"
+#include "support/EventLog.h"
+#include "support/NetPeers.h"
 
 namespace {
 
@@ -126,11 +126,13 @@ TEST(MeetingTransport, ReconnectStartsParsingAfreshAfterABadLengthOrAPartialFram
     Bytes tooLong = {0x01, 0x7d, 0, 0};  // 32,001
     tooLong.insert(tooLong.end(), 64, 0x55);
     const Bytes partial = {40, 0, 0, 0, 1, 0, 0, 0, 32, 0};
+    // clang-format off
     const Case cases[] = {
         {"length 7", badLength, "error:" + std::to_string(EPROTO)},
         {"length 32001", tooLong, "error:" + std::to_string(EPROTO)},
         {"partial frame, then the peer closes", partial, "error:0"},
     };
+    // clang-format on
     for (const Case& k : cases) {
         const Bytes second = Frame(2, {0x33, 0x44, 0x55});
         ScriptedServer server([&](Conn& conn, ScriptedServer& self) {

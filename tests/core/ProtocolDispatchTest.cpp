@@ -129,6 +129,7 @@ TEST_F(DispatchTest, LoginCodesReachTheirOperationsAndListenersInOrder) {
         Bytes rec;
         Lines expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"1999", LoginRec(1999, kOwn), {}},
         {"own 2001", LoginRec(2001, kOwn), {"OnLoginResult 1 0", "all-list 2001"}},
@@ -149,6 +150,7 @@ TEST_F(DispatchTest, LoginCodesReachTheirOperationsAndListenersInOrder) {
         {"2027", text27, {"On2027UI notice"}},
         {"unknown", LoginRec(3000, kOwn), {}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Login(c.rec), c.expected) << c.what;
     EXPECT_TRUE(client.TakeSent().empty());
 }
@@ -250,6 +252,7 @@ TEST_F(DispatchTest, MeetingCodesReachTheirOperationsAndListeners) {
         Bytes rec;
         Lines expected;
     };
+    // clang-format off
     const Case cases[] = {
         {MeetRec(100, 5, 7, 0, 5, {1, 2}), {"OnMeetingData 5 7 5 0102"}},
         {MeetRec(101, 5, 7, 0, 3, {9}), {"OnMainPlaceData 5 7 3 09"}},
@@ -297,6 +300,7 @@ TEST_F(DispatchTest, MeetingCodesReachTheirOperationsAndListeners) {
         {MeetRec(1072, 5, 7, 0, 0, none), {"OnSpeakRequestUI 5"}},
         {MeetRec(4242, 5, 7, 0, 0, none), {}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Meeting(c.rec), c.expected) << "code " << U32(c.rec, 0);
 }
 
@@ -325,6 +329,7 @@ TEST_F(DispatchTest, MeetingRecordsThatDoNotFitAreDropped) {
     Bytes huge = MeetRec(100, 5, 7, 0, 1, Bytes(31992 - 28 + 1, 0));
     Bytes wrap = ok;
     SetU32(wrap, 24, 0xFFFFFFFF);
+    // clang-format off
     const Case cases[] = {
         {"header cut", Bytes(ok.begin(), ok.begin() + 27)},
         {"empty", Bytes{}},
@@ -332,6 +337,7 @@ TEST_F(DispatchTest, MeetingRecordsThatDoNotFitAreDropped) {
         {"payload length wrapping", wrap},
         {"31,993 bytes", huge},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Meeting(c.rec, false), Lines{}) << c.what;
     EXPECT_EQ(Meeting(MeetRec(100, 5, 7, 0, 1, Bytes(31992 - 28, 0))).size(), 1u);
 }
@@ -414,6 +420,7 @@ TEST_F(DispatchTest, EveryBuilderFillsItsCodeAndFields) {
         uint32_t argument;
         std::function<void()> build;
     };
+    // clang-format off
     const LoginCase logins[] = {
         {1068, 0, [&] { c.Resume(); }},
         {2003, 5, [&] { c.RequestUserInfo(5); }},
@@ -426,6 +433,7 @@ TEST_F(DispatchTest, EveryBuilderFillsItsCodeAndFields) {
         {2022, 5, [&] { c.RequestScreenView(5); }},
         {2042, 5, [&] { c.KickUser(5); }},
     };
+    // clang-format on
     for (const LoginCase& k : logins) {
         k.build();
         const auto sent = c.TakeSent();
@@ -444,6 +452,7 @@ TEST_F(DispatchTest, EveryBuilderFillsItsCodeAndFields) {
         std::function<void()> build;
     };
     const Bytes none;
+    // clang-format off
     const MeetingCase meetings[] = {
         {1004, 7, 0, 0, none, [&] { c.CloseMeeting(kOwn, 7); }},
         {1007, 7, 9, 3, none, [&] { c.RequestMediaStart(7, kOwn, 9, 3); }},
@@ -465,6 +474,7 @@ TEST_F(DispatchTest, EveryBuilderFillsItsCodeAndFields) {
         {1082, 0, 0, 0, none, [&] { c.Send1082(kOwn); }},
         {1083, 7, 0, 0, none, [&] { c.PollWaitingRoom(7, kOwn); }},
     };
+    // clang-format on
     for (const MeetingCase& k : meetings) {
         k.build();
         const auto sent = c.TakeSent();
@@ -490,6 +500,7 @@ TEST(MeetingClientFrames, FramesAreDispatchedByChannelAndBadOnesDropped) {
         Bytes frame;
         Lines expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"meeting channel", frame(1, rec, 29), {"OnSpeakRequestUI 5"}},
         {"login channel", frame(2, LoginRec(2022, 8), 1460), {"OnScreenViewRequestUI 8"}},
@@ -497,6 +508,7 @@ TEST(MeetingClientFrames, FramesAreDispatchedByChannelAndBadOnesDropped) {
         {"payload length beyond the frame", frame(1, rec, 30), {}},
         {"frame shorter than its words", Bytes{1, 0, 0, 0}, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         client.log.Clear();
         client.OnFrame(c.frame.data(), static_cast<uint32_t>(c.frame.size()), 0);

@@ -85,6 +85,7 @@ TEST(VersionWord, KeepsTheFloatingPointComputation) {
         const char* edition;
         uint32_t word;
     };
+    // clang-format off
     const Case cases[] = {
         {"2.5", "pro", (1u << 28) + 250},
         {"2.5", "std", (1u << 29) + 250},
@@ -98,6 +99,7 @@ TEST(VersionWord, KeepsTheFloatingPointComputation) {
         {"-1", "", 0},
         {"1e300", "", 0xFFFFFFFFu},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(ClientLoginDealer::MakeVersionWord(c.version, c.edition), c.word) << c.version << c.edition;
     }

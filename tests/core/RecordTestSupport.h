@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ports/ParticipantVideoPort.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 // A video window with a settable last-frame time; WM_CLOSE sent to it is noted in a shared log.
 class FakeSmallVideo final : public ParticipantVideoPort {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "EventLog.h"
+#include "support/EventLog.h"
 #include "protocol/MeetingClient.h"
 
 class RecordingClient : public CMeetingClient {

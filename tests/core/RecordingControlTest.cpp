@@ -141,6 +141,7 @@ TEST_F(RecordingControlTest, ReplayedRecordsGoWhereTheirTypeSays) {
         size_t length;
         const char* call;  // nullptr: nothing handed on
     };
+    // clang-format off
     const Case cases[] = {
         {1, 0, narrow, sizeof narrow, "text:hello"},
         {1, 1, wide, sizeof wide, "wide:Hi<8364><65533>"},
@@ -156,6 +157,7 @@ TEST_F(RecordingControlTest, ReplayedRecordsGoWhereTheirTypeSays) {
         {4, 0, blob, 7, nullptr},
         {5, 0, nullptr, 7, nullptr},  // no data behind a length
     };
+    // clang-format on
     for (const auto& c : cases) {
         host.calls.clear();
         control.PlayRecord(c.type, c.data, c.length, c.sub);

@@ -99,6 +99,7 @@ TEST(Socks5, ReplyAddressTypesConsumeExactlyTheirLength) {
     Bytes ipv6 = {5, 0, 0, 4};
     ipv6.insert(ipv6.end(), 16, 0xfe);
     ipv6.insert(ipv6.end(), {0x04, 0x38});
+    // clang-format off
     const Case cases[] = {
         {"IPv4: 5 + 5", kIPv4Reply, 0},
         {"domain of 9: 5 + 11", domain, 0},
@@ -107,6 +108,7 @@ TEST(Socks5, ReplyAddressTypesConsumeExactlyTheirLength) {
         {"refused", {5, 5, 0, 1, 0, 0, 0, 0, 0, 0}, ECONNREFUSED},
         {"bad version", {4, 0, 0, 1, 0, 0, 0, 0, 0, 0}, EPROTO},
     };
+    // clang-format on
     for (const Case& c : cases) {
         // Two trailing bytes stand for the first bytes of the relayed stream: they must stay unread.
         ScriptChannel ch(Concat({{5, 0}, c.reply, {0xAA, 0xBB}}), ECONNRESET);
@@ -127,6 +129,7 @@ TEST(Socks5, RefusalsAndBrokenProxies) {
         int whenEmpty;
         int result;
     };
+    // clang-format off
     const Case cases[] = {
         {"method 255", "bob", {5, 255}, ECONNRESET, EACCES},
         {"method 2 not offered", nullptr, {5, 2}, ECONNRESET, EACCES},
@@ -138,6 +141,7 @@ TEST(Socks5, RefusalsAndBrokenProxies) {
         {"silence after the request", nullptr, {5, 0}, ETIMEDOUT, ETIMEDOUT},
         {"reply cut in the address", nullptr, {5, 0, 5, 0, 0, 3, 200, 'a', 'b'}, ETIMEDOUT, ETIMEDOUT},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScriptChannel ch(c.replies, c.whenEmpty);
         EXPECT_EQ(socks5::Negotiate(ch, Proxy(c.user, "pw"), socks5::kCommandConnect, 1, 2, nullptr), c.result)

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "EventLog.h"
-#include "NetPeers.h"
-#include "ui/MessageLoop.h"
-#include "ui/MessageThread.h"
+#include "support/EventLog.h"
+#include "support/NetPeers.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageThread.h"
 
 namespace {
 
@@ -313,6 +313,7 @@ TEST(TCPClient, ScriptedProxyRepliesReachTheOwnerAsEvents) {
         Bytes reply;
         Events events;
     };
+    // clang-format off
     const Case cases[] = {
         {"method 255", 255, {}, {"error:" + std::to_string(EACCES), "closed"}},
         {"method 2 not offered", 2, {}, {"error:" + std::to_string(EACCES), "closed"}},
@@ -321,6 +322,7 @@ TEST(TCPClient, ScriptedProxyRepliesReachTheOwnerAsEvents) {
         {"reply cut short", 0, {5, 0, 0}, {"error:" + std::to_string(ECONNRESET), "closed"}},
         {"unknown address type", 0, {5, 0, 0, 9, 0, 0, 0, 0, 0, 0}, {"error:" + std::to_string(EPROTO), "closed"}},
     };
+    // clang-format on
     for (const Case& k : cases) {
         ScriptedServer proxy([&](Conn& conn, ScriptedServer& self) {
             AnswerSocks(conn, k.method, k.reply);
@@ -354,12 +356,14 @@ TEST(TCPClient, ThroughMicrosocksWithAndWithoutLogin) {
         const char* host;
         bool works;
     };
+    // clang-format off
     const Case cases[] = {
         {"no login", "", "", nullptr, nullptr, "127.0.0.1", true},
         {"no login, host name", "", "", nullptr, nullptr, "localhost", true},
         {"login", "alice", "s3cret", "alice", "s3cret", "127.0.0.1", true},
         {"wrong password", "alice", "s3cret", "alice", "nope", "127.0.0.1", false},
     };
+    // clang-format on
     for (const Case& k : cases) {
         Daemon proxy = Daemon::Microsocks(k.daemonUser, k.daemonPassword);
         ASSERT_TRUE(proxy.ok()) << proxy.Error();

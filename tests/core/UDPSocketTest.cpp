@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "NetPeers.h"
+#include "support/NetPeers.h"
 #include "net/UdpMedia.h"
 #include "net/Socket.h"
 
@@ -252,11 +252,13 @@ TEST(UDPSocket, FailedAssociationLeavesRelayModeWithNowhereToSend) {
         uint8_t method;
         int result;
     };
+    // clang-format off
     const Case cases[] = {
         {"method 255", {}, 255, EACCES},
         {"IPv6 relay", Cat({5, 0, 0, 4}, Bytes(18, 1)), 0, EAFNOSUPPORT},
         {"refused", {5, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 0, ECONNREFUSED},
     };
+    // clang-format on
     for (const Case& k : cases) {
         AssociatingProxy proxy(k.reply, k.method);
         CUDPSocket s;

@@ -11,7 +11,7 @@
 #include "base/LangText.h"
 #include "net/Socket.h"
 #include "ui/DlgItems.h"
-#include "ui/RecordingTarget.h"
+#include "support/RecordingTarget.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "protocol/LoginPacket.h"
 #include "sys/Paths.h"
 #include "ui/DlgItems.h"
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 
 namespace {
 

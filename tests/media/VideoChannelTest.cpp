@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VideoFakes.h"
-#include "ui/MessageThread.h"
+#include "msg/MessageThread.h"
 #include "video/VideoChannel.h"
 #include "video/VideoFormats.h"
 #include "video/VideoFrameHeader.h"

@@ -13,11 +13,11 @@
 #include "meeting/MeetingCore.h"
 // The core tests' fakes of the windows, lists and other media objects (after the core they fake for).
 #include "core/MeetingCoreFakes.h"
-#include "core/NetPeers.h"
+#include "support/NetPeers.h"
 #include "meeting/MeetingGlobals.h"
 #include "ports/ParticipantVideoPort.h"
 #include "sys/Paths.h"
-#include "ui/MessageThread.h"
+#include "msg/MessageThread.h"
 #include "video/CaptureDevice.h"
 #include "video/VideoChannel.h"
 #include "video/VideoFormats.h"

@@ -9,10 +9,10 @@
 
 #include "sys/Sync.h"
 #include "sys/Thread.h"
-#include "ui/MessageLoop.h"
-#include "ui/MessageRegistry.h"
-#include "ui/MessageThread.h"
-#include "ui/RecordingTarget.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageRegistry.h"
+#include "msg/MessageThread.h"
+#include "support/RecordingTarget.h"
 
 namespace {
 

@@ -57,11 +57,13 @@ TEST(ProfileText, SetChangesOneLineAndKeepsTheRest) {
     const std::string original = "; head\r\n[A]\r\nx = 1 \r\n\r\n[B]\r\ny=2\r\n";
     struct Case {
         const char *section, *key, *value, *expected;
+    // clang-format off
     } cases[] = {
         {"a", "X", "9", "; head\r\n[A]\r\nx =9\r\n\r\n[B]\r\ny=2\r\n"},         // replaced in place
         {"A", "z", "3", "; head\r\n[A]\r\nx = 1 \r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},  // after the last key
         {"C", "k", "v", "; head\r\n[A]\r\nx = 1 \r\n\r\n[B]\r\ny=2\r\n[C]\r\nk=v\r\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         plat::ProfileText text(original);
         ASSERT_TRUE(text.Set(c.section, c.key, c.value)) << c.key;

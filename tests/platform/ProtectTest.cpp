@@ -88,11 +88,13 @@ TEST(UserLanguage, LocaleNamesToLanguageIds) {
     struct Case {
         const char* locale;
         uint16_t id;
+    // clang-format off
     } cases[] = {
         {"zh_CN.UTF-8", 0x804}, {"zh_TW.UTF-8", 0x404}, {"zh_HK", 0xC04}, {"zh", 0x804},  {"en_US.UTF-8", 0x409},
         {"en_GB", 0x809},       {"ja_JP.UTF-8", 0x411}, {"ko_KR", 0x412}, {"de_DE@euro", 0x407},
         {"C", 0x409},           {"POSIX", 0x409},       {"", 0x409},      {"zhx_CN", 0x409}, {"pt_BR", 0x416},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(plat::LanguageIdOfLocale(c.locale), c.id) << c.locale;
 
     ::setenv("LC_ALL", "", 1);

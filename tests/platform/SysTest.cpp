@@ -136,12 +136,14 @@ TEST(CodePage, RoundTripsForEachFarEastCodePage) {
     struct Case {
         int codePage;
         const char* utf8;
+    // clang-format off
     } cases[] = {
         {932, "日本語テキスト ｶﾀｶﾅ ①№"},
         {936, "简体中文 €"},
         {949, "한국어 똠"},
         {950, "繁體中文 €"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePage);
         ASSERT_TRUE(plat::IsCodePageSupported(c.codePage));

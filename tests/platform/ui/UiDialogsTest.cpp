@@ -19,8 +19,8 @@
 #include "ui/DialogTemplate.h"
 #include "ui/DlgItems.h"
 #include "ui/FolderChooser.h"
-#include "ui/MessageBox.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageBox.h"
+#include "msg/MessageLoop.h"
 #include "ui/ModalResponder.h"
 
 namespace {
@@ -34,6 +34,7 @@ TEST(WxMessageBox, TheResponderAnswersAndTheButtonsMapBack) {
         int answer;  // what the "user" pressed
         int expect;
     };
+    // clang-format off
     const Case cases[] = {
         {MB_OK, wxOK, wxID_OK, IDOK},
         {MB_OK | MB_ICONERROR, wxOK | wxICON_ERROR, wxID_CANCEL, IDOK},  // closed: its only button
@@ -43,6 +44,7 @@ TEST(WxMessageBox, TheResponderAnswersAndTheButtonsMapBack) {
         {MB_YESNOCANCEL | MB_ICONWARNING, wxYES_NO | wxCANCEL | wxICON_WARNING, wxID_NO, IDNO},
         {MB_YESNOCANCEL, wxYES_NO | wxCANCEL, wxID_CANCEL, IDCANCEL},
     };
+    // clang-format on
     for (const auto& c : cases) {
         long flags = 0;
         ModalResponder responder([&](wxDialog& dlg) {
@@ -97,12 +99,14 @@ TEST(DialogUnits, ConvertLikeTheDesignFont) {
     struct Case {
         wxRect units, pixels;
     };
+    // clang-format off
     const Case cases[] = {
         {{0, 0, 4, 8}, {0, 0, 6, 13}},
         {{7, 7, 50, 14}, {11, 11, 75, 23}},  // 10.5 -> 11, 11.375 -> 11, 22.75 -> 23
         {{1, 1, 3, 5}, {2, 2, 5, 8}},        // 1.5 -> 2, 1.625 -> 2, 4.5 -> 5, 8.125 -> 8
         {{-2, -4, 0, 0}, {-3, -7, 0, 0}},    // halves away from zero
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(DialogUnitsToPixels(c.units, base), c.pixels) << c.units.x;
 }
 

@@ -10,8 +10,8 @@
 #include "UiTestSupport.h"
 #include "sys/Sync.h"
 #include "sys/Thread.h"
-#include "ui/MessageLoop.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageLoop.h"
+#include "msg/MessageRegistry.h"
 
 namespace {
 

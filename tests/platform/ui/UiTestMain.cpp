@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 #include "ui/WxPump.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sys/Export.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 namespace plat::ui {
 

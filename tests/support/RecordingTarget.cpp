@@ -1,4 +1,4 @@
-#include "ui/RecordingTarget.h"
+#include "support/RecordingTarget.h"
 
 namespace plat::ui {
 

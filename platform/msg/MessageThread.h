@@ -9,7 +9,7 @@
 #include "sys/Export.h"
 #include "sys/Thread.h"
 #include "sys/WorkerThread.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 namespace plat::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 #include <condition_variable>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "ui/MessageBox.h"
+#include "msg/MessageBox.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "ui/MessageThread.h"
+#include "msg/MessageThread.h"
 
 #include <atomic>
 
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 namespace plat::ui {
 namespace {

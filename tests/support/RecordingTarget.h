@@ -6,12 +6,11 @@
 #include <mutex>
 #include <vector>
 
-#include "sys/Export.h"
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 namespace plat::ui {
 
-class PLATFORM_API RecordingTarget {
+class RecordingTarget {
 public:
     struct Record {
         uint32_t msg;

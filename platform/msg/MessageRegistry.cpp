@@ -1,4 +1,4 @@
-#include "ui/MessageRegistry.h"
+#include "msg/MessageRegistry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sys/TimerThread.h"
-#include "ui/MessageLoop.h"
+#include "msg/MessageLoop.h"
 
 namespace plat::ui {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,33 +32,34 @@ private:
 
 using Bytes = std::vector<uint8_t>;
 
-// A value that a peer's thread writes and the test reads.
+// A value that a peer's thread writes and the test reads; a change wakes a waiting test at once.
 template <class T>
 class Guarded {
 public:
     void Set(T value) {
         std::lock_guard<std::mutex> g(m_);
         value_ = std::move(value);
+        changed_.notify_all();
     }
     void Update(const std::function<void(T&)>& change) {
         std::lock_guard<std::mutex> g(m_);
         change(value_);
+        changed_.notify_all();
     }
     T Get() const {
         std::lock_guard<std::mutex> g(m_);
         return value_;
     }
-    // Waits up to timeoutMs for ready(value).
+    // Waits up to timeoutMs for ready(value); the value then.
     T WaitFor(const std::function<bool(const T&)>& ready, int timeoutMs = 5000) const {
-        for (int waited = 0; waited < timeoutMs; waited += 2) {
-            if (T v = Get(); ready(v)) return v;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return Get();
+        std::unique_lock<std::mutex> g(m_);
+        changed_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return ready(value_); });
+        return value_;
     }
 
 private:
     mutable std::mutex m_;
+    mutable std::condition_variable changed_;
     T value_{};
 };
 
