@@ -1,0 +1,294 @@
+// Two meeting cores with the real sound engine on virtual devices, through the test conference server:
+// speech played into alice's capture comes out of bob's playout, through the UDP relay, bob's jitter
+// buffer and the speech codec, with 0 %, 5 % and 20 % of the relayed datagrams dropped by the server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "AudioJitterBuffer.h"
+#include "AudioPlayer.h"
+#include "AudioSource.h"
+#include "ConfServer.h"
+#include "NetPeers.h"
+#include "SpeechFixture.h"
+#include "audio/VirtualSoundDevice.h"
+#include "meeting/MeetingCore.h"
+#include "MeetingCoreFakes.h"  // after the core, whose types it uses
+#include "meeting/MeetingGlobals.h"
+#include "protocol/CoreMessages.h"
+#include "ui/MessageThread.h"
+#include "ui/RecordingTarget.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using plat::audio::VirtualSoundDevice;
+
+constexpr char kUsers[] = "1001:alice:secret1\n1002:bob:pw2\n";
+const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
+constexpr int kRate = 11025;
+constexpr int kFrame = 110;  // 10 ms envelope frames
+
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A participant's window as far as sound goes: its own jitter buffer.
+class ListeningWindow final : public ParticipantVideoPort {
+public:
+    plat::ui::Hwnd GetHwnd() const override { return {}; }
+    uint32_t GetLastFrameTime() const override { return 0; }
+    void OnAudioPacket(const uint8_t* data, uint32_t length) override {
+        ++packets;
+        buffer.Push(data, length);
+    }
+    bool PullAudioBlock(int16_t* block) override {
+        buffer.Pull(block);
+        return true;
+    }
+    AudioJitterBuffer buffer;
+    std::atomic<int> packets{0};
+};
+
+// Capture that is silent until told to speak, then plays the speech once.
+struct Mouth {
+    std::vector<short> speech;
+    std::atomic<bool> speaking{false};
+    size_t at = 0;
+    void Feed(int16_t* out, size_t count) {
+        for (size_t i = 0; i < count; ++i) out[i] = speaking && at < speech.size() ? speech[at++] : 0;
+    }
+};
+
+// Playout kept in memory.
+struct Ear {
+    std::mutex lock;
+    std::vector<short> heard;
+    void Tap(const int16_t* samples, size_t count) {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.insert(heard.end(), samples, samples + count);
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> hold(lock);
+        return heard.size();
+    }
+};
+
+std::vector<double> Envelope(const std::vector<short>& pcm, size_t from, size_t frames) {
+    std::vector<double> env(frames, 0.0);
+    for (size_t f = 0; f < frames; ++f) {
+        double e = 0;
+        for (int i = 0; i < kFrame; ++i) {
+            const size_t k = from + f * kFrame + i;
+            if (k < pcm.size()) e += double(pcm[k]) * pcm[k];
+        }
+        env[f] = std::sqrt(e / kFrame);
+    }
+    return env;
+}
+
+double Pearson(const std::vector<double>& a, const std::vector<double>& b) {
+    const size_t n = std::min(a.size(), b.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+    ma /= n;
+    mb /= n;
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
+}
+
+struct Match {
+    double delayMs = 0;     // from the start of speaking to the first piece of speech in the playout
+    double envelope = 0;    // mean correlation of the 10 ms loudness envelopes, piece by piece
+    double waveform = 0;    // mean normalised cross-correlation of the samples, piece by piece
+};
+
+// The jitter buffer rebuilds its delay in every pause of the speech, so the speech is compared in pieces
+// of 40 envelope frames: each piece's delay is found by cross-correlation (of the envelopes, at most
+// 600 ms beyond the previous piece's, then of the samples near it), and the figures there are averaged.
+Match Compare(const std::vector<short>& sent, const std::vector<short>& heard, size_t from) {
+    constexpr size_t kPiece = 40 * kFrame;
+    constexpr size_t kReach = kRate * 6 / 10;
+    Match m;
+    size_t lagFloor = 0;
+    int pieces = 0;
+    for (size_t at = 0; at + kPiece <= sent.size(); at += kPiece) {
+        const std::vector<short> piece(sent.begin() + at, sent.begin() + at + kPiece);
+        const std::vector<double> ref = Envelope(piece, 0, 40);
+        double bestEnv = -2;
+        size_t lag = lagFloor;
+        for (size_t l = lagFloor; l <= lagFloor + kReach && from + at + l + kPiece <= heard.size(); l += kFrame / 5) {
+            const double r = Pearson(ref, Envelope(heard, from + at + l, 40));
+            if (r > bestEnv) bestEnv = r, lag = l;
+        }
+        if (bestEnv < -1) break;
+        double bestWave = 0;
+        for (size_t l = lag > size_t(kFrame) ? lag - kFrame : 0; l <= lag + kFrame; ++l) {
+            if (from + at + l + kPiece > heard.size()) break;
+            double sab = 0, saa = 0, sbb = 0;
+            for (size_t i = 0; i < kPiece; ++i) {
+                const double a = piece[i], b = heard[from + at + l + i];
+                sab += a * b, saa += a * a, sbb += b * b;
+            }
+            const double r = saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
+            if (r > bestWave) bestWave = r;
+        }
+        if (pieces == 0) m.delayMs = lag * 1000.0 / kRate;
+        m.envelope += bestEnv;
+        m.waveform += bestWave;
+        ++pieces;
+        lagFloor = lag;
+    }
+    if (pieces) m.envelope /= pieces, m.waveform /= pieces;
+    return m;
+}
+
+// One client: its own UI pump targets, fakes for everything but sound, the real sound engine on its
+// own virtual device.
+struct Client {
+    Client(confsrv::ConfServer& server, const std::string& name, VirtualSoundDevice::Feed feed,
+           VirtualSoundDevice::Tap tap)
+        : config(plat::DataFolder() / ("e2e-" + name)),
+          device(std::make_shared<VirtualSoundDevice>(std::move(feed), std::move(tap))) {
+        config.tcp_port = server.TcpPort();
+        config.udp_port = server.UdpPort();
+        config.udp_sound = 1;
+        config.vad = 0;
+        config.noise_suppressor = 0;
+        MeetingCoreParts parts = FakeParts(world, ui);
+        parts.makePlayer = [this] { return std::make_unique<CAudioPlayer>(device); };
+        parts.makeJitterBuffer = [] { return std::make_unique<AudioJitterBuffer>(); };
+        parts.makeAudioSource = [this](CAVDest& sink, bool vad, bool noise) {
+            auto source = std::make_unique<CAudioSource>(&sink, device);
+            source->SetVad(vad);
+            source->SetNoiseSuppression(noise);
+            return source;
+        };
+        parts.mainWindow = main.Handle();
+        parts.loginDialog = login.Handle();
+        parts.userPage = userPage.Handle();
+        core = std::make_unique<CMeetingCore>(config, std::move(parts), testnet::Loopback());
+        core->AttachMeetingList(&ui);
+        core->SetRunning(true);
+    }
+    ~Client() { core.reset(); }
+
+    bool LogIn(uint32_t user, const std::string& password) {
+        return core->Login(user, password, kVersion) == 0 &&
+               WaitUntil([&] { return core->MeetingState().loggedIn.load(); });
+    }
+    bool Enter(uint32_t meeting, uint32_t user) {
+        core->RequestMeetingInfo(meeting, user);
+        if (!world.log.WaitFor("list.Info " + std::to_string(meeting))) return false;
+        return core->EnterMeeting(meeting, user, "") &&
+               WaitUntil([&] { return !main.RecordsOf(WM_MEETINGENTERED).empty(); });
+    }
+
+    CoreFakeWorld world;
+    FakeUi ui{world};
+    plat::ui::RecordingTarget main, login, userPage;
+    ClientConfig config;
+    std::shared_ptr<VirtualSoundDevice> device;
+    std::unique_ptr<CMeetingCore> core;
+};
+
+uint32_t CreatedMeeting(confsrv::ConfServer& server) {
+    uint32_t id = 0;
+    for (const auto& e : server.Traffic().Snapshot())
+        if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.channel == 1 && e.Code() == 1002)
+            id = static_cast<uint32_t>(e.data[8] | e.data[9] << 8 | e.data[10] << 16 | e.data[11] << 24);
+    return id;
+}
+
+class AudioEndToEnd : public ::testing::TestWithParam<uint32_t> {
+protected:
+    static void SetUpTestSuite() { speech_ = speechtest::MakeSpeech(speechtest::ScratchDir(), kRate); }
+    static std::vector<short> speech_;
+};
+std::vector<short> AudioEndToEnd::speech_;
+
+TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
+    ASSERT_GT(speech_.size(), size_t(kRate)) << "espeak-ng and sox make the speech";
+    const uint32_t lossPermille = GetParam();
+    MainUserId = 0;
+    CurrentMeetingId = 0;
+    MediaMode = kMediaModeLive;
+    plat::ui::HeadlessUiPump pump;
+    std::string error;
+    auto server = confsrv::ConfServer::StartWithUsers(kUsers, {}, nullptr, &error);
+    ASSERT_TRUE(server) << error;
+
+    Mouth mouth;
+    mouth.speech = speech_;
+    Ear ear;
+    ListeningWindow window;
+    {
+        Client alice(*server, "alice", [&](int16_t* out, size_t n) { mouth.Feed(out, n); }, VirtualSoundDevice::Tap{});
+        Client bob(*server, "bob", VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) { ear.Tap(s, n); });
+        ASSERT_TRUE(alice.core->MeetingState().HasAudioCapture());
+        ASSERT_TRUE(bob.core->MeetingState().HasSoundOutput());
+        ASSERT_TRUE(alice.LogIn(1001, "secret1"));
+        ASSERT_TRUE(bob.LogIn(1002, "pw2"));
+
+        MeetingPlan plan = MeetingPlan::New();
+        plan.SetMode(2);
+        plan.SetCodePage(936);
+        alice.core->CreateMeeting(1001, "Room", "", "Talk", plan);
+        uint32_t meeting = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (meeting = CreatedMeeting(*server)) != 0; }));
+        ASSERT_TRUE(alice.Enter(meeting, 1001));
+        ASSERT_TRUE(bob.Enter(meeting, 1002));
+        ASSERT_EQ(bob.core->MeetingState().AddUserWindow(1001, &window), 0);
+        server->SetDatagramLoss(lossPermille, 42);
+
+        alice.core->OnMediaStartRequest(1001, meeting, CMeetingCore::kMediaAudio);
+        ASSERT_TRUE(alice.core->IsAudioSending());
+        // Let the stream settle (the receiver's jump to a new stream), then speak.
+        ASSERT_TRUE(WaitUntil([&] { return window.packets.load() > 40; })) << "no audio reached bob";
+        const size_t from = ear.Size();
+        mouth.speaking = true;
+        const auto speechTime = std::chrono::milliseconds(speech_.size() * 1000 / kRate);
+        std::this_thread::sleep_for(speechTime + 1500ms);
+        bob.core->MeetingState().RemoveUserWindow(1001);
+
+        std::vector<short> heard;
+        {
+            std::lock_guard<std::mutex> hold(ear.lock);
+            heard = ear.heard;
+        }
+        ASSERT_GT(heard.size(), from + speech_.size());
+        const Match m = Compare(speech_, heard, from);
+        const double delayMs = m.delayMs;
+        std::printf("loss %u/1000: delay %.1f ms, envelope correlation %.3f, waveform correlation %.3f, packets %d\n",
+                    lossPermille, delayMs, m.envelope, m.waveform, window.packets.load());
+        // Measured runs gave envelope / waveform figures of 0.996 / 0.774 without loss, 0.990 / 0.752 at
+        // 5 % and 0.686 / 0.250 at 20 %; the thresholds leave room below them.
+        const double minEnvelope = lossPermille == 0 ? 0.95 : (lossPermille <= 50 ? 0.9 : 0.5);
+        const double minWaveform = lossPermille == 0 ? 0.6 : (lossPermille <= 50 ? 0.5 : 0.1);
+        EXPECT_GT(m.envelope, minEnvelope);
+        EXPECT_GT(m.waveform, minWaveform);
+        EXPECT_LT(delayMs, 1000.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, AudioEndToEnd, ::testing::Values(0u, 50u, 200u));
+
+}  // namespace
