@@ -122,20 +122,25 @@ struct Match {
 };
 
 // The jitter buffer rebuilds its delay in every pause of the speech, so the speech is compared in pieces
-// of 40 envelope frames: each piece's delay is found by cross-correlation (of the envelopes, at most
-// 600 ms beyond the previous piece's, then of the samples near it), and the figures there are averaged.
+// of 40 envelope frames: each piece's delay is found by cross-correlation (of the envelopes, from 150 ms
+// before to 700 ms beyond the first piece's, since the buffer holds at most 37 blocks; then of the samples
+// near it), and the figures there are averaged over the pieces that are not pauses.
 Match Compare(const std::vector<short>& sent, const std::vector<short>& heard, size_t from) {
     constexpr size_t kPiece = 40 * kFrame;
-    constexpr size_t kReach = kRate * 6 / 10;
+    constexpr size_t kReach = kRate * 7 / 10;
     Match m;
     size_t lagFloor = 0;
     int pieces = 0;
     for (size_t at = 0; at + kPiece <= sent.size(); at += kPiece) {
         const std::vector<short> piece(sent.begin() + at, sent.begin() + at + kPiece);
         const std::vector<double> ref = Envelope(piece, 0, 40);
+        double loudness = 0;
+        for (double e : ref) loudness += e / ref.size();
+        if (loudness < 300) continue;  // a pause: nothing to find
         double bestEnv = -2;
         size_t lag = lagFloor;
-        for (size_t l = lagFloor; l <= lagFloor + kReach && from + at + l + kPiece <= heard.size(); l += kFrame / 5) {
+        const size_t back = kRate * 15 / 100;
+        for (size_t l = lagFloor > back ? lagFloor - back : 0; l <= lagFloor + kReach && from + at + l + kPiece <= heard.size(); l += kFrame / 5) {
             const double r = Pearson(ref, Envelope(heard, from + at + l, 40));
             if (r > bestEnv) bestEnv = r, lag = l;
         }
@@ -152,10 +157,12 @@ Match Compare(const std::vector<short>& sent, const std::vector<short>& heard, s
             if (r > bestWave) bestWave = r;
         }
         if (pieces == 0) m.delayMs = lag * 1000.0 / kRate;
+        if (std::getenv("PARLEVO_E2E_PIECES"))
+            std::printf("piece at %zu: lag %zu env %.3f wave %.3f\n", at, lag, bestEnv, bestWave);
         m.envelope += bestEnv;
         m.waveform += bestWave;
         ++pieces;
-        lagFloor = lag;
+        if (pieces == 1) lagFloor = lag;  // later pieces are looked for near the first one's delay
     }
     if (pieces) m.envelope /= pieces, m.waveform /= pieces;
     return m;
@@ -279,10 +286,10 @@ TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
         const double delayMs = m.delayMs;
         std::printf("loss %u/1000: delay %.1f ms, envelope correlation %.3f, waveform correlation %.3f, packets %d\n",
                     lossPermille, delayMs, m.envelope, m.waveform, window.packets.load());
-        // Measured runs gave envelope / waveform figures of 0.996 / 0.774 without loss, 0.990 / 0.752 at
-        // 5 % and 0.686 / 0.250 at 20 %; the thresholds leave room below them.
-        const double minEnvelope = lossPermille == 0 ? 0.95 : (lossPermille <= 50 ? 0.9 : 0.5);
-        const double minWaveform = lossPermille == 0 ? 0.6 : (lossPermille <= 50 ? 0.5 : 0.1);
+        // Measured runs gave envelope / waveform figures of 0.991-0.996 / 0.76-0.78 without loss,
+        // 0.969-0.990 / 0.74-0.77 at 5 % and 0.944 / 0.595 at 20 %; the thresholds leave room below them.
+        const double minEnvelope = lossPermille == 0 ? 0.95 : (lossPermille <= 50 ? 0.9 : 0.8);
+        const double minWaveform = lossPermille == 0 ? 0.6 : (lossPermille <= 50 ? 0.5 : 0.35);
         EXPECT_GT(m.envelope, minEnvelope);
         EXPECT_GT(m.waveform, minWaveform);
         EXPECT_LT(delayMs, 1000.0);
