@@ -13,79 +13,19 @@
 #include <thread>
 #include <vector>
 
-#include "AudioJitterBuffer.h"
-#include "AudioPlayer.h"
-#include "AudioSource.h"
-#include "ConfServer.h"
-#include "NetPeers.h"
+#include "SoundClients.h"
 #include "SpeechFixture.h"
-#include "audio/VirtualSoundDevice.h"
-#include "meeting/MeetingCore.h"
-#include "MeetingCoreFakes.h"  // after the core, whose types it uses
 #include "meeting/MeetingGlobals.h"
-#include "protocol/CoreMessages.h"
 #include "ui/MessageThread.h"
-#include "ui/RecordingTarget.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace soundtest;
 using plat::audio::VirtualSoundDevice;
 
-constexpr char kUsers[] = "1001:alice:secret1\n1002:bob:pw2\n";
-const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 constexpr int kRate = 11025;
 constexpr int kFrame = 110;  // 10 ms envelope frames
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// A participant's window as far as sound goes: its own jitter buffer.
-class ListeningWindow final : public ParticipantVideoPort {
-public:
-    plat::ui::Hwnd GetHwnd() const override { return {}; }
-    uint32_t GetLastFrameTime() const override { return 0; }
-    void OnAudioPacket(const uint8_t* data, uint32_t length) override {
-        ++packets;
-        buffer.Push(data, length);
-    }
-    bool PullAudioBlock(int16_t* block) override {
-        buffer.Pull(block);
-        return true;
-    }
-    AudioJitterBuffer buffer;
-    std::atomic<int> packets{0};
-};
-
-// Capture that is silent until told to speak, then plays the speech once.
-struct Mouth {
-    std::vector<short> speech;
-    std::atomic<bool> speaking{false};
-    size_t at = 0;
-    void Feed(int16_t* out, size_t count) {
-        for (size_t i = 0; i < count; ++i) out[i] = speaking && at < speech.size() ? speech[at++] : 0;
-    }
-};
-
-// Playout kept in memory.
-struct Ear {
-    std::mutex lock;
-    std::vector<short> heard;
-    void Tap(const int16_t* samples, size_t count) {
-        std::lock_guard<std::mutex> hold(lock);
-        heard.insert(heard.end(), samples, samples + count);
-    }
-    size_t Size() {
-        std::lock_guard<std::mutex> hold(lock);
-        return heard.size();
-    }
-};
 
 std::vector<double> Envelope(const std::vector<short>& pcm, size_t from, size_t frames) {
     std::vector<double> env(frames, 0.0);
@@ -168,63 +108,6 @@ Match Compare(const std::vector<short>& sent, const std::vector<short>& heard, s
     return m;
 }
 
-// One client: its own UI pump targets, fakes for everything but sound, the real sound engine on its
-// own virtual device.
-struct Client {
-    Client(confsrv::ConfServer& server, const std::string& name, VirtualSoundDevice::Feed feed,
-           VirtualSoundDevice::Tap tap)
-        : config(plat::DataFolder() / ("e2e-" + name)),
-          device(std::make_shared<VirtualSoundDevice>(std::move(feed), std::move(tap))) {
-        config.tcp_port = server.TcpPort();
-        config.udp_port = server.UdpPort();
-        config.udp_sound = 1;
-        config.vad = 0;
-        config.noise_suppressor = 0;
-        MeetingCoreParts parts = FakeParts(world, ui);
-        parts.makePlayer = [this] { return std::make_unique<CAudioPlayer>(device); };
-        parts.makeJitterBuffer = [] { return std::make_unique<AudioJitterBuffer>(); };
-        parts.makeAudioSource = [this](CAVDest& sink, bool vad, bool noise) {
-            auto source = std::make_unique<CAudioSource>(&sink, device);
-            source->SetVad(vad);
-            source->SetNoiseSuppression(noise);
-            return source;
-        };
-        parts.mainWindow = main.Handle();
-        parts.loginDialog = login.Handle();
-        parts.userPage = userPage.Handle();
-        core = std::make_unique<CMeetingCore>(config, std::move(parts), testnet::Loopback());
-        core->AttachMeetingList(&ui);
-        core->SetRunning(true);
-    }
-    ~Client() { core.reset(); }
-
-    bool LogIn(uint32_t user, const std::string& password) {
-        return core->Login(user, password, kVersion) == 0 &&
-               WaitUntil([&] { return core->MeetingState().loggedIn.load(); });
-    }
-    bool Enter(uint32_t meeting, uint32_t user) {
-        core->RequestMeetingInfo(meeting, user);
-        if (!world.log.WaitFor("list.Info " + std::to_string(meeting))) return false;
-        return core->EnterMeeting(meeting, user, "") &&
-               WaitUntil([&] { return !main.RecordsOf(WM_MEETINGENTERED).empty(); });
-    }
-
-    CoreFakeWorld world;
-    FakeUi ui{world};
-    plat::ui::RecordingTarget main, login, userPage;
-    ClientConfig config;
-    std::shared_ptr<VirtualSoundDevice> device;
-    std::unique_ptr<CMeetingCore> core;
-};
-
-uint32_t CreatedMeeting(confsrv::ConfServer& server) {
-    uint32_t id = 0;
-    for (const auto& e : server.Traffic().Snapshot())
-        if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.channel == 1 && e.Code() == 1002)
-            id = static_cast<uint32_t>(e.data[8] | e.data[9] << 8 | e.data[10] << 16 | e.data[11] << 24);
-    return id;
-}
-
 class AudioEndToEnd : public ::testing::TestWithParam<uint32_t> {
 protected:
     static void SetUpTestSuite() { speech_ = speechtest::MakeSpeech(speechtest::ScratchDir(), kRate); }
@@ -252,22 +135,8 @@ TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
         Client bob(*server, "bob", VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) { ear.Tap(s, n); });
         ASSERT_TRUE(alice.core->MeetingState().HasAudioCapture());
         ASSERT_TRUE(bob.core->MeetingState().HasSoundOutput());
-        ASSERT_TRUE(alice.LogIn(1001, "secret1"));
-        ASSERT_TRUE(bob.LogIn(1002, "pw2"));
-
-        MeetingPlan plan = MeetingPlan::New();
-        plan.SetMode(2);
-        plan.SetCodePage(936);
-        alice.core->CreateMeeting(1001, "Room", "", "Talk", plan);
-        uint32_t meeting = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (meeting = CreatedMeeting(*server)) != 0; }));
-        ASSERT_TRUE(alice.Enter(meeting, 1001));
-        ASSERT_TRUE(bob.Enter(meeting, 1002));
-        ASSERT_EQ(bob.core->MeetingState().AddUserWindow(1001, &window), 0);
+        ASSERT_TRUE(Converse(*server, alice, bob, window));
         server->SetDatagramLoss(lossPermille, 42);
-
-        alice.core->OnMediaStartRequest(1001, meeting, CMeetingCore::kMediaAudio);
-        ASSERT_TRUE(alice.core->IsAudioSending());
         // Let the stream settle (the receiver's jump to a new stream), then speak.
         ASSERT_TRUE(WaitUntil([&] { return window.packets.load() > 40; })) << "no audio reached bob";
         const size_t from = ear.Size();
