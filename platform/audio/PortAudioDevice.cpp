@@ -37,9 +37,12 @@ PaDeviceIndex Pick(bool input) {
 }
 
 // One PortAudio stream over a cursor ring: the callback plays from it or captures into it.
-class PaBuffer final : public OutputBuffer, public CaptureBuffer {
+class PaBuffer final : public RingDeviceBuffer {
 public:
-    PaBuffer(const PcmFormat& format, uint32_t bytes, bool input) : format_(format), ring_(bytes), input_(input) {}
+    // One callback's worth ahead of the cursor is committed.
+    PaBuffer(const PcmFormat& format, uint32_t bytes, bool input)
+        : RingDeviceBuffer(format, bytes, static_cast<uint32_t>(kFramesPerCallback * format.BlockAlign())),
+          input_(input) {}
     ~PaBuffer() override {
         if (stream_) {
             Pa_AbortStream(stream_);
@@ -62,28 +65,12 @@ public:
         return stream_ != nullptr;
     }
 
-    uint32_t Size() const override { return ring_.Size(); }
-    void SetNotifications(const std::vector<uint32_t>& positions, Event* event) override {
-        ring_.SetNotifications(positions, event);
-    }
-    void GetCursors(uint32_t* play, uint32_t* write) override {
-        const uint32_t cursor = ring_.Cursor();
-        if (play) *play = cursor;
-        if (write) *write = (cursor + static_cast<uint32_t>(kFramesPerCallback * format_.BlockAlign())) % ring_.Size();
-    }
-    bool WriteAt(uint32_t offset, const uint8_t* data, uint32_t length) override {
-        return ring_.WriteAt(offset, data, length);
-    }
-    bool ReadAt(uint32_t offset, uint8_t* out, uint32_t length) override { return ring_.ReadAt(offset, out, length); }
-    uint32_t ReadPosition() override { return ring_.Cursor(); }
-    bool Play() override { return Begin(); }
-    bool Start() override { return Begin(); }
     void Stop() override {
         if (stream_ && Pa_IsStreamActive(stream_) == 1) Pa_StopStream(stream_);
     }
 
 private:
-    bool Begin() {
+    bool Begin() override {
         if (!stream_) return false;
         if (Pa_IsStreamActive(stream_) == 1) return true;
         return Pa_StartStream(stream_) == paNoError;
@@ -99,8 +86,6 @@ private:
         return paContinue;
     }
 
-    PcmFormat format_;
-    CursorRing ring_;
     bool input_;
     PaStream* stream_ = nullptr;
 };

@@ -9,32 +9,17 @@
 namespace plat::audio {
 
 // One output or capture buffer of the virtual device: its cursor follows the clock from Play/Start on.
-class VirtualBuffer final : public OutputBuffer, public CaptureBuffer {
+class VirtualBuffer final : public RingDeviceBuffer {
 public:
+    // The device moves in whole milliseconds: the next one is committed.
     VirtualBuffer(VirtualSoundDevice& device, const PcmFormat& format, uint32_t bytes, bool capture)
-        : device_(device), format_(format), ring_(bytes), capture_(capture) {
+        : RingDeviceBuffer(format, bytes, static_cast<uint32_t>(format.BytesPerSecond() / 1000 + format.BlockAlign())),
+          device_(device),
+          capture_(capture) {
         device_.Attach(this);
     }
     ~VirtualBuffer() override { device_.Detach(this); }
 
-    uint32_t Size() const override { return ring_.Size(); }
-    void SetNotifications(const std::vector<uint32_t>& positions, Event* event) override {
-        ring_.SetNotifications(positions, event);
-    }
-    void GetCursors(uint32_t* play, uint32_t* write) override {
-        const uint32_t cursor = ring_.Cursor();
-        // The device takes whole milliseconds: the next one is committed.
-        const uint32_t ahead = static_cast<uint32_t>(format_.BytesPerSecond() / 1000 + format_.BlockAlign());
-        if (play) *play = cursor;
-        if (write) *write = (cursor + ahead) % std::max<uint32_t>(1, ring_.Size());
-    }
-    bool WriteAt(uint32_t offset, const uint8_t* data, uint32_t length) override {
-        return ring_.WriteAt(offset, data, length);
-    }
-    bool ReadAt(uint32_t offset, uint8_t* out, uint32_t length) override { return ring_.ReadAt(offset, out, length); }
-    uint32_t ReadPosition() override { return ring_.Cursor(); }
-    bool Play() override { return Begin(); }
-    bool Start() override { return Begin(); }
     void Stop() override { running_ = false; }
 
     // Called under the device's lock.
@@ -59,7 +44,7 @@ public:
     }
 
 private:
-    bool Begin() {
+    bool Begin() override {
         std::lock_guard<std::mutex> hold(device_.lock_);
         if (running_) return true;
         startMs_ = device_.clock_ ? device_.clock_->NowMs() : TickCount();
@@ -69,8 +54,6 @@ private:
     }
 
     VirtualSoundDevice& device_;
-    PcmFormat format_;
-    CursorRing ring_;
     bool capture_;
     std::atomic<bool> running_{false};
     uint32_t startMs_ = 0;

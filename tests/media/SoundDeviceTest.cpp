@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "StreamingSound.h"
 #include "audio/VirtualSoundDevice.h"
 #include "audio/WavFile.h"
+#include "audio/WavPlayer.h"
 #include "sys/Paths.h"
 
 namespace {
@@ -166,6 +168,33 @@ TEST(VirtualSoundDevice, APlayoutRecordedToAWavFileIsTheToneAtItsRate) {
     EXPECT_NEAR(maximum, 6000 / 32768.0, 0.01) << stat;
     EXPECT_GT(rough, 300) << stat;
     EXPECT_LT(rough, 600) << stat;
+}
+
+TEST(WavPlayer, PlaysASoundOnceAndStops) {
+    const std::string path = (plat::DataFolder() / "ding.wav").string();
+    std::vector<int16_t> tone(2205);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(1000 + (i % 50) * 100);
+    {
+        plat::audio::WavWriter writer(path, {});
+        writer.Write(tone.data(), tone.size());
+    }
+    std::mutex lock;
+    std::vector<int16_t> played;
+    auto device = std::make_shared<VirtualSoundDevice>(VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) {
+        std::lock_guard<std::mutex> hold(lock);
+        played.insert(played.end(), s, s + n);
+    });
+    plat::audio::WavPlayer player(device);
+    EXPECT_FALSE(player.Play((plat::DataFolder() / "missing.wav").string()));
+    ASSERT_TRUE(player.Play(path));
+    for (int i = 0; i < 200 && player.IsPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(player.IsPlaying());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<int16_t> sound;
+    for (int16_t s : played)
+        if (s != 0) sound.push_back(s);
+    EXPECT_EQ(sound, tone);  // the whole sound, once, in order
 }
 
 // Unhooks itself (and hooks another) from inside its own call.
