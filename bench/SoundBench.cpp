@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "SoundClients.h"
-#include "meeting/MeetingGlobals.h"
 #include "ui/MessageThread.h"
 
 namespace {
@@ -136,12 +135,9 @@ struct BurstEar {
 };
 
 void BM_MouthToEar(benchmark::State& state) {
-    MainUserId = 0;
-    CurrentMeetingId = 0;
-    MediaMode = kMediaModeLive;
     plat::ui::HeadlessUiPump pump;
     std::string error;
-    auto server = confsrv::ConfServer::StartWithUsers(kUsers, {}, nullptr, &error);
+    auto server = StartServer(&error);
     if (!server) return state.SkipWithError(error.c_str());
     BurstMouth mouth;
     BurstEar ear;
@@ -150,11 +146,12 @@ void BM_MouthToEar(benchmark::State& state) {
     Client bob(*server, "bob", VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) { ear.Tap(s, n); });
     if (!Converse(*server, alice, bob, window)) return state.SkipWithError("the clients could not meet");
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    double total = 0;
+    double total = 0, depth = 0;
     int bursts = 0;
     for (auto _ : state) {
         ear.heardNs = 0;
         ear.armed = true;
+        depth += static_cast<double>(window.buffer.Queued());  // packets the burst will wait behind
         mouth.cue = true;
         if (!WaitUntil([&] { return ear.heardNs.load() != 0; }, std::chrono::seconds(3)))
             return state.SkipWithError("the burst was not heard");
@@ -165,13 +162,19 @@ void BM_MouthToEar(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a pause again before the next
     }
     bob.core->MeetingState().RemoveUserWindow(1001);
-    // Designed: one capture unit, the 18 blocks the buffer holds ahead after a pause, the 4 playout segments.
+    // Designed: one capture unit, the 18 blocks the buffer holds ahead after a pause, the 4 playout
+    // segments. The buffer's depth settles anywhere from 19 to 36 packets during a pause (it only
+    // shortens from 37), so the same sum at the depth found in this run is given too.
     const double designed = kBlockMs + 18 * kBlockMs + 4 * 2 * kBlockMs;
+    const double atDepth = kBlockMs + (depth / bursts) * kBlockMs + 4 * 2 * kBlockMs;
     const double measured = total / bursts;
     state.counters["measured_ms"] = measured;
     state.counters["designed_ms"] = designed;
     state.counters["excess_ms"] = measured - designed;
     state.counters["measured_to_designed"] = measured / designed;
+    state.counters["queued_ahead"] = depth / bursts;
+    state.counters["designed_at_depth_ms"] = atDepth;
+    state.counters["excess_at_depth_ms"] = measured - atDepth;
 }
 BENCHMARK(BM_MouthToEar)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 

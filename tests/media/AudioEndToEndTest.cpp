@@ -15,7 +15,6 @@
 
 #include "SoundClients.h"
 #include "SpeechFixture.h"
-#include "meeting/MeetingGlobals.h"
 #include "ui/MessageThread.h"
 
 namespace {
@@ -118,12 +117,9 @@ std::vector<short> AudioEndToEnd::speech_;
 TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
     ASSERT_GT(speech_.size(), size_t(kRate)) << "espeak-ng and sox make the speech";
     const uint32_t lossPermille = GetParam();
-    MainUserId = 0;
-    CurrentMeetingId = 0;
-    MediaMode = kMediaModeLive;
     plat::ui::HeadlessUiPump pump;
     std::string error;
-    auto server = confsrv::ConfServer::StartWithUsers(kUsers, {}, nullptr, &error);
+    auto server = StartServer(&error);
     ASSERT_TRUE(server) << error;
 
     Mouth mouth;

@@ -18,6 +18,7 @@
 #include "NetPeers.h"
 #include "audio/VirtualSoundDevice.h"
 #include "meeting/MeetingCore.h"
+#include "meeting/MeetingGlobals.h"
 #include "MeetingCoreFakes.h"  // after the core, whose types it uses
 #include "protocol/CoreMessages.h"
 #include "ui/RecordingTarget.h"
@@ -135,6 +136,15 @@ inline uint32_t CreatedMeeting(confsrv::ConfServer& server) {
         if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.channel == 1 && e.Code() == 1002)
             id = static_cast<uint32_t>(e.data[8] | e.data[9] << 8 | e.data[10] << 16 | e.data[11] << 24);
     return id;
+}
+
+// A fresh meeting world: the process-wide meeting values cleared and a test server for alice and bob
+// (null with the reason on failure).
+inline std::unique_ptr<confsrv::ConfServer> StartServer(std::string* error) {
+    MainUserId = 0;
+    CurrentMeetingId = 0;
+    MediaMode = kMediaModeLive;
+    return confsrv::ConfServer::StartWithUsers(kUsers, {}, nullptr, error);
 }
 
 // Alice and bob log in, alice creates a meeting, both enter, bob opens a listening window for alice and
