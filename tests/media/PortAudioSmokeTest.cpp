@@ -68,30 +68,21 @@ private:
 TEST(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
     JackDummy jack;
     ASSERT_TRUE(jack.Started());
-    std::shared_ptr<plat::audio::PortAudioDevice> device;
-    for (int i = 0; i < 50 && !device; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        device = plat::audio::PortAudioDevice::Open();
-        if (device && device->CaptureDeviceNames().empty()) device.reset();
-    }
-    ASSERT_TRUE(device) << "PortAudio found no device on the JACK server";
-
+    // A JACK server that has just started (on a busy machine) sometimes refuses a client stream, and
+    // PortAudio then keeps the port it had registered: each try starts PortAudio afresh.
     CountingObserver observer;
     CountingSink sink;
-    {
-        CAudioPlayer player(device);
-        ASSERT_TRUE(player.IsOk());
-        player.AddObserverFirst(&observer);
+    bool ran = false;
+    for (int attempt = 0; attempt < 8 && !ran; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::shared_ptr<plat::audio::PortAudioDevice> device = plat::audio::PortAudioDevice::Open();
+        if (!device || device->CaptureDeviceNames().empty()) continue;
         SoundCapture capture;
         plat::Event event(false, false);
-        ASSERT_EQ(capture.Create(device), 0);
-        // A JACK server that has just started sometimes refuses a second client stream for a moment.
-        int made = -1;
-        for (int i = 0; i < 10 && made != 0; ++i) {
-            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            made = capture.CreateBuffer(&sink, &event);
-        }
-        ASSERT_EQ(made, 0);
+        if (capture.Create(device) != 0 || capture.CreateBuffer(&sink, &event) != 0) continue;
+        CAudioPlayer player(device);
+        if (!player.IsOk()) continue;
+        player.AddObserverFirst(&observer);
         ASSERT_EQ(capture.Start(true), 0);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (std::chrono::steady_clock::now() < end)
@@ -99,7 +90,9 @@ TEST(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
         capture.Start(false);
         capture.Release();
         player.RemoveObserver(&observer);
+        ran = true;
     }
+    ASSERT_TRUE(ran) << "PortAudio could not open a playout stream and a capture buffer on the JACK server";
     // A second of sound at 11,025 Hz is 22,050 bytes and 69 blocks; the dummy driver keeps time loosely.
     EXPECT_GT(sink.bytes, 11025u);
     EXPECT_LT(sink.bytes, 44100u);
