@@ -151,10 +151,11 @@ TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
         const double delayMs = m.delayMs;
         std::printf("loss %u/1000: delay %.1f ms, envelope correlation %.3f, waveform correlation %.3f, packets %d\n",
                     lossPermille, delayMs, m.envelope, m.waveform, window.packets.load());
-        // Measured runs gave envelope / waveform figures of 0.991-0.996 / 0.76-0.78 without loss,
-        // 0.969-0.990 / 0.74-0.77 at 5 % and 0.944 / 0.595 at 20 %; the thresholds leave room below them.
-        const double minEnvelope = lossPermille == 0 ? 0.95 : (lossPermille <= 50 ? 0.9 : 0.8);
-        const double minWaveform = lossPermille == 0 ? 0.6 : (lossPermille <= 50 ? 0.5 : 0.35);
+        // Measured runs gave envelope / waveform figures of 0.948-0.996 / 0.72-0.78 without loss,
+        // 0.961-0.991 / 0.67-0.77 at 5 % and 0.934-0.952 / 0.56-0.61 at 20 % (the lower ends on a machine
+        // with a load of 35 on 8 cores); the thresholds leave room below them.
+        const double minEnvelope = lossPermille == 0 ? 0.9 : (lossPermille <= 50 ? 0.85 : 0.8);
+        const double minWaveform = lossPermille == 0 ? 0.55 : (lossPermille <= 50 ? 0.5 : 0.35);
         EXPECT_GT(m.envelope, minEnvelope);
         EXPECT_GT(m.waveform, minWaveform);
         EXPECT_LT(delayMs, 1000.0);
