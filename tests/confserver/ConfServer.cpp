@@ -165,7 +165,17 @@ void ConfServer::SendFrame(ConnId conn, Bytes frame) {
     Queue(conn, std::move(frame), std::move(event));
 }
 
+void ConfServer::SetDatagramLoss(uint32_t permille, uint32_t seed) {
+    std::lock_guard<std::mutex> hold(lock_);
+    lossPermille_ = permille;
+    lossState_ = seed ? seed : 1;
+}
+
 void ConfServer::SendDatagram(const UdpAddress& to, Bytes datagram) {
+    if (lossPermille_ > 0) {
+        lossState_ = lossState_ * 1103515245u + 12345u;
+        if ((lossState_ >> 16) % 1000 < lossPermille_) return;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = to.ip;

@@ -61,6 +61,8 @@ public:
     bool DropConnection(ConnId conn);
     // Holds every frame for the connection ms milliseconds (of the server's clock) before sending it.
     void SetDelay(ConnId conn, uint32_t ms);
+    // Drops this many of every 1,000 datagrams the server sends, chosen by a seeded generator.
+    void SetDatagramLoss(uint32_t permille, uint32_t seed = 1);
     // Makes the server look at its clock again (after a manual clock was moved).
     void Wake();
     // Returns once the server thread has finished the step it is in, so that everything a recorded
@@ -121,6 +123,8 @@ private:
     int wakeFd_ = -1;
     uint16_t tcpPort_ = 0;
     uint16_t udpPort_ = 0;
+    uint32_t lossPermille_ = 0;  // under lock_
+    uint32_t lossState_ = 1;
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> turns_{0};
     std::thread thread_;

@@ -20,13 +20,13 @@ std::string ScratchDir() {
     return dir;
 }
 
-std::vector<short> MakeSpeech(const std::string& dir) {
+std::vector<short> MakeSpeech(const std::string& dir, int rate) {
     const std::string wav = dir + "/speech.wav", raw = dir + "/speech.raw";
     const std::string cmd =
         "espeak-ng -v en -s 150 -w '" + wav +
         "' 'The quick brown fox jumps over the lazy dog. A speech coder keeps every voice clear, "
         "even when packets arrive late or not at all.' && "
-        "sox -D '" + wav + "' -r 8000 -c 1 -b 16 -e signed-integer -L -t raw '" + raw + "' vol 0.5";
+        "sox -D '" + wav + "' -r " + std::to_string(rate) + " -c 1 -b 16 -e signed-integer -L -t raw '" + raw + "' vol 0.5";
     if (std::system(cmd.c_str()) != 0) return {};
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

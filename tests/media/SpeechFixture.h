@@ -6,8 +6,9 @@
 
 namespace speechtest {
 
-// 8 kHz 16-bit mono speech of a few seconds, synthesized into `dir` (empty when the tools fail).
-std::vector<short> MakeSpeech(const std::string& dir);
+// 16-bit mono speech of a few seconds at `rate` (8 kHz unless said), synthesized into `dir` (empty when
+// the tools fail).
+std::vector<short> MakeSpeech(const std::string& dir, int rate = 8000);
 
 // The input as a lossless coder would hand it back: through the codec's input and output
 // high-pass filters. Waveform measures compare against this.

@@ -1,0 +1,30 @@
+#pragma once
+// CAudioSetForm: the modeless volume dialog: master, wave-out and recording volume sliders and the choice
+// of microphone or line in as the recording source; every change acts on the sound card at once.
+#include <memory>
+
+#include "MixerControl.h"
+#include "ui/DialogTemplate.h"
+
+class wxSlider;
+
+class CAudioSetForm : public plat::ui::TemplateDialog {
+public:
+    enum { kMaster = 1059, kWave = 1060, kRecord = 1062, kMicrophone = 1067, kLineIn = 1068 };
+
+    // The mixer to act on (null: opened for each operation).
+    explicit CAudioSetForm(wxWindow* parent, mixer::MixerPtr mixer = nullptr);
+    // Texts of the language section "audio_setform".
+    void SetLang();
+    // The sliders from the card's current settings, as at start-up.
+    void LoadFromMixer();
+    int RecordSource() const { return recordSource_; }
+    // What releasing a slider at a position does (also for tests).
+    void SliderReleased(int id, int position);
+    void SourceClicked(int source);
+    wxSlider* Slider(int id) const;
+
+private:
+    mixer::MixerPtr mixer_;
+    int recordSource_ = mixer::kMicrophone;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The sound device over PortAudio's ALSA host API (so that ALSA's plug layer converts 11,025 Hz where the
+// card cannot take it, and the pulse and pipewire plugins work); the JACK host API when only JACK is there.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/SoundDevice.h"
+
+namespace plat::audio {
+
+class PLATFORM_API PortAudioDevice final : public SoundDevice {
+public:
+    // Null when PortAudio cannot start or finds no device at all.
+    static std::shared_ptr<PortAudioDevice> Open();
+    ~PortAudioDevice() override;
+
+    std::unique_ptr<OutputBuffer> CreateOutput(const PcmFormat& format, uint32_t bytes) override;
+    std::unique_ptr<CaptureBuffer> CreateCapture(const PcmFormat& format, uint32_t bytes) override;
+    std::vector<std::string> CaptureDeviceNames() override;
+
+private:
+    PortAudioDevice() = default;
+};
+
+}  // namespace plat::audio

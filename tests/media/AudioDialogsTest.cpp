@@ -1,0 +1,160 @@
+// The volume dialog and the set-up wizard on a virtual mixer and a recorder fed by the test: sliders and
+// source buttons acting on the mixer, the wizard's pages and what entering and leaving the microphone
+// test does, the level meter, "run_wiz:" saved; and a look at both windows.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/slider.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "AVSettingDlg.h"
+#include "AudioSetForm.h"
+#include "base/LangText.h"
+#include "sys/Paths.h"
+#include "ui/UiTestSupport.h"
+
+namespace {
+
+using plat::audio::MixerVolume;
+using plat::audio::RecordSelection;
+using plat::audio::VirtualMixer;
+
+class TestRecorder final : public CAudioRecorder {
+public:
+    TestRecorder() : CAudioRecorder(nullptr, false) {}
+    ~TestRecorder() override { Shutdown(); }
+    void Feed(short value) {
+        std::vector<short> block(160, value);
+        uint32_t written = 0;
+        Sink().Write(320, reinterpret_cast<const uint8_t*>(block.data()), &written);
+        ConsumeQueued();
+    }
+    void Start() override {
+        ++starts;
+        CAudioRecorder::Start();
+    }
+    void Stop() override {
+        ++stops;
+        CAudioRecorder::Stop();
+    }
+    int starts = 0, stops = 0;
+
+protected:
+    void OnRecord(short*, int) override {}
+};
+
+void Snapshot(wxWindow& window, const std::string& name) {
+    window.Show();
+    window.Raise();
+    uitest::RunUiUntil([] { return false; }, 300);
+    wxClientDC dc(&window);
+    const wxSize size = window.GetClientSize();
+    wxBitmap shot(size);
+    wxMemoryDC mem(shot);
+    mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+    mem.SelectObject(wxNullBitmap);
+    shot.SaveFile((plat::DataFolder() / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+}
+
+// The texts of both dialogs, in a language file of the data folder.
+void LoadTexts() {
+    const std::filesystem::path res = plat::DataFolder() / "res";
+    std::filesystem::create_directories(res);
+    std::ofstream(res / "lang_audio.ini")
+        << "[audio_setform]\nAudioSet=Volume\nPlay=Playback\nMainVol=Master\nVolume=Volume\nRecord=Recording\n"
+           "Micph=Microphone\nLineInput=Line in\n"
+           "[avsetting_info]\nVelmoraVideoConference=Audio and video set-up\nNextStartRunWard=Run this at the next start\n"
+           "Next=Next >\nCancel=Cancel\nBack=< Back\nSkip=Skip\nSenior=Advanced...\nAdjustVolume=Volume...\n"
+           "AdjustCamera=Camera...\nNowPlease=Speak into the microphone: you hear yourself and the bar follows your voice.\n"
+           "Welcome=Welcome.\nComplete=Finish\n";
+    ::setenv("PARLEVO_RES", res.c_str(), 1);
+    ASSERT_EQ(LoadLanguageFile("lang_audio.ini"), 0);
+}
+
+TEST(AudioSetForm, SlidersAndSourceButtonsActOnTheMixer) {
+    LoadTexts();
+    auto m = std::make_shared<VirtualMixer>();
+    m->Put("Master", {MixerVolume{0, 100, 30, 30}, std::nullopt, std::nullopt});
+    m->Put("PCM", {MixerVolume{0, 255, 255, 255}, std::nullopt, std::nullopt});
+    m->Put("Mic", {std::nullopt, MixerVolume{0, 64, 16, 16}, true});
+    m->Put("Line", {std::nullopt, MixerVolume{0, 64, 64, 64}, std::nullopt});
+    m->PutSelection(RecordSelection{{"Mic", "Line In"}, {0, 1}, true});
+    CAudioSetForm form(nullptr, m);
+    form.SetLang();
+    form.LoadFromMixer();
+    EXPECT_EQ(form.Slider(CAudioSetForm::kMaster)->GetValue(), 19660);  // 30 % x 655.35
+    EXPECT_EQ(form.Slider(CAudioSetForm::kWave)->GetValue(), 65535);
+    EXPECT_EQ(form.Slider(CAudioSetForm::kRecord)->GetValue(), 16383);
+    EXPECT_EQ(m->Get("Mic")->playbackSwitch, false);
+    EXPECT_EQ(m->Selection()->values, (std::vector<int>{1, 0}));
+
+    form.SliderReleased(CAudioSetForm::kMaster, 65535);
+    EXPECT_EQ(m->Get("Master")->playback->first, 100);
+    form.SliderReleased(CAudioSetForm::kWave, 32768);
+    EXPECT_EQ(m->Get("PCM")->playback->first, 127);
+    form.SourceClicked(mixer::kLineIn);
+    EXPECT_EQ(m->Selection()->values, (std::vector<int>{0, 1}));
+    EXPECT_EQ(form.Slider(CAudioSetForm::kRecord)->GetValue(), 65535);
+    form.SliderReleased(CAudioSetForm::kRecord, 0);
+    EXPECT_EQ(m->Get("Line")->capture->first, 0);
+    EXPECT_EQ(m->Get("Mic")->capture->first, 16);
+    Snapshot(form, "audio-setform");
+}
+
+TEST(AVSettingDlg, PagesRunTheMicrophoneTestAndSaveRunWiz) {
+    LoadTexts();
+    TestRecorder recorder;
+    std::vector<std::string> loop;
+    ClientConfig config(plat::DataFolder() / "wizard");
+    config.run_wiz = 1;
+    AudioWizardLinks links;
+    links.recorder = &recorder;
+    links.setLocalLoop = [&](bool on) { loop.push_back(on ? "on" : "off"); };
+    links.config = &config;
+    CAVSettingDlg dlg(nullptr, links);
+    int result = 0;
+    // The modal run is driven from inside its own loop.
+    wxTheApp->CallAfter([&] {
+        EXPECT_EQ(dlg.Page(), 1);
+        auto* devices = dynamic_cast<wxComboBox*>(dlg.FindWindow(CAVSettingDlg::kDevices));
+        EXPECT_EQ(devices->GetString(0), "N/A");
+        EXPECT_TRUE(dynamic_cast<wxCheckBox*>(dlg.FindWindow(CAVSettingDlg::kRunAgain))->GetValue());
+        dlg.Back();
+        EXPECT_EQ(dlg.Page(), 1);  // back on page 1 stays there
+        dlg.Next();
+        EXPECT_EQ(dlg.Page(), 2);
+        EXPECT_EQ(recorder.starts, 1);
+        EXPECT_EQ(loop, (std::vector<std::string>{"on"}));
+        EXPECT_TRUE(dlg.FindWindow(CAVSettingDlg::kMeter)->IsShown());
+        recorder.Feed(10000);
+        uitest::RunUiUntil([&] { return dlg.Meter()->GetValue() == 40; }, 2000);
+        EXPECT_EQ(dlg.Meter()->GetValue(), 40);
+        Snapshot(dlg, "av-wizard-page2");
+        dlg.Close();  // from page 2: the test stops
+    });
+    result = dlg.Run();
+    EXPECT_EQ(result, plat::ui::IDCANCEL);
+    EXPECT_EQ(recorder.stops, 1);
+    EXPECT_EQ(loop, (std::vector<std::string>{"on", "off"}));
+    EXPECT_EQ(dlg.Page(), 1);
+    // The meter is unhooked: blocks no longer reach it.
+    recorder.Feed(2000);
+    uitest::RunUiUntil([] { return false; }, 100);
+    EXPECT_EQ(dlg.Meter()->GetValue(), 40);
+
+    auto* box = dynamic_cast<wxCheckBox*>(dlg.FindWindow(CAVSettingDlg::kRunAgain));
+    box->SetValue(false);
+    dlg.RunAgainClicked();
+    EXPECT_EQ(config.run_wiz, 0);
+    ClientConfig reread(plat::DataFolder() / "wizard");
+    EXPECT_EQ(reread.run_wiz, 0);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The PortAudio device against a JACK server on its dummy driver (started here at 11,025 Hz, under a
+// server name of its own): a playout stream and a capture buffer open, run for a second and close.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioPlayer.h"
+#include "SoundCapture.h"
+#include "audio/PortAudioDevice.h"
+
+extern char** environ;
+
+namespace {
+
+class CountingObserver final : public SnippetObserver {
+public:
+    void GetSnippet(AudioPlayoutPort& player) override {
+        int16_t block[160] = {};
+        player.Write(reinterpret_cast<const uint8_t*>(block), sizeof block);
+        ++raises;
+    }
+    std::atomic<int> raises{0};
+};
+
+class CountingSink final : public SoundSink {
+public:
+    int Write(uint32_t length, const uint8_t*, uint32_t* written) override {
+        bytes += length;
+        *written = length;
+        return 0;
+    }
+    plat::audio::PcmFormat GetFormat() const override { return {}; }
+    uint32_t bytes = 0;
+};
+
+class JackDummy {
+public:
+    JackDummy() : name_("parlevo-" + std::to_string(::getpid())) {
+        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-d", "dummy", "-r", "11025", "-p", "160"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&pid_, "jackd", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+    ~JackDummy() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool Started() const { return pid_ > 0; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+TEST(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
+    JackDummy jack;
+    ASSERT_TRUE(jack.Started());
+    // A JACK server that has just started (on a busy machine) sometimes refuses a client stream, and
+    // PortAudio then keeps the port it had registered: each try starts PortAudio afresh.
+    CountingObserver observer;
+    CountingSink sink;
+    bool ran = false;
+    for (int attempt = 0; attempt < 8 && !ran; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::shared_ptr<plat::audio::PortAudioDevice> device = plat::audio::PortAudioDevice::Open();
+        if (!device || device->CaptureDeviceNames().empty()) continue;
+        SoundCapture capture;
+        plat::Event event(false, false);
+        if (capture.Create(device) != 0 || capture.CreateBuffer(&sink, &event) != 0) continue;
+        CAudioPlayer player(device);
+        if (!player.IsOk()) continue;
+        player.AddObserverFirst(&observer);
+        ASSERT_EQ(capture.Start(true), 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end)
+            if (event.Wait(50)) capture.ReadAvailable();
+        capture.Start(false);
+        capture.Release();
+        player.RemoveObserver(&observer);
+        ran = true;
+    }
+    ASSERT_TRUE(ran) << "PortAudio could not open a playout stream and a capture buffer on the JACK server";
+    // A second of sound at 11,025 Hz is 22,050 bytes and 69 blocks; the dummy driver keeps time loosely.
+    EXPECT_GT(sink.bytes, 11025u);
+    EXPECT_LT(sink.bytes, 44100u);
+    EXPECT_GT(observer.raises.load(), 30);
+    EXPECT_LT(observer.raises.load(), 140);
+}
+
+}  // namespace
