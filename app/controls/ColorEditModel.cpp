@@ -45,8 +45,17 @@ void ColorEditModel::SetClientSize(int width, int height) {
 
 void ColorEditModel::AddLineW(std::wstring_view text) {
     stored_.Insert(std::wstring(text), 0, true);
-    displayed_.Insert(std::wstring(text), 0, true);
-    Rewrap();
+    if (width_ < 10) {
+        displayed_.Insert(std::wstring(text), 0, true);
+        return;
+    }
+    // The other lines wrap as before: only the new one is wrapped, and its pieces go in front.
+    StringList pieces;
+    WrapInto(std::wstring(text), pieces);
+    for (int i = pieces.Count() - 1; i >= 0; --i) displayed_.Insert(pieces.Get(i), 0, false);
+    displayed_.UpdateLongest();
+    first_ = 0;
+    anchor_ = caret_ = down_ = TextPos{};
 }
 
 void ColorEditModel::SetText(std::wstring_view text) {
@@ -77,17 +86,17 @@ void ColorEditModel::Clear() {
 void ColorEditModel::Rewrap() {
     if (width_ < 10) return;
     displayed_.Clear();
-    for (int i = 0; i < stored_.Count(); ++i) WrapInto(stored_.Get(i));
+    for (int i = 0; i < stored_.Count(); ++i) WrapInto(stored_.Get(i), displayed_);
     displayed_.UpdateLongest();
     first_ = 0;
     anchor_ = caret_ = down_ = TextPos{};
 }
 
-void ColorEditModel::WrapInto(std::wstring line) {
+void ColorEditModel::WrapInto(std::wstring line, StringList& into) const {
     for (;;) {
         const int len = static_cast<int>(line.size());
         if (len <= 1 || measure_(line) < width_) {
-            displayed_.Insert(std::move(line), 1, false);
+            into.Insert(std::move(line), 1, false);
             return;
         }
         int k = 1;
@@ -105,7 +114,7 @@ void ColorEditModel::WrapInto(std::wstring line) {
             }
         }
         n = std::clamp(n, 1, len);
-        displayed_.Insert(line.substr(0, static_cast<size_t>(n)), 1, false);
+        into.Insert(line.substr(0, static_cast<size_t>(n)), 1, false);
         line.erase(0, static_cast<size_t>(n));
         if (line.empty()) return;
     }

@@ -78,7 +78,7 @@ public:
 
 private:
     void Rewrap();
-    void WrapInto(std::wstring line);
+    void WrapInto(std::wstring line, StringList& into) const;
     void ScrollToCaret();
     void AfterMove(bool shift);
     TextPos Hit(int x, int y, bool lessOne) const;
