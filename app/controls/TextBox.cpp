@@ -12,8 +12,14 @@ int CTextBox::Clear() {
 }
 
 void CTextBox::AddOnTop(const wxString& line) {
-    ctrl_->SetValue(ctrl_->GetValue().empty() ? line : line + "\n" + ctrl_->GetValue());
+    if (ctrl_->IsEmpty()) {
+        ctrl_->SetValue(line);
+    } else {
+        ctrl_->SetInsertionPoint(0);
+        ctrl_->WriteText(line + "\n");
+    }
     ctrl_->SetInsertionPoint(0);
+    ctrl_->ShowPosition(0);
 }
 
 void CTextBox::AddLine(std::string_view text) { AddOnTop(wxString::FromUTF8(text.data(), text.size())); }

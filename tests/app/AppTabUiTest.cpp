@@ -1,0 +1,79 @@
+// The tool tab host on screen: a page floats into a frame of its own, its placeholder brings it
+// forward, and it docks back under the strip.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "AppTab.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+wxPanel* Coloured(wxWindow* parent, const wxColour& c) {
+    auto* panel = new wxPanel(parent);
+    panel->SetBackgroundColour(c);
+    return panel;
+}
+
+wxColour At(const wxImage& img, wxPoint p) { return {img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y)}; }
+
+TEST(AppTab, APageFloatsIntoItsOwnFrameAndDocksBack) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(0, 0), wxSize(640, 480));
+    CAppTab host;
+    std::vector<int> floor;
+    host.sendFloorCommand = [&](int c) { floor.push_back(c); };
+    wxWindow* book = host.Create(frame);
+    ASSERT_EQ(book->GetId(), 232);
+    const wxColour green(40, 160, 60), blue(40, 80, 200);
+    host.SetPageWindow(TabPage::Whiteboard, Coloured(frame, green));
+    host.SetPageWindow(TabPage::Browse, Coloured(frame, blue));
+    host.FloatWhiteboard(false);  // the whiteboard becomes a tab when docked
+    frame->Show();
+    ASSERT_TRUE(uitest::RunUiUntil([&] { return frame->IsShownOnScreen(); }));
+    ASSERT_EQ(host.Notebook()->GetPageCount(), 2u);
+    host.OnSelChange(1);
+    EXPECT_EQ(floor, std::vector<int>{6003});
+    uitest::RunUiUntil([] { return false; }, 300);
+    wxImage shot = uitest::GrabClientArea(*frame);
+    shot.SaveFile(std::string(::testing::TempDir()) + "/apptab-docked.png", wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(At(shot, {320, 100}), green) << "the selected page fills the strip's display area";
+
+    host.FloatWhiteboard(true);
+    wxFrame* floating = host.FloatingFrame(TabPage::Whiteboard);
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(host.PageWindow(TabPage::Whiteboard)->GetParent(), floating);
+    ASSERT_TRUE(uitest::RunUiUntil([&] { return floating->IsShownOnScreen(); }));
+    floating->Move(660, 0);  // beside the host, so that each grab shows one window
+    uitest::RunUiUntil([] { return false; }, 400);
+    floating->Update();
+    EXPECT_EQ(host.Notebook()->GetPageCount(), 2u) << "the placeholder took its place";
+    EXPECT_EQ(host.Notebook()->GetSelection(), 0) << "the first docked page";
+    shot = uitest::GrabClientArea(*frame);
+    shot.SaveFile(std::string(::testing::TempDir()) + "/apptab-floating-host.png", wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(At(shot, {320, 100}), blue);
+    const wxImage floated = uitest::GrabClientArea(*floating);
+    floated.SaveFile(std::string(::testing::TempDir()) + "/apptab-floating-frame.png", wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(At(floated, {floated.GetWidth() / 2, floated.GetHeight() / 2}), green);
+
+    floor.clear();
+    host.OnSelChange(1);  // the placeholder
+    EXPECT_EQ(host.Notebook()->GetSelection(), 0) << "a placeholder never stays selected";
+    EXPECT_TRUE(floor.empty());
+
+    host.FloatWhiteboard(false);
+    EXPECT_EQ(host.FloatingFrame(TabPage::Whiteboard), nullptr);
+    EXPECT_EQ(host.PageWindow(TabPage::Whiteboard)->GetParent()->GetParent(), book) << "back in its tab's container";
+    EXPECT_EQ(host.Model().Tabs().size(), 2u);
+    EXPECT_EQ(host.Notebook()->GetPageCount(), 2u);
+    EXPECT_TRUE(host.SelectPage(TabPage::Whiteboard));
+    uitest::RunUiUntil([] { return false; }, 300);
+    shot = uitest::GrabClientArea(*frame);
+    shot.SaveFile(std::string(::testing::TempDir()) + "/apptab-docked-again.png", wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(At(shot, {320, 100}), green);
+    EXPECT_TRUE(floor.empty()) << "programmatic selection sends nothing";
+    host.DropPages();
+    EXPECT_EQ(host.Notebook()->GetPageCount(), 0u);
+    frame->Destroy();
+}
+
+}  // namespace
