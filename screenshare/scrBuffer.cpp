@@ -40,6 +40,8 @@ bool scrBuffer::ApplySettings(scrEncoder& encoder) {
     encoder.UseCompressionLevel(compressLevel_);
     encoder.UseQualityLevel(qualityLevel_);
     encoder.AllowLastRect(lastRect_);
+    encoder.AllowXCursor(xCursor_);
+    encoder.AllowRichCursor(richCursor_);
     if (clientFormatValid_ && !encoder.UseViewerFormat(clientFormat_)) {
         SCR_LOG(0, kModule, "client pixel format is not supported");
         return false;
@@ -91,6 +93,35 @@ void scrBuffer::UseQualityLevel(int level) {
 void scrBuffer::AllowLastRect(bool on) {
     lastRect_ = on;
     if (current_) current_->AllowLastRect(on);
+}
+
+void scrBuffer::AllowXCursor(bool on) {
+    xCursor_ = on;
+    cursorKnown_ = false;
+    if (current_) current_->AllowXCursor(on);
+}
+
+void scrBuffer::AllowRichCursor(bool on) {
+    richCursor_ = on;
+    cursorKnown_ = false;
+    if (current_) current_->AllowRichCursor(on);
+}
+
+bool scrBuffer::CursorShapeChanged() {
+    if (!ViewerDrawsCursor()) return false;
+    const unsigned long cursor = desktop_->CurrentCursor();
+    if (cursorKnown_ && cursor == lastCursor_) return false;
+    cursorKnown_ = true;
+    lastCursor_ = cursor;
+    return true;
+}
+
+bool scrBuffer::WriteCursorShape(ScrSocket* socket) {
+    return current_ && current_->WriteCursorShape(socket, *desktop_);
+}
+
+bool scrBuffer::WriteEmptyCursorShape(ScrSocket* socket) {
+    return current_ && current_->WriteEmptyCursorShape(socket);
 }
 
 bool scrBuffer::ResizeBuffers() {

@@ -42,6 +42,16 @@ public:
     void AllowLastRect(bool on);
     bool LastRectAllowed() const { return lastRect_; }
 
+    // Cursor shapes. Enabling a kind forgets the last cursor, so that the next check reports a change.
+    void AllowXCursor(bool on);
+    void AllowRichCursor(bool on);
+    bool ViewerDrawsCursor() const { return xCursor_ || richCursor_; }
+    // True when the viewer takes shapes and the desktop's cursor differs from the one last checked.
+    bool CursorShapeChanged();
+    // Queue the current cursor's shape, or the empty shape (see scrEncoder).
+    bool WriteCursorShape(ScrSocket* socket);
+    bool WriteEmptyCursorShape(ScrSocket* socket);
+
     // Re-reads the screen's description and sizes the buffers; the back image survives unless the size
     // changed.
     bool ResizeBuffers();
@@ -82,4 +92,8 @@ private:
     int compressLevel_ = 6;
     int qualityLevel_ = -1;
     bool lastRect_ = false;
+    bool xCursor_ = false;
+    bool richCursor_ = false;
+    bool cursorKnown_ = false;
+    unsigned long lastCursor_ = 0;
 };
