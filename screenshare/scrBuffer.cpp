@@ -5,6 +5,7 @@
 #include <new>
 
 #include "EncoderFactory.h"
+#include "ScrSocket.h"
 #include "ScreenDesktop.h"
 #include "ServerLog.h"
 
@@ -199,7 +200,11 @@ void scrBuffer::SyncBackBuffer(const ScrRect& rect) {
     layout_.CopyRect(main_.data(), back_.data(), rect.ClippedTo(GetSize()));
 }
 
-size_t scrBuffer::EncodeForViewer(const ScrRect& rect, ScrSocket* socket) {
-    if (!current_ || back_.empty()) return 0;
-    return current_->EncodeRectQueued(back_.data(), socket, client_.data(), client_.size(), rect);
+bool scrBuffer::EncodeForViewer(const ScrRect& rect, ScrSocket* socket, size_t& left) {
+    left = 0;
+    if (!current_ || back_.empty()) return false;
+    const uint64_t queuedBefore = socket ? socket->QueuedTotal() : 0;
+    left = current_->EncodeRectQueued(back_.data(), socket, client_.data(), client_.size(), rect);
+    if (current_->Broken()) return false;
+    return left > 0 || (socket && socket->QueuedTotal() > queuedBefore);
 }

@@ -67,8 +67,9 @@ public:
     ScrRect RefreshCursorArea();
     // Makes back equal to main over the rectangle (it is sent regardless of changes).
     void SyncBackBuffer(const ScrRect& rect);
-    // Encodes a rectangle of the back image; answers the bytes left in ClientBufferData.
-    size_t EncodeForViewer(const ScrRect& rect, ScrSocket* socket);
+    // Encodes a rectangle of the back image; `left` is the number of bytes left in ClientBufferData
+    // (0 when the encoder queued every piece on the socket itself). False when it could not be encoded.
+    bool EncodeForViewer(const ScrRect& rect, ScrSocket* socket, size_t& left);
     const uint8_t* ClientBufferData() const { return client_.data(); }
 
     // For tests: the two images.

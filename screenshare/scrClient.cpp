@@ -230,6 +230,7 @@ bool scrClient::OnSetEncodings() {
     copyAllowed_ = false;
     cursorShapePending_ = false;
     cursorShapeSent_ = false;
+    mouseMoved_ = true;  // drawn into the pixels again unless the new list asks for shapes
     buffer_->AllowXCursor(false);
     buffer_->AllowRichCursor(false);
     buffer_->AllowLastRect(false);
@@ -508,8 +509,8 @@ bool scrClient::SendPendingUpdate() {
         if (!QueueUpdateBytes(copy.data(), copy.size())) return true;
     }
     for (const ScrRect& r : rects) {
-        size_t n = buffer_->EncodeForViewer(r, socket_.get());
-        if (n == 0) {
+        size_t n = 0;
+        if (!buffer_->EncodeForViewer(r, socket_.get(), n)) {
             // A half-written update would leave the viewer out of step: the connection ends.
             SCR_LOG(0, kModule, "failed to encode rectangle - closing connection");
             Kill();
