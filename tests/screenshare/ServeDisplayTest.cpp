@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
+// Where the pointer rests unless a test moves it.
+constexpr ScrRect kPointerCorner{kWidth - 32, kHeight - 32, kWidth, kHeight};
 
 const PixelFormat kBgr888BE{32, 24, 1, 1, 255, 255, 255, 0, 8, 16};
 const PixelFormat kRgb888{32, 24, 0, 1, 255, 255, 255, 16, 8, 0};
@@ -91,9 +93,9 @@ struct SharedDisplay {
         XSync(d, False);
     }
 
-    // True when the viewer's framebuffer holds, outside the pointer's corner (unless `wholeScreen`), what
-    // the viewer's format makes of every root-window pixel.
-    bool Matches(const VncViewer& viewer, std::string* why = nullptr, bool wholeScreen = false) {
+    // True when the viewer's framebuffer holds, outside `skip` (the pointer's place), what the viewer's
+    // format makes of every root-window pixel.
+    bool Matches(const VncViewer& viewer, std::string* why = nullptr, const ScrRect& skip = kPointerCorner) {
         if (viewer.Width() != kWidth || viewer.Height() != kHeight) return false;
         XImage* image = XGetImage(x.Get(), root, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         if (!image) return false;
@@ -101,7 +103,7 @@ struct SharedDisplay {
         bool ok = true;
         for (int y = 0; y < kHeight && ok; ++y)
             for (int xx = 0; xx < kWidth && ok; ++xx) {
-                if (!wholeScreen && xx >= kWidth - 32 && y >= kHeight - 32) continue;
+                if (xx >= skip.left && xx < skip.right && y >= skip.top && y < skip.bottom) continue;
                 std::vector<uint8_t> want = testfmt::ExpectedPixel(uint32_t(XGetPixel(image, xx, y)), local, viewer.Format());
                 if (std::memcmp(viewer.Pixel(xx, y), want.data(), want.size()) != 0) {
                     ok = false;
@@ -468,18 +470,21 @@ TEST(ServeDisplay, CursorShapesReachTheViewerThatAsksAndStayOutOfItsPixels) {
         ASSERT_TRUE(drawsCursor.Connected() && takesPixels.Connected());
         std::string why;
         EXPECT_TRUE(drawsCursor.PumpUntil(
-            [&] { return drawsCursor.CursorShapes() > 0 && shared.Matches(drawsCursor, &why, true); }, 10000))
+            [&] { return drawsCursor.CursorShapes() > 0 && shared.Matches(drawsCursor, &why, ScrRect{}); }, 10000))
             << "shapes: " << drawsCursor.CursorShapes() << ", " << why;
         // The viewer that cannot draw the cursor has it in its pixels, and only there.
         EXPECT_TRUE(takesPixels.PumpUntil(
-            [&] { return takesPixels.Updates() > 0 && shared.Matches(takesPixels) && !shared.Matches(takesPixels, nullptr, true); },
+            [&] {
+                return takesPixels.Updates() > 0 && shared.Matches(takesPixels, nullptr, ScrRect{104, 84, 136, 116}) &&
+                       !shared.Matches(takesPixels, nullptr, ScrRect{});
+            },
             10000));
         EXPECT_EQ(takesPixels.CursorShapes(), 0);
         // The pointer moves: still no cursor in the pixels of the first viewer.
         XWarpPointer(shared.x.Get(), None, shared.root, 0, 0, 0, 0, 60, 60);
         XSync(shared.x.Get(), False);
         drawsCursor.Pump(300);
-        EXPECT_TRUE(shared.Matches(drawsCursor, &why, true)) << why;
+        EXPECT_TRUE(shared.Matches(drawsCursor, &why, ScrRect{})) << why;
         XWarpPointer(shared.x.Get(), None, shared.root, 0, 0, 0, 0, 120, 100);
         XSync(shared.x.Get(), False);
     }
