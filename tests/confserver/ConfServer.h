@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ConfEngine.h"
+#include "ScreenRelayHub.h"
 #include "TrafficLog.h"
 #include "UsersFile.h"
 #include "sys/Clock.h"
@@ -27,6 +28,7 @@ struct ServerOptions {
     uint16_t udpPort = 0;
     bool verbose = false;  // log lines to stderr
     plat::Clock* clock = nullptr;  // for delays and resume time-outs; the steady clock when null
+    int relayPairTimeoutMs = 30000;  // a desktop-share relay end without its partner is dropped after this
 };
 
 class ConfServer : private EngineOutput {
@@ -62,6 +64,7 @@ public:
     uint32_t UserOfConn(ConnId conn) const;
     size_t OpenConnections() const;
     const TrafficLog& Traffic() const { return traffic_; }
+    const ScreenRelayHub& Relays() const { return relays_; }
 
 private:
     struct Held {
@@ -75,6 +78,8 @@ private:
         std::deque<Held> held;
         uint32_t delayMs = 0;
         bool closeNow = false;
+        bool fresh = true;   // nothing read yet: may still turn out to be a desktop-share relay
+        bool relay = false;  // handed to the relay hub when it leaves the loop
     };
 
     void SendFrame(ConnId conn, Bytes frame) override;
@@ -90,6 +95,9 @@ private:
     void ReadClient(ConnId conn, Client& c);
     void FlushClient(Client& c);
     void CloseClient(ConnId conn);
+    // For a connection that has sent nothing yet: false while its first bytes may still be a relay
+    // hello; marks it for the relay hub when they are one.
+    bool SortOutRelay(Client& c);
     void ReleaseHeld();
     int PollTimeout() const;
 
@@ -107,6 +115,7 @@ private:
     uint16_t udpPort_ = 0;
     std::atomic<bool> running_{false};
     std::thread thread_;
+    ScreenRelayHub relays_;  // last: its threads end before anything else goes
 };
 
 }  // namespace confsrv

@@ -18,13 +18,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ConfServer.h"
 #include "EncoderTestSupport.h"
+#include "ScreenRelay.h"
+#include "UsersFile.h"
+#include "ViewerRelay.h"
 #include "VncViewer.h"
 #include "XvfbDisplay.h"
 #include "scrServer.h"
@@ -488,4 +493,106 @@ TEST(ServeDisplay, CursorShapesReachTheViewerThatAsksAndStayOutOfItsPixels) {
         XWarpPointer(shared.x.Get(), None, shared.root, 0, 0, 0, 0, 120, 100);
         XSync(shared.x.Get(), False);
     }
+}
+
+namespace {
+
+// The test conference server with two accounts; relay ends without a partner are dropped after
+// `pairTimeoutMs`.
+std::unique_ptr<confsrv::ConfServer> StartConference(int pairTimeoutMs) {
+    confsrv::ServerOptions options;
+    std::string error;
+    if (!confsrv::UsersFile::Parse("1:ada:pw\n2:ben:pw\n", &options.users, &error)) return nullptr;
+    options.relayPairTimeoutMs = pairTimeoutMs;
+    auto server = std::make_unique<confsrv::ConfServer>(std::move(options));
+    if (!server->Start(&error)) return nullptr;
+    return server;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The sharer's program connects to the conference server and hands the connection to its screen-sharing
+// server; the viewer's launcher connects as the other end and offers the stream on a local port, where
+// libvncclient stands in for the viewer program.
+TEST(ScreenRelay, TheViewerSeesTheSharersScreenThroughTheConferenceServer) {
+    SharedDisplay shared(24);
+    ASSERT_TRUE(shared.x.Ok());
+    auto conference = StartConference(30000);
+    ASSERT_TRUE(conference);
+    const int port = conference->TcpPort();
+    std::thread sharer([&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
+    ViewerRelay launcher;
+    std::string error;
+    ASSERT_TRUE(launcher.Open("127.0.0.1", port, 2, 1, 0, 10000, &error)) << error;
+    sharer.join();
+    EXPECT_EQ(conference->Relays().PairsMade(), 1);
+    bool ran = false;
+    std::thread relay([&] { ran = launcher.Run(10000); });
+    {
+        VncViewer viewer(launcher.LocalPort(), "tight copyrect", kRgb888, "", VncViewer::Options{6, -1, false});
+        ASSERT_TRUE(viewer.Connected());
+        std::string why;
+        EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << "first picture: " << why;
+        Window win = shared.DrawWindow(30, 30, 160, 120, 200);
+        EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << "after drawing: " << why;
+        XDestroyWindow(shared.x.Get(), win);
+        EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << "after closing the window: " << why;
+        EXPECT_EQ(shared.server.AuthenticatedCount(), 1);
+    }
+    // The viewer program ends: the launcher, both relay ends and the sharer's viewer connection follow.
+    relay.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return shared.server.AuthenticatedCount() == 0; }, 5000));
+}
+
+TEST(ScreenRelay, TheSharersSideClosingEndsTheLauncher) {
+    SharedDisplay shared(24);
+    ASSERT_TRUE(shared.x.Ok());
+    auto conference = StartConference(30000);
+    ASSERT_TRUE(conference);
+    const int port = conference->TcpPort();
+    std::thread sharer([&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
+    ViewerRelay launcher;
+    std::string error;
+    ASSERT_TRUE(launcher.Open("127.0.0.1", port, 2, 1, 0, 10000, &error)) << error;
+    sharer.join();
+    bool ran = false;
+    std::thread relay([&] { ran = launcher.Run(10000); });
+    VncViewer viewer(launcher.LocalPort(), "hextile", kRgb888);
+    ASSERT_TRUE(viewer.Connected());
+    std::string why;
+    EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+    // The sharer stops sharing: its server drops the viewer.
+    shared.server.DropAuthViewers();
+    relay.join();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(viewer.PumpUntil([] { return false; }, 3000));
+    EXPECT_TRUE(viewer.Broken()) << "the viewer's connection ended";
+    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+}
+
+TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
+    auto conference = StartConference(300);
+    ASSERT_TRUE(conference);
+    ViewerRelay lonely;
+    std::string error;
+    EXPECT_FALSE(lonely.Open("127.0.0.1", conference->TcpPort(), 2, 7, 0, 10000, &error));
+    EXPECT_EQ(conference->Relays().PairsMade(), 0);
+    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+    // Ends that name the same pair the wrong way round do not pair: two sharers of user 1 for viewer 2.
+    ViewerRelay a, b;
+    std::thread first([&] { EXPECT_FALSE(a.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr)); });
+    EXPECT_FALSE(b.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr));
+    first.join();
+    EXPECT_EQ(conference->Relays().PairsMade(), 0);
 }
