@@ -9,7 +9,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -595,4 +598,47 @@ TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
     EXPECT_FALSE(b.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr));
     first.join();
     EXPECT_EQ(conference->Relays().PairsMade(), 0);
+}
+
+// What both ends send before the RFB stream, byte for byte, as the conference server reads it.
+TEST(ScreenRelay, BothEndsIntroduceThemselvesWithTheRelayRecords) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 2), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    // Viewer 7 watching sharer 0x01020304.
+    const std::vector<uint8_t> launcherBytes = {
+        20, 0, 0, 0, 2, 0, 0, 0, 12, 0, 0, 0, 2, 0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0,       // hello
+        24, 0, 0, 0, 2, 0, 0, 0, 16, 0, 0, 0, 0xE0, 7, 0, 0, 7, 0, 0, 0, 4, 3, 2, 1, 0, 0, 0, 0};  // join
+    std::thread launcherSide([&] {
+        ViewerRelay launcher;
+        EXPECT_TRUE(launcher.Open("127.0.0.1", port, 7, 0x01020304, 0, 5000, nullptr));
+    });
+    const int fd = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> got(launcherBytes.size());
+    size_t have = 0;
+    while (have < got.size()) {
+        const ssize_t n = ::recv(fd, got.data() + have, got.size() - have, 0);
+        ASSERT_GT(n, 0);
+        have += size_t(n);
+    }
+    EXPECT_EQ(got, launcherBytes);
+    const uint8_t answer[4] = {0, 0, 0, 0};
+    ASSERT_EQ(::send(fd, answer, 4, MSG_NOSIGNAL), 4);
+    launcherSide.join();
+    ::close(fd);
+    ::close(listener);
+    // The sharer's side names itself first and the viewer second.
+    const auto sharer = screenrelay::RelayRecords(0x01020304, 7);
+    std::vector<uint8_t> want = launcherBytes;
+    std::copy_n(launcherBytes.begin() + 44, 4, want.begin() + 40);
+    std::copy_n(launcherBytes.begin() + 40, 4, want.begin() + 44);
+    EXPECT_EQ(std::vector<uint8_t>(sharer.begin(), sharer.end()), want);
 }
