@@ -83,14 +83,21 @@ bool ViewerRelay::Open(const std::string& host, int port, uint32_t myId, uint32_
         if (error) *error = "the conference server did not pair the share";
         return false;
     }
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // -1: the first free port from 5900 on, so that viewers taking "host:display" can reach it.
+    const int first = localPort < 0 ? kDisplayBase : localPort, last = localPort < 0 ? kDisplayBase + 99 : localPort;
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(localPort));
+    bool bound = false;
+    for (int candidate = first; candidate <= last && !bound; ++candidate) {
+        if (listenFd_ >= 0) close(listenFd_);
+        listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        address = sockaddr_in{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(candidate));
+        bound = listenFd_ >= 0 && bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
     socklen_t length = sizeof address;
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listenFd_, 1) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (!bound || listen(listenFd_, 1) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (error) *error = "cannot listen on 127.0.0.1";
         return false;
     }

@@ -7,6 +7,8 @@
 
 class ViewerRelay {
 public:
+    static constexpr int kDisplayBase = 5900;  // port of display 0 for viewers that take "host:display"
+
     ViewerRelay() = default;
     ~ViewerRelay();
     ViewerRelay(const ViewerRelay&) = delete;
@@ -14,7 +16,7 @@ public:
 
     // Connects to host:port, sends the relay records (`myId` the viewer, `otherId` the sharer), reads the
     // 4-byte answer (waiting at most answerTimeoutMs) and listens on 127.0.0.1 at `localPort` (0: any
-    // free port). False with a message on failure.
+    // free port; -1: the first free one of kDisplayBase..kDisplayBase+99). False with a message on failure.
     bool Open(const std::string& host, int port, uint32_t myId, uint32_t otherId, int localPort,
               int answerTimeoutMs, std::string* error);
     int LocalPort() const { return localPort_; }
