@@ -526,20 +526,37 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
 // The sharer's program connects to the conference server and hands the connection to its screen-sharing
 // server; the viewer's launcher connects as the other end and offers the stream on a local port, where
 // libvncclient stands in for the viewer program.
-TEST(ScreenRelay, TheViewerSeesTheSharersScreenThroughTheConferenceServer) {
-    SharedDisplay shared(24);
-    ASSERT_TRUE(shared.x.Ok());
-    auto conference = StartConference(30000);
-    ASSERT_TRUE(conference);
-    const int port = conference->TcpPort();
-    std::thread sharer([&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
+namespace {
+
+// A share set up the way the two programs do it: user 1's screen-sharing server took its relay end, and
+// user 2's launcher holds the other end, copying on its own thread once a local viewer connects.
+struct RelayedShare : ::testing::Test {
+    SharedDisplay shared{24};
+    std::unique_ptr<confsrv::ConfServer> conference = StartConference(30000);
     ViewerRelay launcher;
-    std::string error;
-    ASSERT_TRUE(launcher.Open("127.0.0.1", port, 2, 1, 0, 10000, &error)) << error;
-    sharer.join();
-    EXPECT_EQ(conference->Relays().PairsMade(), 1);
+    std::thread relay;
     bool ran = false;
-    std::thread relay([&] { ran = launcher.Run(10000); });
+
+    void SetUp() override {
+        ASSERT_TRUE(shared.x.Ok());
+        ASSERT_TRUE(conference);
+        const int port = conference->TcpPort();
+        std::thread sharer([&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
+        std::string error;
+        const bool opened = launcher.Open("127.0.0.1", port, 2, 1, 0, 10000, &error);
+        sharer.join();
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(conference->Relays().PairsMade(), 1);
+        relay = std::thread([&] { ran = launcher.Run(10000); });
+    }
+    void TearDown() override {
+        if (relay.joinable()) relay.join();
+    }
+};
+
+}  // namespace
+
+TEST_F(RelayedShare, TheViewerSeesTheSharersScreenThroughTheConferenceServer) {
     {
         VncViewer viewer(launcher.LocalPort(), "tight copyrect", kRgb888, "", VncViewer::Options{6, -1, false});
         ASSERT_TRUE(viewer.Connected());
@@ -558,19 +575,7 @@ TEST(ScreenRelay, TheViewerSeesTheSharersScreenThroughTheConferenceServer) {
     EXPECT_TRUE(WaitFor([&] { return shared.server.AuthenticatedCount() == 0; }, 5000));
 }
 
-TEST(ScreenRelay, TheSharersSideClosingEndsTheLauncher) {
-    SharedDisplay shared(24);
-    ASSERT_TRUE(shared.x.Ok());
-    auto conference = StartConference(30000);
-    ASSERT_TRUE(conference);
-    const int port = conference->TcpPort();
-    std::thread sharer([&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
-    ViewerRelay launcher;
-    std::string error;
-    ASSERT_TRUE(launcher.Open("127.0.0.1", port, 2, 1, 0, 10000, &error)) << error;
-    sharer.join();
-    bool ran = false;
-    std::thread relay([&] { ran = launcher.Run(10000); });
+TEST_F(RelayedShare, TheSharersSideClosingEndsTheLauncher) {
     VncViewer viewer(launcher.LocalPort(), "hextile", kRgb888);
     ASSERT_TRUE(viewer.Connected());
     std::string why;
