@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "net/Socket.h"
+
 namespace confsrv {
 
 namespace {
@@ -19,27 +21,10 @@ uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 
 // Reads exactly `length` bytes, waiting at most `timeoutMs` for each piece.
 bool ReadExactly(int fd, uint8_t* out, size_t length, int timeoutMs) {
-    while (length > 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) return false;
-        const ssize_t n = recv(fd, out, length, 0);
-        if (n <= 0) return false;
-        out += n;
-        length -= size_t(n);
-    }
-    return true;
+    return plat::net::ReceiveExact(fd, out, length, timeoutMs) == 0;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t length) {
-    while (length > 0) {
-        const ssize_t n = send(fd, data, length, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
-}
+bool WriteAll(int fd, const uint8_t* data, size_t length) { return plat::net::SendAll(fd, data, length) == 0; }
 
 }  // namespace
 
