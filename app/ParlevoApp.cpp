@@ -73,7 +73,7 @@ bool CParlevoApp::OnInit() {
     SendQueueBytes = 0;
 
     if (FirstScreenShareInstance()) {
-        if (Plugins().screenShareServer) scrServer = Plugins().screenShareServer();
+        scrServer = Plugins().screenShareServer ? Plugins().screenShareServer() : std::make_unique<ScreenShareServer>();
         if (scrServer) {
             scrServer->SetDesktopName("P.SCR");
             log.Write("scr server inited.", 3);

@@ -1,5 +1,11 @@
 #include "ScreenShareInstance.h"
 
-#include "sys/InstanceLock.h"
+#include "scrServer.h"
 
-bool FirstScreenShareInstance() { return plat::AcquireInstanceLock("ScrShare_Instance_Mutex"); }
+bool FirstScreenShareInstance() { return IsFirstServerInstance(); }
+
+ScreenShareServer::ScreenShareServer() : server_(std::make_unique<scrServer>()) {}
+
+ScreenShareServer::~ScreenShareServer() = default;
+
+void ScreenShareServer::SetDesktopName(const char* name) { server_->SetDesktopName(name); }

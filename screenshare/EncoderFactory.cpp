@@ -3,6 +3,9 @@
 #include "CoRREEncoder.h"
 #include "HextileEncoder.h"
 #include "RREEncoder.h"
+#include "scrEncodeTight.h"
+#include "scrEncodeZlib.h"
+#include "scrEncodeZlibHex.h"
 
 namespace {
 
@@ -16,6 +19,10 @@ const EncoderKind kKinds[] = {
     {RREEncoder::kEncoding, "RRE encoder requested", false, Make<RREEncoder>},
     {CoRREEncoder::kEncoding, "CoRRE encoder requested", false, Make<CoRREEncoder>},
     {HextileEncoder::kEncoding, "Hextile encoder requested", false, Make<HextileEncoder>},
+    // The compressing encoders keep their streams, and the viewer its inflate state, for the connection.
+    {scrEncodeZlib::kEncoding, "Zlib encoder requested", true, Make<scrEncodeZlib>},
+    {scrEncodeTight::kEncoding, "Tight encoder requested", true, Make<scrEncodeTight>},
+    {scrEncodeZlibHex::kEncoding, "ZlibHex encoder requested", true, Make<scrEncodeZlibHex>},
 };
 
 }  // namespace

@@ -182,6 +182,7 @@ bool ScrSocket::QueueBytes(const void* data, size_t length) {
         std::lock_guard<std::mutex> guard(queueLock_);
         const auto* bytes = static_cast<const uint8_t*>(data);
         queue_.emplace_back(bytes, bytes + length);
+        queuedTotal_ += length;
     }
     Wake();
     return true;

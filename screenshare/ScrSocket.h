@@ -57,6 +57,8 @@ public:
 
     bool IsOpen() const { return fd_.load() >= 0; }
     size_t QueuedBytes() const;
+    // Bytes queued since the socket was made (sent or not).
+    uint64_t QueuedTotal() const { return queuedTotal_; }
 
 private:
     explicit ScrSocket(int fd);
@@ -70,6 +72,7 @@ private:
     int wakeFd_ = -1;
     std::atomic<int> ioTimeoutMs_{0};
     mutable std::mutex queueLock_;
+    std::atomic<uint64_t> queuedTotal_{0};
     std::deque<std::vector<uint8_t>> queue_;
     size_t sentOfHead_ = 0;
 };

@@ -9,10 +9,11 @@
 
 #include "PixelFormat.h"
 #include "ScrRect.h"
+#include "screen/CursorImage.h"
 
-class ScreenDesktop {
+class ScreenDesktop : public plat::screen::CursorImageSource {
 public:
-    virtual ~ScreenDesktop() = default;
+    ~ScreenDesktop() override = default;
 
     // Starts the desktop's thread and waits for its start-up result.
     virtual bool Init() = 0;
@@ -34,6 +35,8 @@ public:
     virtual void CopyCursorArea(uint8_t* dest) = 0;
     // Tells cursor shapes apart (0: the default).
     virtual unsigned long CurrentCursor() const = 0;
+    // The cursor's image for shape updates (desktop thread); false when there is none to read.
+    bool Current(plat::screen::CursorImage&) override { return false; }
     // Guards the desktop's grab image; taken alone.
     std::mutex& BitmapLock() { return bitmapLock_; }
 

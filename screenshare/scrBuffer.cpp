@@ -5,6 +5,7 @@
 #include <new>
 
 #include "EncoderFactory.h"
+#include "ScrSocket.h"
 #include "ScreenDesktop.h"
 #include "ServerLog.h"
 
@@ -40,6 +41,8 @@ bool scrBuffer::ApplySettings(scrEncoder& encoder) {
     encoder.UseCompressionLevel(compressLevel_);
     encoder.UseQualityLevel(qualityLevel_);
     encoder.AllowLastRect(lastRect_);
+    encoder.AllowXCursor(xCursor_);
+    encoder.AllowRichCursor(richCursor_);
     if (clientFormatValid_ && !encoder.UseViewerFormat(clientFormat_)) {
         SCR_LOG(0, kModule, "client pixel format is not supported");
         return false;
@@ -91,6 +94,35 @@ void scrBuffer::UseQualityLevel(int level) {
 void scrBuffer::AllowLastRect(bool on) {
     lastRect_ = on;
     if (current_) current_->AllowLastRect(on);
+}
+
+void scrBuffer::AllowXCursor(bool on) {
+    xCursor_ = on;
+    cursorKnown_ = false;
+    if (current_) current_->AllowXCursor(on);
+}
+
+void scrBuffer::AllowRichCursor(bool on) {
+    richCursor_ = on;
+    cursorKnown_ = false;
+    if (current_) current_->AllowRichCursor(on);
+}
+
+bool scrBuffer::CursorShapeChanged() {
+    if (!ViewerDrawsCursor()) return false;
+    const unsigned long cursor = desktop_->CurrentCursor();
+    if (cursorKnown_ && cursor == lastCursor_) return false;
+    cursorKnown_ = true;
+    lastCursor_ = cursor;
+    return true;
+}
+
+bool scrBuffer::WriteCursorShape(ScrSocket* socket) {
+    return current_ && current_->WriteCursorShape(socket, *desktop_);
+}
+
+bool scrBuffer::WriteEmptyCursorShape(ScrSocket* socket) {
+    return current_ && current_->WriteEmptyCursorShape(socket);
 }
 
 bool scrBuffer::ResizeBuffers() {
@@ -168,7 +200,11 @@ void scrBuffer::SyncBackBuffer(const ScrRect& rect) {
     layout_.CopyRect(main_.data(), back_.data(), rect.ClippedTo(GetSize()));
 }
 
-size_t scrBuffer::EncodeForViewer(const ScrRect& rect, ScrSocket* socket) {
-    if (!current_ || back_.empty()) return 0;
-    return current_->EncodeRectQueued(back_.data(), socket, client_.data(), client_.size(), rect);
+bool scrBuffer::EncodeForViewer(const ScrRect& rect, ScrSocket* socket, size_t& left) {
+    left = 0;
+    if (!current_ || back_.empty()) return false;
+    const uint64_t queuedBefore = socket ? socket->QueuedTotal() : 0;
+    left = current_->EncodeRectQueued(back_.data(), socket, client_.data(), client_.size(), rect);
+    if (current_->Broken()) return false;
+    return left > 0 || (socket && socket->QueuedTotal() > queuedBefore);
 }

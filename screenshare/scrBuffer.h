@@ -42,6 +42,16 @@ public:
     void AllowLastRect(bool on);
     bool LastRectAllowed() const { return lastRect_; }
 
+    // Cursor shapes. Enabling a kind forgets the last cursor, so that the next check reports a change.
+    void AllowXCursor(bool on);
+    void AllowRichCursor(bool on);
+    bool ViewerDrawsCursor() const { return xCursor_ || richCursor_; }
+    // True when the viewer takes shapes and the desktop's cursor differs from the one last checked.
+    bool CursorShapeChanged();
+    // Queue the current cursor's shape, or the empty shape (see scrEncoder).
+    bool WriteCursorShape(ScrSocket* socket);
+    bool WriteEmptyCursorShape(ScrSocket* socket);
+
     // Re-reads the screen's description and sizes the buffers; the back image survives unless the size
     // changed.
     bool ResizeBuffers();
@@ -57,8 +67,9 @@ public:
     ScrRect RefreshCursorArea();
     // Makes back equal to main over the rectangle (it is sent regardless of changes).
     void SyncBackBuffer(const ScrRect& rect);
-    // Encodes a rectangle of the back image; answers the bytes left in ClientBufferData.
-    size_t EncodeForViewer(const ScrRect& rect, ScrSocket* socket);
+    // Encodes a rectangle of the back image; `left` is the number of bytes left in ClientBufferData
+    // (0 when the encoder queued every piece on the socket itself). False when it could not be encoded.
+    bool EncodeForViewer(const ScrRect& rect, ScrSocket* socket, size_t& left);
     const uint8_t* ClientBufferData() const { return client_.data(); }
 
     // For tests: the two images.
@@ -82,4 +93,8 @@ private:
     int compressLevel_ = 6;
     int qualityLevel_ = -1;
     bool lastRect_ = false;
+    bool xCursor_ = false;
+    bool richCursor_ = false;
+    bool cursorKnown_ = false;
+    unsigned long lastCursor_ = 0;
 };

@@ -228,6 +228,11 @@ bool scrClient::OnSetEncodings() {
     std::lock_guard<std::mutex> guard(regionLock_);
     if (!buffer_) return false;
     copyAllowed_ = false;
+    cursorShapePending_ = false;
+    cursorShapeSent_ = false;
+    mouseMoved_ = true;  // drawn into the pixels again unless the new list asks for shapes
+    buffer_->AllowXCursor(false);
+    buffer_->AllowRichCursor(false);
     buffer_->AllowLastRect(false);
     buffer_->UseCompressionLevel(6);
     buffer_->UseQualityLevel(-1);
@@ -245,8 +250,14 @@ bool scrClient::OnSetEncodings() {
         } else if (encoding == kLastRect) {
             buffer_->AllowLastRect(true);
             SCR_LOG(9, kModule, "LastRect protocol extension enabled");
-        } else if (encoding == kXCursor || encoding == kRichCursor || encoding == kPointerPos) {
-            // Cursor shapes are not offered: the cursor stays drawn into the framebuffer.
+        } else if (encoding == kXCursor) {
+            buffer_->AllowXCursor(true);
+            SCR_LOG(9, kModule, "X-style cursor shape updates enabled");
+        } else if (encoding == kRichCursor) {
+            buffer_->AllowRichCursor(true);
+            SCR_LOG(9, kModule, "Full-color cursor shape updates enabled");
+        } else if (encoding == kPointerPos) {
+            // The viewer follows the pointer from our updates of its area.
         } else if (!chosen && encoding >= 0) {
             chosen = buffer_->SelectEncoding(encoding);
         }
@@ -329,7 +340,8 @@ void scrClient::PushUpdate() {
         changed_.AddRect(ScrRect{left, top, left + halfW, top + halfH});
         quarter_ = (quarter_ + 1) % 4;
     }
-    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_) return;
+    if (buffer_->CursorShapeChanged()) cursorShapePending_ = true;
+    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_) return;
     if (paletteChanged_) {
         paletteChanged_ = false;
         if (!QueueColourMap()) return;
@@ -369,8 +381,15 @@ void scrClient::CollectChanges(const RectRegion& region) {
     if (!band.IsEmpty()) buffer_->RefreshRect(band);
 }
 
+bool scrClient::QueueUpdateBytes(const uint8_t* data, size_t length) {
+    if (socket_->QueueBytes(data, length)) return true;
+    SCR_LOG(0, kModule, "failed to send RFB message to client");
+    Kill();
+    return false;
+}
+
 bool scrClient::SendPendingUpdate() {
-    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_) return false;
+    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_) return false;
     if (!full_.IsEmpty() && copyPending_) {
         RectRegion destination;
         destination.AddRect(copyRect_);
@@ -406,25 +425,36 @@ bool scrClient::SendPendingUpdate() {
             incremental_.Clear();
             full_.Clear();
         }
-        // The cursor is part of the picture: where it was and where it is now are refreshed.
-        RectRegion oldArea;
-        oldArea.AddRect(oldCursor_);
-        oldArea.Intersect(send);
-        if (!oldArea.IsEmpty()) mouseMoved_ = true;
-        if (mouseMoved_) {
-            const ScrRect previous = oldCursor_;
-            if (!previous.IsEmpty()) buffer_->RefreshRect(previous);  // the screen without the old cursor
-            oldCursor_ = buffer_->RefreshCursorArea().ClippedTo(fullScreen_);
-            for (ScrRect area : {previous, oldCursor_})
-                if (!area.IsEmpty()) buffer_->FindChanges(send, area);
+        if (cursorShapePending_ || cursorShapeSent_) {
+            // The viewer draws the cursor itself: a cursor painted earlier is taken out of its pixels.
+            if (!oldCursor_.IsEmpty()) {
+                ScrRect previous = oldCursor_;
+                buffer_->RefreshRect(previous);
+                buffer_->FindChanges(send, previous);
+                oldCursor_ = {};
+            }
             mouseMoved_ = false;
+        } else {
+            // The cursor is part of the picture: where it was and where it is now are refreshed.
+            RectRegion oldArea;
+            oldArea.AddRect(oldCursor_);
+            oldArea.Intersect(send);
+            if (!oldArea.IsEmpty()) mouseMoved_ = true;
+            if (mouseMoved_) {
+                const ScrRect previous = oldCursor_;
+                if (!previous.IsEmpty()) buffer_->RefreshRect(previous);  // the screen without the old cursor
+                oldCursor_ = buffer_->RefreshCursorArea().ClippedTo(fullScreen_);
+                for (ScrRect area : {previous, oldCursor_})
+                    if (!area.IsEmpty()) buffer_->FindChanges(send, area);
+                mouseMoved_ = false;
+            }
         }
     }
 
     std::vector<ScrRect> rects;
     send.Rectangles(rects);
     const bool lastRect = buffer_->LastRectAllowed();
-    const int fixed = copyPending_ ? 1 : 0;
+    const int fixed = (copyPending_ ? 1 : 0) + (cursorShapePending_ ? 1 : 0);
     size_t sendable = rects.size();
     int count = fixed;
     bool unknown = false;
@@ -452,30 +482,46 @@ bool scrClient::SendPendingUpdate() {
     if (unknown) count = 0xFFFF;
     if (count == 0) return false;
 
-    std::vector<uint8_t> out = {0, 0, 0, 0};
-    PutU16BE(out.data() + 2, uint16_t(count));
+    // Encoders that make several pieces queue them as they go, so everything is queued in order.
+    uint8_t head[4] = {0, 0, 0, 0};
+    PutU16BE(head + 2, uint16_t(count));
+    if (!QueueUpdateBytes(head, sizeof head)) return true;
+    if (cursorShapePending_) {
+        cursorShapePending_ = false;
+        cursorShapeSent_ = buffer_->WriteCursorShape(socket_.get());
+        if (!cursorShapeSent_) {
+            mouseMoved_ = true;  // the viewer has no shape to draw: the cursor goes into the pixels
+            if (!buffer_->WriteEmptyCursorShape(socket_.get())) {
+                SCR_LOG(0, kModule, "failed to send cursor shape - closing connection");
+                Kill();
+                return true;
+            }
+        }
+    }
     if (copyPending_) {
         copyPending_ = false;
-        AppendRectHeader(out, copyRect_, kCopyRect);
+        std::vector<uint8_t> copy;
+        AppendRectHeader(copy, copyRect_, kCopyRect);
         uint8_t source[4];
         PutU16BE(source, uint16_t(copySource_.x));
         PutU16BE(source + 2, uint16_t(copySource_.y));
-        out.insert(out.end(), source, source + 4);
+        copy.insert(copy.end(), source, source + 4);
+        if (!QueueUpdateBytes(copy.data(), copy.size())) return true;
     }
     for (const ScrRect& r : rects) {
-        size_t n = buffer_->EncodeForViewer(r, socket_.get());
-        if (n == 0) {
+        size_t n = 0;
+        if (!buffer_->EncodeForViewer(r, socket_.get(), n)) {
             // A half-written update would leave the viewer out of step: the connection ends.
             SCR_LOG(0, kModule, "failed to encode rectangle - closing connection");
             Kill();
             return true;
         }
-        out.insert(out.end(), buffer_->ClientBufferData(), buffer_->ClientBufferData() + n);
+        if (!QueueUpdateBytes(buffer_->ClientBufferData(), n)) return true;
     }
-    if (unknown) AppendRectHeader(out, ScrRect{}, kLastRect);
-    if (!socket_->QueueBytes(out.data(), out.size())) {
-        SCR_LOG(0, kModule, "failed to send RFB message to client");
-        Kill();
+    if (unknown) {
+        std::vector<uint8_t> last;
+        AppendRectHeader(last, ScrRect{}, kLastRect);
+        QueueUpdateBytes(last.data(), last.size());
     }
     return true;
 }
@@ -523,7 +569,7 @@ void scrClient::AddCopiedRect(const ScrRect& rect, const ScrPoint& source) {
 
 void scrClient::NoteCursorMove() {
     std::lock_guard<std::mutex> guard(regionLock_);
-    if (!mouseMoved_) {
+    if (!mouseMoved_ && !cursorShapeSent_) {
         changed_.AddRect(oldCursor_.ClippedTo(fullScreen_));
         mouseMoved_ = true;
     }

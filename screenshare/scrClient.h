@@ -67,6 +67,8 @@ private:
     bool SendPendingUpdate();
     void CollectChanges(const RectRegion& region);
     bool QueueColourMap();
+    // Queues bytes of an update; a failure ends the connection.
+    bool QueueUpdateBytes(const uint8_t* data, size_t length);
 
     scrServer* server_;
     const uint16_t id_;
@@ -83,7 +85,9 @@ private:
     bool updatesEnabled_ = false;
     bool copyAllowed_ = false;
     ScrRect oldCursor_;
-    bool mouseMoved_ = false;
+    bool mouseMoved_ = true;  // a new viewer gets the cursor drawn with its first picture
+    bool cursorShapePending_ = false;  // the viewer draws the cursor and its shape is due
+    bool cursorShapeSent_ = false;     // the last shape reached the viewer: the pixels carry no cursor
     RectRegion changed_, incremental_, full_;
     bool copyPending_ = false;
     ScrRect copyRect_;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CursorPainter.h"
 #include "ServerLog.h"
 #include "scrServer.h"
 
@@ -46,7 +47,7 @@ PixelFormat FormatOf(const plat::screen::ScreenFormat& screen) {
 }  // namespace
 
 scrDesktop::scrDesktop(scrServer* server, std::string display, bool allowShm)
-    : server_(server), displayName_(std::move(display)), allowShm_(allowShm) {
+    : server_(server), displayName_(std::move(display)), allowShm_(allowShm), cursorSource_(displayName_.c_str()) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -309,53 +310,27 @@ void scrDesktop::CopyScreenRect(const ScrRect& rect, uint8_t* dest) {
     grabber_.CopyOut(r.left, r.top, r.right, r.bottom, dest, size_t(format.width) * size_t(format.bitsPerPixel / 8));
 }
 
+bool scrDesktop::Current(plat::screen::CursorImage& image) {
+    std::lock_guard<std::mutex> guard(cursorLock_);
+    return cursorSource_.Current(image);
+}
+
 ScrRect scrDesktop::CursorArea() {
-    Display* display = connection_.Get();
-    if (!display) return {};
-    XFixesCursorImage* image = XFixesGetCursorImage(display);
-    if (!image) return {};
-    ScrRect r{image->x - image->xhot, image->y - image->yhot, 0, 0};
-    r.right = r.left + image->width;
-    r.bottom = r.top + image->height;
-    XFree(image);
+    plat::screen::CursorImage image;
+    if (!Current(image)) return {};
+    const ScrRect r{image.x - image.hotX, image.y - image.hotY, image.x - image.hotX + image.width,
+                    image.y - image.hotY + image.height};
     const auto& format = grabber_.Format();
     cursorRect_ = r.ClippedTo(ScrRect{0, 0, format.width, format.height});
     return cursorRect_;
 }
 
 void scrDesktop::CopyCursorArea(uint8_t* dest) {
-    std::lock_guard<std::mutex> guard(BitmapLock());
-    Display* display = connection_.Get();
-    if (!display) return;
-    XFixesCursorImage* image = XFixesGetCursorImage(display);
-    if (!image) return;
+    plat::screen::CursorImage image;
+    if (!Current(image)) return;
     ScreenInfo info;
     DescribeDisplay(info);
-    const PixelFormat& f = info.format;
-    const int bpp = f.BytesPerPixel();
-    const int left = image->x - image->xhot, top = image->y - image->yhot;
-    for (int cy = 0; cy < image->height; ++cy) {
-        int y = top + cy;
-        if (y < 0 || y >= info.height) continue;
-        for (int cx = 0; cx < image->width; ++cx) {
-            int x = left + cx;
-            if (x < 0 || x >= info.width) continue;
-            uint32_t argb = uint32_t(image->pixels[size_t(cy) * image->width + cx]);
-            uint32_t alpha = argb >> 24;
-            if (alpha == 0) continue;
-            uint8_t* p = dest + (size_t(y) * info.width + x) * size_t(bpp);
-            uint32_t pixel = 0;
-            std::memcpy(&pixel, p, size_t(bpp));
-            auto blend = [&](int shift, int max, int srcShift) {
-                uint32_t under = ((pixel >> shift) & uint32_t(max)) * 255 / uint32_t(max);
-                uint32_t over = (argb >> srcShift) & 0xFF;  // premultiplied
-                uint32_t v = over + under * (255 - alpha) / 255;
-                return (std::min<uint32_t>(v, 255) * uint32_t(max) / 255) << shift;
-            };
-            uint32_t out = blend(f.redShift, f.redMax, 16) | blend(f.greenShift, f.greenMax, 8) |
-                           blend(f.blueShift, f.blueMax, 0);
-            std::memcpy(p, &out, size_t(bpp));
-        }
-    }
-    XFree(image);
+    std::lock_guard<std::mutex> guard(BitmapLock());
+    PaintCursor(dest, FrameLayout{info.width, info.height, info.format.BytesPerPixel()}, info.format, image,
+                ScrPoint{image.x, image.y});
 }

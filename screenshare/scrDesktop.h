@@ -36,6 +36,7 @@ public:
     ScrRect CursorArea() override;
     void CopyCursorArea(uint8_t* dest) override;
     unsigned long CurrentCursor() const override { return cursor_; }
+    bool Current(plat::screen::CursorImage& image) override;
 
 private:
     void Run();
@@ -73,6 +74,8 @@ private:
     RectRegion collected_;
     std::map<Window, ScrPoint> windowPositions_;
     ScrRect cursorRect_;
+    std::mutex cursorLock_;  // guards the cursor source's connection
+    plat::screen::XCursorImageSource cursorSource_;
     ScrPoint pointer_{-1, -1};
 
     mutable std::mutex infoLock_;

@@ -1,18 +1,14 @@
 #include "scrServer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
 
 #include "ServerLog.h"
 #include "ScreenDesktop.h"
 #include "scrBuffer.h"
 #include "scrClient.h"
 #include "scrDesktop.h"
-#include "sys/Paths.h"
+#include "sys/InstanceLock.h"
 
 namespace {
 
@@ -32,24 +28,11 @@ bool Contains(const std::deque<uint16_t>& list, uint16_t id) {
 }  // namespace
 
 bool IsFirstServerInstance() {
-    static int held = -1;
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    if (held >= 0) return false;
-    std::string folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        folder = runtime;
-    else
-        folder = plat::DataFolder().string();
-    std::string path = folder + "/ScrShare_Instance.lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    held = fd;  // kept open, and locked, until the process ends
-    return true;
+    // The lock is the process's from the first ask on; a second ask in the same process answers false,
+    // as a second creation of a named mutex would.
+    static std::atomic<bool> asked{false};
+    if (asked.exchange(true)) return false;
+    return plat::AcquireInstanceLock("ScrShare_Instance_Mutex");
 }
 
 scrServer::scrServer() {

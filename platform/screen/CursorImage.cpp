@@ -37,6 +37,8 @@ bool XCursorImageSource::Current(CursorImage& image) {
     image.height = cursor->height;
     image.hotX = cursor->xhot;
     image.hotY = cursor->yhot;
+    image.x = cursor->x;
+    image.y = cursor->y;
     const size_t count = size_t(cursor->width) * size_t(cursor->height);
     image.argb.resize(count);
     // The pixels come as an array of unsigned long, one premultiplied ARGB value in the low 32 bits of each.

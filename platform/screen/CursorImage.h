@@ -13,6 +13,8 @@ struct CursorImage {
     int height = 0;
     int hotX = 0;
     int hotY = 0;
+    int x = 0;  // where the hot spot is on the screen
+    int y = 0;
     std::vector<uint32_t> argb;  // width × height pixels 0xAARRGGBB, rows top to bottom, colour not premultiplied
 };
 

@@ -111,6 +111,7 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     EXPECT_TRUE(Has(log, "CLoginDialog::End"));
     EXPECT_FALSE(Has(log, "message box:")) << log;
     EXPECT_FALSE(Has(log, "no scr server")) << "the first copy may serve screen sharing";
+    EXPECT_TRUE(Has(log, "scr server inited.")) << "the first copy has its screen-sharing server";
     const uint32_t ada = server_->UserOfConn(1);
     EXPECT_NE(ada, 0u) << "logged in";
 

@@ -38,7 +38,9 @@ int32_t Until(uint32_t due, uint32_t now) { return static_cast<int32_t>(due - no
 }  // namespace
 
 ConfServer::ConfServer(ServerOptions options)
-    : options_(std::move(options)), clock_(options_.clock ? *options_.clock : plat::SteadyClock::Instance()) {}
+    : options_(std::move(options)),
+      clock_(options_.clock ? *options_.clock : plat::SteadyClock::Instance()),
+      relays_(options_.relayPairTimeoutMs) {}
 
 ConfServer::~ConfServer() { Stop(); }
 
@@ -379,7 +381,22 @@ void ConfServer::ReadUdp() {
     }
 }
 
+bool ConfServer::SortOutRelay(Client& c) {
+    static const uint8_t kRelayStart[16] = {20, 0, 0, 0, 2, 0, 0, 0, 12, 0, 0, 0, 2, 0, 0, 0};
+    uint8_t head[16];
+    const ssize_t n = recv(c.fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0 && n < 16 && std::memcmp(head, kRelayStart, size_t(n)) == 0) return false;
+    c.fresh = false;
+    if (n == 16 && ScreenRelayHub::StartsRelayHello(head, 16)) {
+        Log("relay connection: handed to the relay hub");
+        c.relay = true;
+        c.closeNow = true;
+    }
+    return true;
+}
+
 void ConfServer::ReadClient(ConnId conn, Client& c) {
+    if (c.fresh && !SortOutRelay(c)) return;
     // A few reads per turn, so that a flooding peer cannot keep the thread from the others.
     constexpr int kReadsPerTurn = 16;
     uint8_t buffer[65536];
@@ -417,9 +434,13 @@ void ConfServer::CloseClient(ConnId conn) {
     // The engine hears of it before the peer can see the close, so that a test seeing the end of the
     // connection also sees its consequences.
     const int fd = it->second.fd;
+    const bool relay = it->second.relay;
     clients_.erase(it);
     engine_->OnClosed(conn);
-    close(fd);
+    if (relay)
+        relays_.Adopt(fd);
+    else
+        close(fd);
 }
 
 }  // namespace confsrv

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ConfEngine.h"
+#include "ScreenRelayHub.h"
 #include "TrafficLog.h"
 #include "UsersFile.h"
 #include "sys/Clock.h"
@@ -35,6 +36,7 @@ struct ServerOptions {
     uint32_t idleTimeoutMs = 10u * 60u * 1000u;
     // After a failed accept for want of descriptors or memory, the listener rests this long.
     uint32_t acceptBackoffMs = 100;
+    int relayPairTimeoutMs = 30000;  // a desktop-share relay end without its partner is dropped after this
 };
 
 class ConfServer : private EngineOutput {
@@ -74,6 +76,7 @@ public:
     // How many times the server thread has gone round its loop (a busy loop shows here).
     uint64_t LoopTurns() const { return turns_.load(); }
     const TrafficLog& Traffic() const { return traffic_; }
+    const ScreenRelayHub& Relays() const { return relays_; }
 
 private:
     struct Held {
@@ -89,6 +92,8 @@ private:
         uint32_t delayMs = 0;
         uint32_t lastHeardMs = 0;
         bool closeNow = false;
+        bool fresh = true;   // nothing read yet: may still turn out to be a desktop-share relay
+        bool relay = false;  // handed to the relay hub when it leaves the loop
     };
 
     void SendFrame(ConnId conn, Bytes frame) override;
@@ -104,6 +109,9 @@ private:
     void ReadClient(ConnId conn, Client& c);
     void FlushClient(Client& c);
     void CloseClient(ConnId conn);
+    // For a connection that has sent nothing yet: false while its first bytes may still be a relay
+    // hello; marks it for the relay hub when they are one.
+    bool SortOutRelay(Client& c);
     void ReleaseHeld();
     void CloseIdle();
     int PollTimeout() const;
@@ -128,6 +136,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> turns_{0};
     std::thread thread_;
+    ScreenRelayHub relays_;  // last: its threads end before anything else goes
 };
 
 }  // namespace confsrv

@@ -47,7 +47,9 @@ TEST(scrBuffer, UnknownEncodingsKeepTheCurrentEncoder) {
         EXPECT_EQ(f.buffer.SelectEncoding(c.number), c.accepted);
         EXPECT_EQ(f.buffer.CurrentEncoding(), c.current);
         // Whatever the answer, a rectangle can be encoded.
-        EXPECT_GT(f.buffer.EncodeForViewer(ScrRect{0, 0, 8, 8}, nullptr), 0u);
+        size_t left = 0;
+        EXPECT_TRUE(f.buffer.EncodeForViewer(ScrRect{0, 0, 8, 8}, nullptr, left));
+        EXPECT_GT(left, 0u);
     }
 }
 

@@ -1,24 +1,38 @@
 // The server on a private Xvfb, seen through libvncclient: every encoding and pixel format decodes to
 // exactly what XGetImage reads from the root window, window moves arrive as copies, and viewers that
-// change encodings mid-session or use different formats side by side stay exact.
+// change encodings mid-session or use different formats side by side stay exact. The compressing
+// encodings keep their streams across level and encoding changes; cursor shapes reach viewers that ask
+// for them and keep the cursor out of their pixels. (ZlibHex has no decoder in libvncclient; the
+// reference decoder's tests cover it.)
 #include <gtest/gtest.h>
 // Xlib's macros (None, Bool) must come after GoogleTest.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ConfServer.h"
 #include "EncoderTestSupport.h"
+#include "ScreenRelay.h"
+#include "UsersFile.h"
+#include "ViewerRelay.h"
 #include "VncViewer.h"
 #include "XvfbDisplay.h"
 #include "scrServer.h"
@@ -27,6 +41,8 @@
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
+// Where the pointer rests unless a test moves it.
+constexpr ScrRect kPointerCorner{kWidth - 32, kHeight - 32, kWidth, kHeight};
 
 const PixelFormat kBgr888BE{32, 24, 1, 1, 255, 255, 255, 0, 8, 16};
 const PixelFormat kRgb888{32, 24, 0, 1, 255, 255, 255, 16, 8, 0};
@@ -85,9 +101,9 @@ struct SharedDisplay {
         XSync(d, False);
     }
 
-    // True when the viewer's framebuffer holds, outside the pointer's corner, what the viewer's format
-    // makes of every root-window pixel.
-    bool Matches(const VncViewer& viewer, std::string* why = nullptr) {
+    // True when the viewer's framebuffer holds, outside `skip` (the pointer's place), what the viewer's
+    // format makes of every root-window pixel.
+    bool Matches(const VncViewer& viewer, std::string* why = nullptr, const ScrRect& skip = kPointerCorner) {
         if (viewer.Width() != kWidth || viewer.Height() != kHeight) return false;
         XImage* image = XGetImage(x.Get(), root, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         if (!image) return false;
@@ -95,11 +111,16 @@ struct SharedDisplay {
         bool ok = true;
         for (int y = 0; y < kHeight && ok; ++y)
             for (int xx = 0; xx < kWidth && ok; ++xx) {
-                if (xx >= kWidth - 32 && y >= kHeight - 32) continue;
+                if (xx >= skip.left && xx < skip.right && y >= skip.top && y < skip.bottom) continue;
                 std::vector<uint8_t> want = testfmt::ExpectedPixel(uint32_t(XGetPixel(image, xx, y)), local, viewer.Format());
                 if (std::memcmp(viewer.Pixel(xx, y), want.data(), want.size()) != 0) {
                     ok = false;
-                    if (why) *why = "first difference at " + std::to_string(xx) + "," + std::to_string(y);
+                    if (why) {
+                        *why = "first difference at " + std::to_string(xx) + "," + std::to_string(y) + ": got";
+                        for (size_t i = 0; i < want.size(); ++i) *why += " " + std::to_string(viewer.Pixel(xx, y)[i]);
+                        *why += ", want";
+                        for (uint8_t b : want) *why += " " + std::to_string(b);
+                    }
                 }
             }
         XDestroyImage(image);
@@ -108,6 +129,64 @@ struct SharedDisplay {
 
     bool AwaitMatch(VncViewer& viewer, std::string* why) {
         return viewer.PumpUntil([&] { return viewer.Updates() > 0 && Matches(viewer, why); }, 10000);
+    }
+
+    // A photo-like window: smooth colour ramps with a little noise, many colours.
+    Window DrawPhoto(int x0, int y0, int w, int h) {
+        Display* d = x.Get();
+        Window win = DrawWindow(x0, y0, w, h, 1);
+        const int depth = DefaultDepth(d, 0);
+        XImage* image = XCreateImage(d, DefaultVisual(d, 0), unsigned(depth), ZPixmap, 0, nullptr, unsigned(w),
+                                     unsigned(h), 32, 0);
+        image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(h), 1));
+        std::mt19937 random(7);
+        for (int y = 0; y < h; ++y)
+            for (int xx = 0; xx < w; ++xx) {
+                auto part = [&](int v) { return std::clamp(v + int(random() % 9) - 4, 0, 255); };
+                const int r = part(xx * 255 / w), g = part(y * 255 / h), b = part(255 - (xx + y) * 255 / (w + h));
+                const unsigned long pixel = depth == 16 ? (unsigned long)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)
+                                                        : (unsigned long)(r << 16 | g << 8 | b);
+                XPutPixel(image, xx, y, pixel);
+            }
+        GC gc = XCreateGC(d, win, 0, nullptr);
+        XPutImage(d, win, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
+        XFreeGC(d, gc);
+        XDestroyImage(image);
+        XSync(d, False);
+        return win;
+    }
+
+    // Peak signal-to-noise ratio of the viewer's framebuffer against the root window, over the colour
+    // components scaled to 0..255 (infinite when equal).
+    double Psnr(const VncViewer& viewer) {
+        XImage* image = XGetImage(x.Get(), root, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!image) return 0;
+        const PixelFormat& f = viewer.Format();
+        const int bpp = f.bitsPerPixel / 8;
+        auto value = [&](const uint8_t* p) {
+            uint32_t v = 0;
+            for (int i = 0; i < bpp; ++i) v |= uint32_t(p[i]) << (f.bigEndian ? 8 * (bpp - 1 - i) : 8 * i);
+            return v;
+        };
+        double squares = 0;
+        long samples = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int xx = 0; xx < kWidth; ++xx) {
+                if (xx >= kWidth - 32 && y >= kHeight - 32) continue;
+                std::vector<uint8_t> want = testfmt::ExpectedPixel(uint32_t(XGetPixel(image, xx, y)), LocalFormat(), f);
+                const uint32_t a = value(want.data()), b = value(viewer.Pixel(xx, y));
+                const int shifts[3] = {f.redShift, f.greenShift, f.blueShift};
+                const int maxima[3] = {f.redMax, f.greenMax, f.blueMax};
+                for (int c = 0; c < 3; ++c) {
+                    const double ca = double(a >> shifts[c] & uint32_t(maxima[c])) * 255 / maxima[c];
+                    const double cb = double(b >> shifts[c] & uint32_t(maxima[c])) * 255 / maxima[c];
+                    squares += (ca - cb) * (ca - cb);
+                    ++samples;
+                }
+            }
+        XDestroyImage(image);
+        if (squares == 0) return INFINITY;
+        return 10 * std::log10(255.0 * 255.0 / (squares / double(samples)));
     }
 };
 
@@ -281,4 +360,290 @@ TEST(ScrServe, ServesOneConnectionAfterAnother) {
         EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
     }
     EXPECT_EQ(program.Stop(), 0);
+}
+
+namespace {
+
+// Zlib and lossless Tight through scr-serve, in 32-, 16- and 8-bit viewer formats.
+void CheckCompressingEncodings(int depth) {
+    SharedDisplay shared(depth);
+    ASSERT_TRUE(shared.x.Ok());
+    const int port = FreeLoopbackPort();
+    ServeProgram program(shared.x.Name(), port, "");
+    ASSERT_TRUE(program.AwaitListening(port));
+    // libvncclient decodes Tight's 24-bit pixels into its own byte order, so big-endian 888 is
+    // checked with Zlib only.
+    const PixelFormat formats[] = {kRgb888, kBgr888BE, kRgb565, kBGR233};
+    uint32_t seed = 90;
+    for (const char* encoding : {"zlib", "tight"})
+        for (const PixelFormat& format : formats) {
+            if (std::string(encoding) == "tight" && format == kBgr888BE) continue;
+            SCOPED_TRACE(std::string(encoding) + " " + testfmt::FormatName(format) + " on a " + std::to_string(depth) +
+                         "-bit screen");
+            VncViewer viewer(port, encoding, format, "", VncViewer::Options{6, -1, false});
+            ASSERT_TRUE(viewer.Connected());
+            std::string why;
+            ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << "first picture: " << why;
+            Window win = shared.DrawWindow(int(seed * 13 % 200), int(seed * 7 % 150), 120, 90, seed);
+            Window photo = shared.DrawPhoto(int(seed * 5 % 100), int(seed * 3 % 60), 150, 110);
+            ++seed;
+            ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << "after drawing: " << why;
+            XDestroyWindow(shared.x.Get(), win);
+            XDestroyWindow(shared.x.Get(), photo);
+            XSync(shared.x.Get(), False);
+            ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << "after closing the windows: " << why;
+        }
+    EXPECT_EQ(program.Stop(), 0);
+}
+
+}  // namespace
+
+TEST(ScrServe, ZlibAndTightMatchTheScreenAt24Bits) { CheckCompressingEncodings(24); }
+
+TEST(ScrServe, ZlibAndTightMatchTheScreenAt16Bits) { CheckCompressingEncodings(16); }
+
+TEST(ServeDisplay, TightWithJpegComesCloseToTheScreen) {
+    for (int depth : {24, 16}) {
+        SCOPED_TRACE(std::to_string(depth) + "-bit screen");
+        SharedDisplay shared(depth);
+        ASSERT_TRUE(shared.x.Ok());
+        VncViewer viewer(shared.Port(), "tight", depth == 16 ? kRgb565 : kRgb888, "", VncViewer::Options{6, 8, false});
+        ASSERT_TRUE(viewer.Connected());
+        std::string why;
+        ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << "first picture (solid): " << why;
+        shared.DrawPhoto(20, 20, 200, 150);
+        const int before = viewer.Updates();
+        double psnr = 0;
+        EXPECT_TRUE(viewer.PumpUntil([&] { return viewer.Updates() > before && (psnr = shared.Psnr(viewer)) >= 30; },
+                                     10000))
+            << "PSNR " << psnr;
+        // The photo went out lossy: JPEG was used, not one of the exact forms.
+        EXPECT_FALSE(shared.Matches(viewer));
+    }
+}
+
+TEST(ServeDisplay, CompressionLevelChangesMidStream) {
+    SharedDisplay shared(24);
+    ASSERT_TRUE(shared.x.Ok());
+    for (const char* encoding : {"zlib", "tight"}) {
+        SCOPED_TRACE(encoding);
+        VncViewer viewer(shared.Port(), encoding, kRgb888, "", VncViewer::Options{1, -1, false});
+        ASSERT_TRUE(viewer.Connected());
+        std::string why;
+        uint32_t seed = 120;
+        for (int level : {1, 9, 0, 6}) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            viewer.ChangeLevels(level, -1);
+            Window win = shared.DrawWindow(int(seed % 150), int(seed % 100), 140, 100, seed);
+            Window photo = shared.DrawPhoto(int(seed % 90), int(seed % 70), 120, 100);
+            ++seed;
+            ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+            XDestroyWindow(shared.x.Get(), win);
+            XDestroyWindow(shared.x.Get(), photo);
+        }
+        ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+    }
+}
+
+TEST(ServeDisplay, TightThenHextileThenTightKeepsTheStreams) {
+    SharedDisplay shared(24);
+    ASSERT_TRUE(shared.x.Ok());
+    VncViewer viewer(shared.Port(), "tight", kRgb888, "", VncViewer::Options{6, -1, false});
+    ASSERT_TRUE(viewer.Connected());
+    std::string why;
+    ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+    uint32_t seed = 140;
+    for (const char* list : {"hextile", "tight", "zlib", "hextile", "tight", "zlib"}) {
+        SCOPED_TRACE(list);
+        viewer.ChangeFormat(kRgb888, list);
+        Window win = shared.DrawWindow(int(seed * 11 % 150), int(seed * 3 % 100), 140, 100, seed);
+        Window photo = shared.DrawPhoto(int(seed * 7 % 100), int(seed % 80), 100, 80);
+        ++seed;
+        ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+        XDestroyWindow(shared.x.Get(), win);
+        XDestroyWindow(shared.x.Get(), photo);
+    }
+}
+
+TEST(ServeDisplay, CursorShapesReachTheViewerThatAsksAndStayOutOfItsPixels) {
+    SharedDisplay shared(24);
+    ASSERT_TRUE(shared.x.Ok());
+    shared.DrawWindow(40, 40, 200, 150, 160);
+    XWarpPointer(shared.x.Get(), None, shared.root, 0, 0, 0, 0, 120, 100);
+    XSync(shared.x.Get(), False);
+    for (const char* encoding : {"tight", "hextile", "zlib"}) {
+        SCOPED_TRACE(encoding);
+        VncViewer drawsCursor(shared.Port(), encoding, kRgb888, "", VncViewer::Options{6, -1, true});
+        VncViewer takesPixels(shared.Port(), encoding, kRgb888);
+        ASSERT_TRUE(drawsCursor.Connected() && takesPixels.Connected());
+        std::string why;
+        EXPECT_TRUE(drawsCursor.PumpUntil(
+            [&] { return drawsCursor.CursorShapes() > 0 && shared.Matches(drawsCursor, &why, ScrRect{}); }, 10000))
+            << "shapes: " << drawsCursor.CursorShapes() << ", " << why;
+        // The viewer that cannot draw the cursor has it in its pixels, and only there.
+        EXPECT_TRUE(takesPixels.PumpUntil(
+            [&] {
+                return takesPixels.Updates() > 0 && shared.Matches(takesPixels, nullptr, ScrRect{104, 84, 136, 116}) &&
+                       !shared.Matches(takesPixels, nullptr, ScrRect{});
+            },
+            10000));
+        EXPECT_EQ(takesPixels.CursorShapes(), 0);
+        // The pointer moves: still no cursor in the pixels of the first viewer.
+        XWarpPointer(shared.x.Get(), None, shared.root, 0, 0, 0, 0, 60, 60);
+        XSync(shared.x.Get(), False);
+        drawsCursor.Pump(300);
+        EXPECT_TRUE(shared.Matches(drawsCursor, &why, ScrRect{})) << why;
+        XWarpPointer(shared.x.Get(), None, shared.root, 0, 0, 0, 0, 120, 100);
+        XSync(shared.x.Get(), False);
+    }
+}
+
+namespace {
+
+// The test conference server with two accounts; relay ends without a partner are dropped after
+// `pairTimeoutMs`.
+std::unique_ptr<confsrv::ConfServer> StartConference(int pairTimeoutMs) {
+    confsrv::ServerOptions options;
+    std::string error;
+    if (!confsrv::UsersFile::Parse("1:ada:pw\n2:ben:pw\n", &options.users, &error)) return nullptr;
+    options.relayPairTimeoutMs = pairTimeoutMs;
+    auto server = std::make_unique<confsrv::ConfServer>(std::move(options));
+    if (!server->Start(&error)) return nullptr;
+    return server;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The sharer's program connects to the conference server and hands the connection to its screen-sharing
+// server; the viewer's launcher connects as the other end and offers the stream on a local port, where
+// libvncclient stands in for the viewer program.
+namespace {
+
+// A share set up the way the two programs do it: user 1's screen-sharing server took its relay end, and
+// user 2's launcher holds the other end, copying on its own thread once a local viewer connects.
+struct RelayedShare : ::testing::Test {
+    SharedDisplay shared{24};
+    std::unique_ptr<confsrv::ConfServer> conference = StartConference(30000);
+    ViewerRelay launcher;
+    std::thread relay;
+    bool ran = false;
+
+    void SetUp() override {
+        ASSERT_TRUE(shared.x.Ok());
+        ASSERT_TRUE(conference);
+        const int port = conference->TcpPort();
+        std::thread sharer([&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
+        std::string error;
+        const bool opened = launcher.Open("127.0.0.1", port, 2, 1, 0, 10000, &error);
+        sharer.join();
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(conference->Relays().PairsMade(), 1);
+        relay = std::thread([&] { ran = launcher.Run(10000); });
+    }
+    void TearDown() override {
+        if (relay.joinable()) relay.join();
+    }
+};
+
+}  // namespace
+
+TEST_F(RelayedShare, TheViewerSeesTheSharersScreenThroughTheConferenceServer) {
+    {
+        VncViewer viewer(launcher.LocalPort(), "tight copyrect", kRgb888, "", VncViewer::Options{6, -1, false});
+        ASSERT_TRUE(viewer.Connected());
+        std::string why;
+        EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << "first picture: " << why;
+        Window win = shared.DrawWindow(30, 30, 160, 120, 200);
+        EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << "after drawing: " << why;
+        XDestroyWindow(shared.x.Get(), win);
+        EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << "after closing the window: " << why;
+        EXPECT_EQ(shared.server.AuthenticatedCount(), 1);
+    }
+    // The viewer program ends: the launcher, both relay ends and the sharer's viewer connection follow.
+    relay.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return shared.server.AuthenticatedCount() == 0; }, 5000));
+}
+
+TEST_F(RelayedShare, TheSharersSideClosingEndsTheLauncher) {
+    VncViewer viewer(launcher.LocalPort(), "hextile", kRgb888);
+    ASSERT_TRUE(viewer.Connected());
+    std::string why;
+    EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+    // The sharer stops sharing: its server drops the viewer.
+    shared.server.DropAuthViewers();
+    relay.join();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(viewer.PumpUntil([] { return false; }, 3000));
+    EXPECT_TRUE(viewer.Broken()) << "the viewer's connection ended";
+    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+}
+
+TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
+    auto conference = StartConference(300);
+    ASSERT_TRUE(conference);
+    ViewerRelay lonely;
+    std::string error;
+    EXPECT_FALSE(lonely.Open("127.0.0.1", conference->TcpPort(), 2, 7, 0, 10000, &error));
+    EXPECT_EQ(conference->Relays().PairsMade(), 0);
+    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+    // Ends that name the same pair the wrong way round do not pair: two sharers of user 1 for viewer 2.
+    ViewerRelay a, b;
+    std::thread first([&] { EXPECT_FALSE(a.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr)); });
+    EXPECT_FALSE(b.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr));
+    first.join();
+    EXPECT_EQ(conference->Relays().PairsMade(), 0);
+}
+
+// What both ends send before the RFB stream, byte for byte, as the conference server reads it.
+TEST(ScreenRelay, BothEndsIntroduceThemselvesWithTheRelayRecords) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 2), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    // Viewer 7 watching sharer 0x01020304.
+    const std::vector<uint8_t> launcherBytes = {
+        20, 0, 0, 0, 2, 0, 0, 0, 12, 0, 0, 0, 2, 0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0,       // hello
+        24, 0, 0, 0, 2, 0, 0, 0, 16, 0, 0, 0, 0xE0, 7, 0, 0, 7, 0, 0, 0, 4, 3, 2, 1, 0, 0, 0, 0};  // join
+    std::thread launcherSide([&] {
+        ViewerRelay launcher;
+        EXPECT_TRUE(launcher.Open("127.0.0.1", port, 7, 0x01020304, 0, 5000, nullptr));
+    });
+    const int fd = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> got(launcherBytes.size());
+    size_t have = 0;
+    while (have < got.size()) {
+        const ssize_t n = ::recv(fd, got.data() + have, got.size() - have, 0);
+        ASSERT_GT(n, 0);
+        have += size_t(n);
+    }
+    EXPECT_EQ(got, launcherBytes);
+    const uint8_t answer[4] = {0, 0, 0, 0};
+    ASSERT_EQ(::send(fd, answer, 4, MSG_NOSIGNAL), 4);
+    launcherSide.join();
+    ::close(fd);
+    ::close(listener);
+    // The sharer's side names itself first and the viewer second.
+    const auto sharer = screenrelay::RelayRecords(0x01020304, 7);
+    std::vector<uint8_t> want = launcherBytes;
+    std::copy_n(launcherBytes.begin() + 44, 4, want.begin() + 40);
+    std::copy_n(launcherBytes.begin() + 40, 4, want.begin() + 44);
+    EXPECT_EQ(std::vector<uint8_t>(sharer.begin(), sharer.end()), want);
 }

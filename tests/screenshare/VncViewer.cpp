@@ -14,7 +14,8 @@ void Quiet(const char*, ...) {}
 
 }  // namespace
 
-VncViewer::VncViewer(int port, const std::string& encodings, const PixelFormat& format, const std::string& password)
+VncViewer::VncViewer(int port, const std::string& encodings, const PixelFormat& format, const std::string& password,
+                     const Options& options)
     : format_(format), encodings_(encodings), password_(password) {
     rfbClientLog = Quiet;
     rfbClient* client = rfbGetClient(8, 3, 4);
@@ -24,7 +25,9 @@ VncViewer::VncViewer(int port, const std::string& encodings, const PixelFormat& 
     client->serverHost = strdup("127.0.0.1");
     client->serverPort = port;
     client->appData.encodingsString = encodings_.c_str();
-    client->appData.useRemoteCursor = FALSE;
+    client->appData.useRemoteCursor = options.cursorShapes ? TRUE : FALSE;
+    ApplyLevels(client, options.compressLevel, options.qualityLevel);
+    client->GotCursorShape = OnCursorShape;
     client->appData.shareDesktop = TRUE;
     defaultCopyRect_ = client->GotCopyRect;
     client->GotCopyRect = OnCopyRect;
@@ -101,6 +104,19 @@ void VncViewer::ChangeFormat(const PixelFormat& format, const std::string& encod
     client_->appData.encodingsString = encodings_.c_str();
     SetFormatAndEncodings(client_);
 }
+
+void VncViewer::ApplyLevels(rfbClient* client, int compressLevel, int qualityLevel) {
+    client->appData.compressLevel = compressLevel;
+    client->appData.qualityLevel = qualityLevel;
+    client->appData.enableJPEG = qualityLevel >= 0 && qualityLevel <= 9 ? TRUE : FALSE;
+}
+
+void VncViewer::ChangeLevels(int compressLevel, int qualityLevel) {
+    ApplyLevels(client_, compressLevel, qualityLevel);
+    SetFormatAndEncodings(client_);
+}
+
+void VncViewer::OnCursorShape(rfbClient* client, int, int, int, int, int) { ++Self(client)->cursorShapes_; }
 
 void VncViewer::OnCopyRect(rfbClient* client, int sx, int sy, int w, int h, int dx, int dy) {
     VncViewer* self = Self(client);

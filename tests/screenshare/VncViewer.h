@@ -9,9 +9,19 @@
 
 #include "PixelFormat.h"
 
+// What the viewer asks for besides the encoding list.
+struct VncViewerOptions {
+    int compressLevel = -1;     // 0..9, else not asked for
+    int qualityLevel = -1;      // 0..9 asks for JPEG at that quality, else no JPEG
+    bool cursorShapes = false;  // XCursor, RichCursor and PointerPos
+};
+
 class VncViewer {
 public:
-    VncViewer(int port, const std::string& encodings, const PixelFormat& format, const std::string& password = "");
+    using Options = VncViewerOptions;
+
+    VncViewer(int port, const std::string& encodings, const PixelFormat& format, const std::string& password = "",
+              const Options& options = Options{});
     ~VncViewer();
     VncViewer(const VncViewer&) = delete;
     VncViewer& operator=(const VncViewer&) = delete;
@@ -29,6 +39,7 @@ public:
     const PixelFormat& Format() const { return format_; }
     int CopyRects() const { return copyRects_; }
     int Updates() const { return updates_; }
+    int CursorShapes() const { return cursorShapes_; }
     const std::string& CutText() const { return cutText_; }
     bool Broken() const { return broken_; }
     int Socket() const { return client_->sock; }
@@ -39,13 +50,17 @@ public:
     void CutTextToServer(const std::string& text);
     // Asks for a new pixel format and encodings mid-session.
     void ChangeFormat(const PixelFormat& format, const std::string& encodings);
+    // Asks for other levels mid-session (sent with the encodings).
+    void ChangeLevels(int compressLevel, int qualityLevel);
 
 private:
     static void OnCopyRect(rfbClient* client, int sx, int sy, int w, int h, int dx, int dy);
     static void OnFinished(rfbClient* client);
     static void OnCutText(rfbClient* client, const char* text, int length);
     static char* OnPassword(rfbClient* client);
+    static void OnCursorShape(rfbClient* client, int xhot, int yhot, int width, int height, int bytesPerPixel);
     static void ApplyFormat(rfbClient* client, const PixelFormat& format);
+    static void ApplyLevels(rfbClient* client, int compressLevel, int qualityLevel);
 
     rfbClient* client_ = nullptr;
     PixelFormat format_;
@@ -54,6 +69,7 @@ private:
     GotCopyRectProc defaultCopyRect_ = nullptr;
     int copyRects_ = 0;
     int updates_ = 0;
+    int cursorShapes_ = 0;
     std::string cutText_;
     bool broken_ = false;
 };
