@@ -42,11 +42,19 @@ public:
     virtual int OnReceive(const uint8_t* data, uint32_t length) = 0;
     // type 1 (a meeting event): arg 3 = the own entry succeeded (data non-null: the own user has just
     // taken the main place and is to be announced as presenter); arg 2 = the meeting was left.
+    // type 2 (a document-sharing event, on the UI thread): arg 1 = a transfer's state changed (data: the
+    // DSTransferInfo, valid during the call); arg 2 = the server re-keyed a transfer (data: two unsigned,
+    // the old and the new id).
     virtual int OnEvent(int type, int arg, void* data) = 0;
 
 protected:
     ~ICPresentationEvents() = default;
 };
+
+inline constexpr int kPresentationMeetingEvent = 1;
+inline constexpr int kPresentationDocShareEvent = 2;
+inline constexpr int kDocShareTransferState = 1;
+inline constexpr int kDocShareTransferIdChanged = 2;
 
 // Creates the client with its window under parent; host must outlive it. 0, or -1 with both outs null.
 SLIDARA_API int CreateCPClient(plat::ui::Hwnd parent, IMeeting* host, ICPresentationEvents** events,
