@@ -7,6 +7,7 @@
 
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
+#include "ProgramTools.h"
 #include "ui/MessageRegistry.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CParlevoApp);
@@ -31,5 +32,7 @@ int main(int argc, char** argv) {
             false);
         if (!queued) std::_Exit(-1);
     }).detach();
+    // The tool libraries are looked for beside the program; a missing one leaves its tool out.
+    Plugins().tools = [] { return std::make_unique<ProgramTools>(ProgramTools::ProgramFolder()); };
     return wxEntry(argc, argv);
 }

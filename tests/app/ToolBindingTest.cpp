@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LectureHost.h"
+#include "MediaPlayerLibrary.h"
 #include "PresentationHost.h"
 #include "ToolFakes.h"
 #include "meeting/MeetingGlobals.h"
@@ -251,6 +252,48 @@ TEST(LectureListener, SendsLectureRecordsInAMeetingAndReportsTheQueue) {
     SendQueueBytes = 5000;
     EXPECT_EQ(listener.GetBufferSize(), 5000);
     SendQueueBytes = 0;
+}
+
+}  // namespace
+
+namespace {
+
+class CountingListener final : public IFileSourceListener {
+public:
+    void OnStart(const char*, int, int, int) override { ++starts; }
+    void OnPause() override {}
+    void OnStop() override { ++stops; }
+    void OnAudio(const uint8_t*) override {}
+    void OnVideo(const uint8_t*) override {}
+    void ShowQualityDialog() override {}
+    int starts = 0, stops = 0;
+};
+
+TEST(MediaPlayerLibrary, OpensThePlayerBesideTheProgramOrDoesNothing) {
+    FakeCallLog log;
+    const fs::path dir = fs::temp_directory_path() / ("player-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    CountingListener listener;
+
+    MediaPlayerLibrary absent(dir);
+    EXPECT_FALSE(absent.Play(&listener));
+    // A library without the entry point counts as missing too.
+    fs::create_directories(dir / "wrong");
+    fs::create_symlink(fs::path(FAKE_TOOL_DIR) / "libfoliant.so", dir / "wrong" / "libvidarro.so");
+    MediaPlayerLibrary wrong(dir / "wrong");
+    EXPECT_FALSE(wrong.Play(&listener));
+    EXPECT_EQ(listener.starts, 0);
+
+    fs::create_symlink(fs::path(FAKE_TOOL_DIR) / "libvidarro.so", dir / "libvidarro.so");
+    MediaPlayerLibrary player(dir);
+    EXPECT_TRUE(player.Play(&listener));
+    EXPECT_TRUE(player.Play(&listener));  // every call opens a new player
+    EXPECT_EQ(listener.starts, 2);
+    EXPECT_EQ(listener.stops, 2);
+    // The first answer sticks: a library that appears later is not looked for again.
+    EXPECT_FALSE(absent.Play(&listener));
+    fs::remove_all(dir);
 }
 
 }  // namespace
