@@ -102,7 +102,8 @@ void ToolBinding::CreateLecture(plat::RegistryStore& registry) {
     using namespace plat::com;
     void* object = nullptr;
     HRESULT hr = CoCreateInstance(registry, CLSID_Oratel, IID_IOratel, &object);
-    if (hr == REGDB_E_CLASSNOTREG) {
+    // Unregistered, or registered to a library that is gone: the one beside the program serves.
+    if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) {
         const std::filesystem::path library = folder_ / "liboratel.so";
         std::error_code ec;
         if (std::filesystem::is_regular_file(library, ec) &&

@@ -77,7 +77,8 @@ public:
 
     // Creates document sharing, the whiteboard, co-browsing and polling under mainWindow and installs
     // their send callbacks; then the lecture server through the component registry (registering the
-    // lecture library beside the program first when the registry does not know it).
+    // lecture library beside the program when the registry does not know it or names a library that does
+    // not open).
     void CreateTools(plat::ui::Hwnd mainWindow, plat::RegistryStore& registry);
 
     // Receive hand-offs (the transport's parser thread); each calls one tool entry and keeps nothing.

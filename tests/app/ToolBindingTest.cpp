@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LectureHost.h"
+#include "com/ComRegistry.h"
 #include "MediaPlayerLibrary.h"
 #include "PresentationHost.h"
 #include "ToolFakes.h"
@@ -294,6 +295,23 @@ TEST(MediaPlayerLibrary, OpensThePlayerBesideTheProgramOrDoesNothing) {
     // The first answer sticks: a library that appears later is not looked for again.
     EXPECT_FALSE(absent.Play(&listener));
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolBinding, LectureLibraryBesideTheProgramReplacesARegistrationThatDoesNotOpen) {
+    FakeCallLog log;
+    ToolFolder folder;
+    ASSERT_TRUE(folder.Registry().SetText(plat::com::ServerKey(CLSID_Oratel), "", (folder.Path() / "gone.so").string()));
+    RecordingSendPort port;
+    ToolBinding tools(folder.Path(), port, port);
+    tools.CreateTools(kMain, folder.Registry());
+    EXPECT_NE(tools.Lecture(), nullptr);
+    EXPECT_EQ(folder.Registry().GetText(plat::com::ServerKey(CLSID_Oratel), ""),
+              (folder.Path() / "liboratel.so").string());
+    tools.Destroy();
 }
 
 }  // namespace
