@@ -21,6 +21,18 @@ std::pair<const char*, Fn&> Entry(const char* name, Fn& slot) {
     return {name, slot};
 }
 
+// Makes one tool and gives it its send callback; a tool that fails to be made is logged and left out.
+template <class Handle, class Make, class Install>
+Handle MakeTool(const char* what, Make make, Install install) {
+    Handle tool = make();
+    if (!tool) {
+        AppLogger::Instance().Printf("%s could not be created", what);
+        return tool;
+    }
+    install(tool);
+    return tool;
+}
+
 }  // namespace
 
 ToolBinding::ToolBinding(std::filesystem::path folder, ToolSendPort& port, ToolCommandPort& commands)
@@ -46,12 +58,8 @@ void ToolBinding::CreateDocShare(plat::ui::Hwnd mainWindow) {
                  Entry("SetDSListener", f.setListener), Entry("SetDSADPath", f.setDownloadPath),
                  Entry("SetDSPop", f.setPop), Entry("UpDSFile", f.upload), Entry("GetDSFile", f.download)))
         return;
-    docShare_ = f.create(mainWindow);
-    if (!docShare_) {
-        AppLogger::Instance().Printf("Document sharing could not be created");
-        return;
-    }
-    f.setSendFunc(docShare_, &SendDocShareData);
+    docShare_ = MakeTool<plat::ui::Hwnd>("Document sharing", [&] { return f.create(mainWindow); },
+                                         [&](plat::ui::Hwnd w) { f.setSendFunc(w, &SendDocShareData); });
 }
 
 void ToolBinding::CreateWhiteboard(plat::ui::Hwnd mainWindow) {
@@ -62,12 +70,8 @@ void ToolBinding::CreateWhiteboard(plat::ui::Hwnd mainWindow) {
                  Entry("ShowEB", s.show), Entry("GetEBHandle", s.window), Entry("SetEBStyle", s.setStyle),
                  Entry("SetEBLang", s.setLang), Entry("DestroyEB", s.destroy)))
         return;
-    whiteboard_ = s.create(mainWindow);
-    if (!whiteboard_) {
-        AppLogger::Instance().Printf("Whiteboard could not be created");
-        return;
-    }
-    s.setSendFunc(whiteboard_, &SendWhiteboardData);
+    whiteboard_ = MakeTool<void*>("Whiteboard", [&] { return s.create(mainWindow); },
+                                  [&](void* h) { s.setSendFunc(h, &SendWhiteboardData); });
 }
 
 void ToolBinding::CreateBrowser(plat::ui::Hwnd mainWindow) {
@@ -78,24 +82,15 @@ void ToolBinding::CreateBrowser(plat::ui::Hwnd mainWindow) {
                  Entry("GetHandle", c.window), Entry("SetCobrovaStyle", c.setStyle),
                  Entry("SetCobrovaLang", c.setLang), Entry("DestroyCobrova", c.destroy)))
         return;
-    browser_ = c.create(mainWindow);
-    if (!browser_) {
-        AppLogger::Instance().Printf("Co-browsing could not be created");
-        return;
-    }
-    c.setSendFunc(browser_, &SendBrowseData);
+    browser_ = MakeTool<void*>("Co-browsing", [&] { return c.create(mainWindow); },
+                               [&](void* h) { c.setSendFunc(h, &SendBrowseData); });
 }
 
 void ToolBinding::CreatePoll() {
     ToolLibrary library(folder_, "ballotix");
     decltype(&CreatePollClient) create = nullptr;
     if (!Resolve(library, Entry("CreatePollClient", create))) return;
-    poll_ = create();
-    if (!poll_) {
-        AppLogger::Instance().Printf("Polling could not be created");
-        return;
-    }
-    poll_->SetSendFunc(&SendPollData);
+    poll_ = MakeTool<IPollClient*>("Polling", create, [](IPollClient* p) { p->SetSendFunc(&SendPollData); });
 }
 
 void ToolBinding::CreateLecture(plat::RegistryStore& registry) {
