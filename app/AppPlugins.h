@@ -16,6 +16,7 @@
 
 class wxWindow;
 class CMeetingCore;
+class ToolBinding;
 
 // The sound output the program opens at start: 11,025 Hz, 16 bits, mono.
 class ISoundOutput {
@@ -42,6 +43,8 @@ public:
     virtual void SetDownloadFolder(const std::string& path) = 0;
     // Shut-down: destroys the tools in their order.
     virtual void Destroy() = 0;
+    // The tools' hand-offs and commands (null when none were bound).
+    virtual ToolBinding* Binding() { return nullptr; }
 };
 
 // The video windows: the local-video tab of the main window and the main video dialog.

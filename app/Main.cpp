@@ -8,6 +8,7 @@
 #include "AppTab.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
+#include "ProgramTools.h"
 #include "msg/MessageRegistry.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CParlevoApp);
@@ -33,5 +34,7 @@ int main(int argc, char** argv) {
         if (!queued) std::_Exit(-1);
     }).detach();
     Plugins().tabHost = [] { return std::make_unique<CAppTab>(); };
+    // The tool libraries are looked for beside the program; a missing one leaves its tool out.
+    Plugins().tools = [] { return std::make_unique<ProgramTools>(ProgramTools::ProgramFolder()); };
     return wxEntry(argc, argv);
 }

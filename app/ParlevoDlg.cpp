@@ -101,6 +101,7 @@ bool CParlevoDlg::OnInitDialog() {
     if (tools_) {
         tools_->CreateTools(this, *app_.core);
         tools_->CreatePresentationHost(this);
+        BindToolCommands();
     }
     // 18: the download folder, emptied of slide decks.
     const auto download = std::filesystem::path(config.folder) / "CPDown";
@@ -305,8 +306,9 @@ void CParlevoDlg::ShutDown(int exitCode) {
             plat::ui::WaitWithMessages([] { return SendQueueBytes.load() == 0; }, 1000);
         }
         if (tabHost_) tabHost_->DropPages();
-        if (tools_) tools_->Destroy();
+        // The parser stops first: it hands tool data to the tools until then.
         if (core) core->Shutdown();
+        if (tools_) tools_->Destroy();
         app_.Config().Save();
         UninitializeUI();
     }

@@ -53,9 +53,18 @@ public:
     void OnReplayStopped() override {}
     bool TakeEnterAfterCreate() override { return false; }
     bool TakeMainPlaceOnEntry() override { return false; }
+    // Receive hand-offs of tool data (ParlevoDlg_Tools.cpp): each passes the block to its tool, if any.
+    void OnWhiteboardData(const uint8_t* data, uint32_t length) override;
+    void OnDocShareData(const uint8_t* data, uint32_t length) override;
+    void OnPollData(const uint8_t* data, uint32_t length) override;
+    void OnBrowseData(const uint8_t* data, uint32_t length) override;
+    // Commands 180 (show the whiteboard) and 1058 (meeting request 1061).
+    void OnShowWhiteboard();
+    void OnCommand1058();
 
 private:
     void BuildMenus();
+    void BindToolCommands();
     void CreateControls();
     void CreateMeetingCore();
     void LayOut();

@@ -53,6 +53,11 @@ public:
     MeetingRecorder& Recorder() { return recorder_; }
     // The presentation client, once one exists (not owned; null to detach).
     void SetPresentationEvents(ICPresentationEvents* events) { presentation_ = events; }
+    // The lecture server, set once by the main window's initialisation before the first login.
+    void SetLecture(IOratel* lecture) { parts_.lecture = lecture; }
+    // The name look-ups of the user directory and the meeting list (null when absent).
+    UserDirectoryPort* UserDirectory() const { return parts_.userDirectory; }
+    MeetingListPort* MeetingList() const { return parts_.meetingList; }
     // Captured audio is played back locally instead of being sent.
     void SetLocalLoop(bool on) { localLoop_ = on; }
     bool IsVideoSending() const { return videoSending_.load(); }

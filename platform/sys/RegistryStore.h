@@ -29,6 +29,8 @@ public:
     // that is not a store is renamed to "<file>.bad" and the store starts empty (false); a line that
     // cannot be read is dropped.
     bool Load();
+    // The file the store is kept in.
+    const std::filesystem::path& File() const { return file_; }
     // Writes the whole store atomically. False when the file cannot be written.
     bool Save() const;
     // Fills the values a fresh system holds, without saving them.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -67,15 +68,17 @@ protected:
         return home;
     }
 
-    pid_t Start(const fs::path& home, const std::string& user, bool virtualAudio = true) {
+    pid_t Start(const fs::path& home, const std::string& user, bool virtualAudio = true,
+                const std::string& program = PARLEVO_BIN, const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv{"/usr/bin/env", "PARLEVO_HOME=" + home.string(), "PARLEVO_CAMERA=virtual",
                                       "XDG_RUNTIME_DIR=" + runtime_.string(), "PARLEVO_UNATTENDED_BOXES=1"};
+        argv.insert(argv.end(), env.begin(), env.end());
         if (virtualAudio) {
             argv.push_back("PARLEVO_AUDIO=virtual");
         } else {
             argv.insert(argv.begin() + 1, {"-u", "PARLEVO_AUDIO"});
         }
-        argv.insert(argv.end(), {PARLEVO_BIN, "-user_name", user});
+        argv.insert(argv.end(), {program, "-user_name", user});
         const plat::SpawnResult r = plat::SpawnProcess(argv);
         EXPECT_TRUE(r.ok()) << r.error;
         started_.push_back(r.pid);
@@ -164,6 +167,51 @@ TEST_F(ProgramTest, WithoutASoundOutputItSaysSoAndEnds) {
     EXPECT_TRUE(Has(log, "end modal,result:1")) << log;
     EXPECT_FALSE(Has(log, "CLoginDialog::End")) << "no login without a sound output";
     EXPECT_EQ(server_->OpenConnections(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The program with the fake tool libraries beside it (a copy of it in a folder of their links): with every
+// tool, then with each library missing in turn; the others are still created, used and destroyed.
+TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
+    const std::vector<std::string> libraries{"foliant", "scribvel", "cobrova", "slidara", "ballotix", "oratel"};
+    // What each library's fake records at start and at the controlled exit.
+    const std::map<std::string, std::vector<std::string>> calls{
+        {"foliant", {"CreateDS", "SetDSSendFunc", "SetDSListener 1", "SetDSADPath"}},
+        {"scribvel", {"CreateEB", "SetEBSendFunc 1", "DestroyEB"}},
+        {"cobrova", {"CreateCobrova", "SetCobrovaSendFunc 1", "DestroyCobrova"}},
+        {"slidara", {"CreateCPClient", "CP.SetDownloadDir"}},
+        {"ballotix", {"CreatePollClient", "Poll.SetSendFunc 1", "Poll.Close"}},
+        {"oratel", {"COratel.new", "Oratel.Destroy", "COratel.delete"}}};
+    std::vector<std::string> runs{""};
+    runs.insert(runs.end(), libraries.begin(), libraries.end());
+    for (const std::string& missing : runs) {
+        SCOPED_TRACE("missing: " + missing);
+        const fs::path bin = plat::DataFolder() / ("tool-bin-" + missing);
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::copy_file(PARLEVO_BIN, bin / "parlevo");
+        for (const std::string& name : libraries)
+            if (name != missing)
+                fs::create_symlink(fs::path(FAKE_TOOL_DIR) / ("lib" + name + ".so"), bin / ("lib" + name + ".so"));
+        const fs::path home = Home("tools-" + missing);
+        const fs::path record = home / "tool-calls.txt";
+        const pid_t pid = Start(home, "tess", true, (bin / "parlevo").string(), {"PARLEVO_FAKE_LOG=" + record.string()});
+        ASSERT_TRUE(WaitForText(home / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }))
+            << ReadFile(home / "log.txt");
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+        const std::string text = ReadFile(record);
+        for (const auto& [name, lines] : calls)
+            for (const std::string& line : lines)
+                EXPECT_EQ(Has(text, line), name != missing) << line << "\n" << text;
+        if (!missing.empty()) {
+            EXPECT_TRUE(Has(ReadFile(home / "log.txt"), missing == "oratel" ? "Lecture server not created"
+                                                                             : "lib" + missing + ".so not found"));
+        }
+    }
 }
 
 }  // namespace

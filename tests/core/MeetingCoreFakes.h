@@ -316,12 +316,24 @@ private:
 class FakeLecture final : public IOratel {
 public:
     explicit FakeLecture(CoreFakeWorld& w) : w_(w) {}
-    bool Create(plat::ui::Hwnd, IOratelListen*, plat::ui::Hwnd*) override { return true; }
-    plat::ui::Hwnd GetSafeHwnd() override { return {}; }
-    void OnReceive(const uint8_t*, uint32_t length) override { w_.Note("lecture.Receive " + std::to_string(length)); }
-    void BeginLecture(plat::ui::Hwnd) override {}
-    void SetLanguage(const char*, const char*) override {}
-    void Destroy() override {}
+    plat::com::HRESULT QueryInterface(const plat::com::Guid&, void** out) override {
+        *out = nullptr;
+        return plat::com::E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    plat::com::HRESULT Create(plat::ui::Hwnd, IOratelListen*, plat::ui::Hwnd*) override { return plat::com::S_OK; }
+    plat::com::HRESULT GetSafeHwnd(plat::ui::Hwnd* out) override {
+        *out = {};
+        return plat::com::S_OK;
+    }
+    plat::com::HRESULT OnReceive(const uint8_t*, uint32_t length) override {
+        w_.Note("lecture.Receive " + std::to_string(length));
+        return plat::com::S_OK;
+    }
+    plat::com::HRESULT BeginLecture(plat::ui::Hwnd) override { return plat::com::S_OK; }
+    plat::com::HRESULT SetLanguage(plat::com::BSTR, plat::com::BSTR) override { return plat::com::S_OK; }
+    plat::com::HRESULT Destroy() override { return plat::com::S_OK; }
 
 private:
     CoreFakeWorld& w_;
