@@ -35,7 +35,7 @@ std::optional<WavData> ReadWav(const std::string& path, std::string* error) {
     WavData wav;
     bool haveFormat = false;
     size_t at = 12;
-    while (bytes.size() - at >= 8) {
+    while (at <= bytes.size() && bytes.size() - at >= 8) {
         const uint8_t* chunk = bytes.data() + at;
         const uint32_t length = Get32(chunk + 4);
         if (length > bytes.size() - at - 8) return Fail(error, "truncated chunk"), std::nullopt;
@@ -46,6 +46,8 @@ std::optional<WavData> ReadWav(const std::string& path, std::string* error) {
             wav.format.bitsPerSample = Get16(chunk + 22);
             if (wav.format.bitsPerSample != 16 || wav.format.channels < 1)
                 return Fail(error, "not 16-bit PCM"), std::nullopt;
+            if (wav.format.samplesPerSecond < 1000 || wav.format.samplesPerSecond > 192000)
+                return Fail(error, "unusable sample rate"), std::nullopt;
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) return Fail(error, "data before format"), std::nullopt;
@@ -54,7 +56,8 @@ std::optional<WavData> ReadWav(const std::string& path, std::string* error) {
                 wav.samples[i] = static_cast<int16_t>(Get16(chunk + 8 + 2 * i));
             return wav;
         }
-        at += 8 + length + (length & 1);
+        // An odd last chunk may lack its pad byte: the loop condition then ends the walk.
+        at += 8 + size_t{length} + (length & 1);
     }
     return Fail(error, "no data chunk"), std::nullopt;
 }

@@ -234,3 +234,48 @@ TEST(AudioPlayer, ObserversMayUnhookAndHookDuringARaiseAndNoOneHookedMeansSilenc
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit mono WAV file of the given chunks after the RIFF header.
+std::string WriteWavFile(const std::string& name, const std::vector<uint8_t>& chunks) {
+    std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    bytes.insert(bytes.end(), chunks.begin(), chunks.end());
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+std::vector<uint8_t> FormatChunk(uint32_t rate) {
+    std::vector<uint8_t> c = {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+    for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(rate >> (8 * i)));
+    const uint32_t bytesPerSecond = rate * 2;
+    for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(bytesPerSecond >> (8 * i)));
+    c.insert(c.end(), {2, 0, 16, 0});
+    return c;
+}
+
+}  // namespace
+
+TEST(WavFile, MalformedFilesAreRefusedWithoutReadingPastTheirEnd) {
+    // An odd-length last chunk without its pad byte, and no data chunk: the walk must stop at the end.
+    std::vector<uint8_t> oddTail = FormatChunk(11025);
+    oddTail.insert(oddTail.end(), {'j', 'u', 'n', 'k', 1, 0, 0, 0, 0x55});
+    std::string error;
+    EXPECT_FALSE(plat::audio::ReadWav(WriteWavFile("parlevo-odd-tail.wav", oddTail), &error));
+    EXPECT_EQ(error, "no data chunk");
+
+    // A sample rate of 0 would divide by zero in whoever plays the file.
+    std::vector<uint8_t> zeroRate = FormatChunk(0);
+    zeroRate.insert(zeroRate.end(), {'d', 'a', 't', 'a', 2, 0, 0, 0, 1, 0});
+    EXPECT_FALSE(plat::audio::ReadWav(WriteWavFile("parlevo-zero-rate.wav", zeroRate), &error));
+    EXPECT_EQ(error, "unusable sample rate");
+
+    std::vector<uint8_t> good = FormatChunk(11025);
+    good.insert(good.end(), {'d', 'a', 't', 'a', 4, 0, 0, 0, 1, 0, 0xFF, 0x7F});
+    auto wav = plat::audio::ReadWav(WriteWavFile("parlevo-good.wav", good), &error);
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->samples, (std::vector<int16_t>{1, 32767}));
+}
