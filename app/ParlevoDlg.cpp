@@ -272,7 +272,7 @@ void CParlevoDlg::RefreshTexts() {
         system->SetItemText(2, GetLangText("System", "Exit"), system->Index());
     }
     if (CDIBMenu* help = menu_->GetSubMenu(1)) help->SetItemText(0, GetLangText("Help", "About"), help->Index());
-    SetTitle(GetLangText("ST", "Caption"));
+    SetTitle(std::string_view(GetLangText("ST", "Caption")));
 }
 
 void CParlevoDlg::LayOut() {

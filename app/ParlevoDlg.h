@@ -44,6 +44,7 @@ public:
     void RefreshTexts();
 
     // MainWindowPort.
+    using CDIBDialog::SetTitle;
     void UpdateChairMenus() override {}
     void SetTitle(std::string_view utf8) override;
     void EnableMenuItem(int id, bool enable) override;

@@ -1,4 +1,8 @@
 #pragma once
+// Window handles are returned by value to C++ callers only; the libraries are never called from C.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 // libcobrova: web pages in tabs kept in step between the participants. The handle of every call is the
 // one CreateCobrova answers.
 #include <cstdint>

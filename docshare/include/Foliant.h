@@ -1,4 +1,8 @@
 #pragma once
+// Window handles are returned by value to C++ callers only; the libraries are never called from C.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 // libfoliant: document sharing. The program creates its window, gives it the send callback, its ids and
 // folders, and feeds it the received document-sharing packets. Every call but CreateDS posts a command to
 // the window (strings copied first).

@@ -25,6 +25,7 @@ public:
     // 0; -1 when the drawer's buffer cannot be locked.
     int OnFrame(const video::VideoPicture* picture, uint32_t format);
     void Clear();
+    using wxWindow::SetName;
     void SetName(const std::string& text, int codePage);
     void SetOverlay(bool on) { overlayOn_ = on; }
     void Present();

@@ -1,4 +1,8 @@
 #pragma once
+// Window handles are returned by value to C++ callers only; the libraries are never called from C.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 // libvidarro: the media-file player. The program opens it when a media file is first played and hands
 // it the listener that takes the file's sound and pictures into the meeting.
 #include <cstdint>

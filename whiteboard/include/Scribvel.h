@@ -1,4 +1,8 @@
 #pragma once
+// Window handles are returned by value to C++ callers only; the libraries are never called from C.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 // libscribvel: the ten-page shared whiteboard. The handle of every call is the one CreateEB answers.
 #include <cstdint>
 
