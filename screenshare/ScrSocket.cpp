@@ -180,6 +180,19 @@ bool ScrSocket::QueueBytes(const void* data, size_t length) {
     if (length == 0) return true;
     {
         std::lock_guard<std::mutex> guard(queueLock_);
+        if (unsentBytes_ + length > kMaxUnsentBytes) {
+            // A viewer that does not read its updates is not buffered without bound: it is let go.
+            SCR_LOG(4, kModule, "viewer does not read its updates - closing the connection");
+            queue_.clear();
+            sentOfHead_ = 0;
+            unsentBytes_ = 0;
+            if (int fd = fd_.load(); fd >= 0) {
+                shutDown_ = true;
+                ::shutdown(fd, SHUT_RDWR);
+            }
+            return false;
+        }
+        unsentBytes_ += length;
         const auto* bytes = static_cast<const uint8_t*>(data);
         queue_.emplace_back(bytes, bytes + length);
         queuedTotal_ += length;
@@ -207,6 +220,7 @@ bool ScrSocket::FlushLocked() {
         return false;
     }
     sentOfHead_ += static_cast<size_t>(n);
+    unsentBytes_ -= static_cast<size_t>(n);
     if (sentOfHead_ >= head.size()) {
         queue_.pop_front();
         sentOfHead_ = 0;
@@ -308,6 +322,7 @@ void ScrSocket::ClearQueue() {
     std::lock_guard<std::mutex> guard(queueLock_);
     queue_.clear();
     sentOfHead_ = 0;
+    unsentBytes_ = 0;
 }
 
 void ScrSocket::Shutdown() {

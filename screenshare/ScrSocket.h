@@ -73,6 +73,8 @@ private:
     std::atomic<int> ioTimeoutMs_{0};
     mutable std::mutex queueLock_;
     std::atomic<uint64_t> queuedTotal_{0};
+    size_t unsentBytes_ = 0;  // queued and not yet sent, under queueLock_
+    static constexpr size_t kMaxUnsentBytes = size_t{64} << 20;
     std::deque<std::vector<uint8_t>> queue_;
     size_t sentOfHead_ = 0;
 };

@@ -52,6 +52,18 @@ TEST(ScrSocket, CallsWithoutAConnection) {
     EXPECT_FALSE(socket.ConnectTo("no-such-host.invalid", 5900));
 }
 
+TEST(ScrSocket, AViewerThatNeverReadsIsLetGoInsteadOfBufferedWithoutBound) {
+    Pair pair;
+    const std::vector<uint8_t> frame(8u << 20, 0x5A);  // a full-HD frame, queued again and again
+    int queued = 0;
+    while (queued < 100 && pair.server->QueueBytes(frame.data(), frame.size())) ++queued;
+    EXPECT_LT(queued, 100) << "the queue grew without bound";
+    EXPECT_GE(queued, 4);
+    EXPECT_EQ(pair.server->QueuedBytes(), 0u);
+    uint8_t byte;
+    EXPECT_FALSE(pair.server->ReadFully(&byte, 1));  // the connection is shut down
+}
+
 TEST(ScrSocket, SendFullyDeliversLargeBlocksWrittenInBoundedPieces) {
     Pair pair;
     std::vector<uint8_t> data = Pattern(100000);
