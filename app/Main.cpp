@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "EnginePlugins.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "msg/MessageRegistry.h"
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
             false);
         if (!queued) std::_Exit(-1);
     }).detach();
+    RegisterEnginePlugins(Plugins());
     return wxEntry(argc, argv);
 }
