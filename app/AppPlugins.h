@@ -17,11 +17,15 @@
 class wxWindow;
 class CMeetingCore;
 class ToolBinding;
+class ClientConfig;
+struct MeetingCoreParts;
 
 // The sound output the program opens at start: 11,025 Hz, 16 bits, mono.
 class ISoundOutput {
 public:
     virtual ~ISoundOutput() = default;
+    // What Init answers when the machine has no sound output at all.
+    static constexpr int kNoDevice = -2;
     // With the main window and a cooperative level (2: priority); negative on failure.
     virtual int Init(plat::ui::Hwnd window, int cooperativeLevel) = 0;
     // Negative on failure.
@@ -85,6 +89,8 @@ public:
 
 struct AppPlugins {
     std::function<std::unique_ptr<ISoundOutput>()> soundOutput;
+    // Puts the media engines' makers (jitter buffers, audio and video sources) into the core's parts.
+    std::function<void(MeetingCoreParts& parts, ClientConfig& config)> mediaEngine;
     std::function<std::unique_ptr<IToolLibraries>()> tools;
     std::function<std::unique_ptr<IVideoWindows>()> videoWindows;
     std::function<std::unique_ptr<ITabHost>()> tabHost;

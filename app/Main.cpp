@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppTab.h"
+#include "EnginePlugins.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramTools.h"
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
     Plugins().tabHost = [] { return std::make_unique<CAppTab>(); };
     // The tool libraries are looked for beside the program; a missing one leaves its tool out.
     Plugins().tools = [] { return std::make_unique<ProgramTools>(ProgramTools::ProgramFolder()); };
+    RegisterEnginePlugins(Plugins());
     return wxEntry(argc, argv);
 }

@@ -78,11 +78,11 @@ bool CParlevoDlg::OnInitDialog() {
     LoadLanguageFile("lang_cn.ini");
     // 5-6: the sound output. Without one the start is stopped further down.
     sound_ = OpenSoundOutputFor(Plugins());
-    if (!sound_) {
+    const int opened = sound_ ? sound_->Init(handle_, 2) : ISoundOutput::kNoDevice;
+    if (opened == ISoundOutput::kNoDevice)
         plat::ui::MessageBox("Without Sound Card, this program can't run correctly.", "Parlevo", plat::ui::MB_OK);
-    } else if (sound_->Init(handle_, 2) < 0 || sound_->SetPrimaryFormat(1, 11025, 16) < 0) {
+    if (sound_ && (opened < 0 || sound_->SetPrimaryFormat(1, 11025, 16) < 0))
         LangMessageBox("InitializeError", plat::ui::MB_OK, handle_);
-    }
     // 7: the splash.
     if (app_.splash) {
         app_.splash->Show();
@@ -244,6 +244,7 @@ void CParlevoDlg::CreateMeetingCore() {
         IVideoWindows* video = video_.get();
         parts.makeMainVideo = [video] { return video->MakeMainVideo(); };
     }
+    if (Plugins().mediaEngine) Plugins().mediaEngine(parts, app_.Config());
     parts.mainWindow = handle_;
     parts.loginDialog = app_.login->Handle();
     parts.mainDialog = this;

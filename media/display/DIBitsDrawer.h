@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/window.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +14,10 @@ namespace display {
 class CDIBitsDrawer {
 public:
     virtual ~CDIBitsDrawer() = default;
-    // (Re)builds the buffer for width x height pictures shown in window; the bit count.
+    // Largest picture side a drawer takes.
+    static constexpr int kMaxSide = 4096;
+    // (Re)builds the buffer for width x height pictures shown in window; the bit count, or 0 when the size
+    // is refused (not positive or over kMaxSide): the drawer then has no picture and frames are dropped.
     virtual int Create(wxWindow* window, int width, int height) = 0;
     virtual int GetBitCount() = 0;
     // The buffer's top row; null when there is none.
@@ -30,6 +34,8 @@ public:
     // The window moved or changed size.
     virtual void OnMove() = 0;
     virtual int GetPitch() = 0;
+    // Bytes that Lock() gives access to.
+    virtual size_t GetBufferBytes() = 0;
     virtual int GetWidth() = 0;
     virtual int GetHeight() = 0;
     // Origin of the overlay context.
@@ -40,6 +46,9 @@ public:
     const wxBitmap& Shown() const { return shown_; }
 
 protected:
+    static bool SizeTaken(int width, int height) {
+        return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+    }
     // Asks the window to paint shown_ again.
     void ShowOnWindow();
     // shown_ at the size, reused while the size stays.

@@ -38,7 +38,9 @@ CDrawDisp::CDrawDisp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     });
 }
 
-CDrawDisp::~CDrawDisp() { plat::ui::DestroyTarget(target_); }
+CDrawDisp::~CDrawDisp() {
+    plat::ui::DestroyTarget(target_);
+}
 
 int CDrawDisp::SetVideoSize(int width, int height) {
     const int bits = drawer_->Create(this, width, height);
@@ -46,7 +48,9 @@ int CDrawDisp::SetVideoSize(int width, int height) {
     return bits;
 }
 
-void CDrawDisp::Clear() { drawer_->Clear(); }
+void CDrawDisp::Clear() {
+    drawer_->Clear();
+}
 
 int CDrawDisp::OnFrame(const video::VideoPicture* picture, uint32_t format) {
     if (!drawer_) return 0;
@@ -59,14 +63,19 @@ int CDrawDisp::OnFrame(const video::VideoPicture* picture, uint32_t format) {
     const uint32_t displayFormat = video::DisplayFormatOfBitCount(bits);
     const uint32_t kind = format & video::kFrameKindMask;
     const bool bottomUp = (format & video::kFrameBottomUp) != 0;
-    // A picture is drawn only when it has the drawer's size and holds all the bytes that will be read.
-    const bool sized = picture && picture->pixels && picture->width == width && picture->height == height;
+    // A picture is drawn only when it has the drawer's size, the drawer's buffer holds all the bytes that
+    // will be written and the picture all the bytes that will be read.
+    const bool fits = width > 0 && height > 0 && static_cast<size_t>(pitch) >= rowBytes &&
+                      static_cast<size_t>(pitch) * height <= drawer_->GetBufferBytes();
+    const bool sized =
+        fits && picture && picture->pixels && picture->width == width && picture->height == height;
     auto holds = [&](size_t bytes) { return sized && picture->bytes >= bytes; };
     if (kind == video::kFrameDisplay || (displayFormat != 0 && kind == displayFormat)) {
         if (displayFormat != 0 && holds(rowBytes * height)) {
             for (int y = 0; y < height; ++y) {
                 const int to = bottomUp ? height - 1 - y : y;
-                std::memcpy(buffer + static_cast<size_t>(to) * pitch, picture->pixels + rowBytes * y, rowBytes);
+                std::memcpy(buffer + static_cast<size_t>(to) * pitch, picture->pixels + rowBytes * y,
+                            rowBytes);
             }
         }
     } else if (bottomUp && kind == video::kFrameRgb24 && holds(static_cast<size_t>(width) * 3 * height)) {

@@ -17,18 +17,22 @@ std::vector<uint8_t>& SharedOutput() {
 
 }  // namespace
 
-CGDIDrawer::CGDIDrawer(int screenBits) : bits_(screenBits ? screenBits : wxDisplayDepth()), buffer_(kBufferBytes) {
+CGDIDrawer::CGDIDrawer(int screenBits)
+    : bits_(screenBits ? screenBits : wxDisplayDepth()), buffer_(kBufferBytes) {
     if (bits_ != 16 && bits_ != 24 && bits_ != 32) bits_ = 32;
 }
 
 int CGDIDrawer::Create(wxWindow* window, int width, int height) {
     overlay_.reset();
     window_ = window;
-    width_ = width;
-    height_ = height;
+    const bool taken = SizeTaken(width, height);
+    width_ = taken ? width : 0;
+    height_ = taken ? height : 0;
+    const size_t bytes = static_cast<size_t>(width_) * height_ * BytesPerPixel();
+    if (bytes > buffer_.size()) buffer_.resize(bytes);
     std::memset(buffer_.data(), 0, buffer_.size());
     OnMove();
-    return GetBitCount();
+    return taken ? GetBitCount() : 0;
 }
 
 std::vector<int> CGDIDrawer::IndexTable(int outSize, int inSize) {
@@ -57,14 +61,17 @@ bool CGDIDrawer::Scale(std::vector<uint8_t>& output, int* outPitch) {
     // Pictures and windows larger than the buffers are not drawn.
     if (width_ <= 0 || height_ <= 0 || outWidth_ <= 0 || outHeight_ <= 0) return false;
     if (static_cast<size_t>(width_) * height_ * bpp > buffer_.size()) return false;
-    if (static_cast<size_t>(pitch) * outHeight_ > output.size() || outWidth_ > 1280 || outHeight_ > 1024) return false;
+    if (static_cast<size_t>(pitch) * outHeight_ > output.size() || outWidth_ > 1280 || outHeight_ > 1024)
+        return false;
     const std::vector<int> columns = IndexTable(outWidth_, width_);
     const std::vector<int> rows = IndexTable(outHeight_, height_);
     const int srcPitch = GetPitch();
     for (int n = 0; n < outHeight_; ++n) {
-        const uint8_t* src = buffer_.data() + static_cast<size_t>(rows[static_cast<size_t>(outHeight_ - 1 - n)]) * srcPitch;
+        const uint8_t* src =
+            buffer_.data() + static_cast<size_t>(rows[static_cast<size_t>(outHeight_ - 1 - n)]) * srcPitch;
         uint8_t* out = output.data() + static_cast<size_t>(n) * pitch;
-        for (int x = 0; x < outWidth_; ++x) std::memcpy(out + x * bpp, src + columns[static_cast<size_t>(x)] * bpp, static_cast<size_t>(bpp));
+        for (int x = 0; x < outWidth_; ++x)
+            std::memcpy(out + x * bpp, src + columns[static_cast<size_t>(x)] * bpp, static_cast<size_t>(bpp));
     }
     *outPitch = pitch;
     return true;

@@ -9,6 +9,7 @@ namespace display {
 
 class CGDIDrawer final : public CDIBitsDrawer {
 public:
+    // The buffer's size at first; larger pictures grow it (up to kMaxSide on each side).
     static constexpr size_t kBufferBytes = 768 * 576 * 4;
     static constexpr size_t kOutputBytes = 1280 * 1024 * 4;
 
@@ -23,6 +24,7 @@ public:
     int Present() override;
     void OnMove() override;
     int GetPitch() override { return width_ * BytesPerPixel(); }
+    size_t GetBufferBytes() override { return buffer_.size(); }
     int GetWidth() override { return width_; }
     int GetHeight() override { return height_; }
     int GetLeft() override { return 0; }

@@ -25,10 +25,11 @@ int CStretchDrawer::Create(wxWindow* window, int width, int height) {
     Exposition();
     overlay_.reset();
     window_ = window;
-    width_ = width > 0 ? width : 0;
-    height_ = height > 0 ? height : 0;
+    const bool taken = SizeTaken(width, height);
+    width_ = taken ? width : 0;
+    height_ = taken ? height : 0;
     buffer_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
-    return GetBitCount();
+    return taken ? GetBitCount() : 0;
 }
 
 void CStretchDrawer::Stretch(const wxBitmap& from) {

@@ -17,6 +17,7 @@ public:
     int Present() override;
     void OnMove() override {}
     int GetPitch() override { return width_ * 4; }
+    size_t GetBufferBytes() override { return buffer_.size(); }
     int GetWidth() override { return width_; }
     int GetHeight() override { return height_; }
     int GetLeft() override { return 0; }

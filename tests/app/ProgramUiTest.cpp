@@ -41,7 +41,9 @@ bool WaitForText(const fs::path& p, const std::function<bool(const std::string&)
     return false;
 }
 
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+bool Has(const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+}
 
 class ProgramTest : public testing::Test {
 protected:
@@ -62,9 +64,9 @@ protected:
         const fs::path home = plat::DataFolder() / name;
         fs::remove_all(home);
         fs::create_directories(home);
-        std::ofstream(home / "client.ini") << "server0:127.0.0.1\r\ntcp_port:" << server_->TcpPort()
-                                           << "\r\nudp_port:" << server_->UdpPort()
-                                           << "\r\nauto_id:1\r\nlanguage:1033\r\n";
+        std::ofstream(home / "client.ini")
+            << "server0:127.0.0.1\r\ntcp_port:" << server_->TcpPort() << "\r\nudp_port:" << server_->UdpPort()
+            << "\r\nauto_id:1\r\nlanguage:1033\r\n";
         return home;
     }
 
@@ -95,7 +97,8 @@ using uitest::GrabScreen;
 
 bool LoggedOutBy(const std::vector<confsrv::TrafficEvent>& events, uint32_t user) {
     for (const auto& e : events)
-        if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.user == user && e.Code() == 2005) return true;
+        if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.user == user && e.Code() == 2005)
+            return true;
     return false;
 }
 
@@ -113,6 +116,7 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     EXPECT_TRUE(Has(log, "all dialog create.begin do modal"));
     EXPECT_TRUE(Has(log, "CLoginDialog::End"));
     EXPECT_FALSE(Has(log, "message box:")) << log;
+    EXPECT_FALSE(Has(log, "CAudioSource Create Fault.")) << "the sound engine makes the audio source";
     EXPECT_FALSE(Has(log, "no scr server")) << "the first copy may serve screen sharing";
     EXPECT_TRUE(Has(log, "scr server inited.")) << "the first copy has its screen-sharing server";
     const uint32_t ada = server_->UserOfConn(1);
@@ -129,14 +133,16 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "main-window.png").string(), wxBITMAP_TYPE_PNG));
     EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, 24)), 20) << "menu bar labels";
     EXPECT_GT(DarkPixels(shot, wxRect(6, 340, 300, 24)), 20) << "the login line in the message view";
-    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, 32, 170, 130)), 170 * 130 / 2) << "local video area";
+    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, 32, 170, 130)), 170 * 130 / 2)
+        << "local video area";
     EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, window.height - 100, 170, 70)), 20) << "buttons";
     EXPECT_EQ(DarkPixels(shot, wxRect(40, 60, 300, 200)), 0) << "the empty page area";
 
     // A second copy runs fully, without a screen-sharing server.
     const fs::path other = Home("ben");
     const pid_t second = Start(other, "ben");
-    ASSERT_TRUE(WaitForText(other / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
+    ASSERT_TRUE(
+        WaitForText(other / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
     EXPECT_TRUE(Has(ReadFile(other / "log.txt"), "another copy runs: no scr server."));
 
     // The stop signal: logout reaches the server, then the connection closes; exit code -1.

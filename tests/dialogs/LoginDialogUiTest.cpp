@@ -21,11 +21,11 @@
 #include "UiTestSupport.h"
 #include "base/LangText.h"
 #include "meeting/MeetingCore.h"
+#include "msg/MessageBox.h"
 #include "net/Socket.h"
 #include "protocol/LoginPacket.h"
 #include "sys/Paths.h"
 #include "ui/DlgItems.h"
-#include "msg/MessageBox.h"
 
 namespace {
 
@@ -54,11 +54,12 @@ private:
 class Boxes {
 public:
     Boxes() {
-        previous_ = plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string&, unsigned) {
-            std::lock_guard lock(m_);
-            texts_.push_back(text);
-            return plat::ui::IDOK;
-        });
+        previous_ =
+            plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string&, unsigned) {
+                std::lock_guard lock(m_);
+                texts_.push_back(text);
+                return plat::ui::IDOK;
+            });
     }
     ~Boxes() { plat::ui::SetMessageBoxPresenter(previous_); }
     std::vector<std::string> Texts() {
@@ -72,7 +73,9 @@ private:
     plat::ui::MessageBoxPresenter previous_;
 };
 
-std::string BoxText(const char* key) { return GetLangText("MessageBoxInfo", key); }
+std::string BoxText(const char* key) {
+    return GetLangText("MessageBoxInfo", key);
+}
 
 class LoginDialogTest : public testing::Test {
 protected:
@@ -174,6 +177,50 @@ TEST_F(LoginDialogTest, ALoginThatSucceedsClosesTheDialog) {
     // Between the password row and the buttons the dialog is plain background.
     const wxRect gap(labels.x, button.y - 4, labels.width, 3);
     EXPECT_EQ(uitest::DarkPixels(shot, gap), 0);
+}
+
+// Automatic login runs once in a process: a dialog shown again (after a log-out, say) waits for the user.
+TEST_F(LoginDialogTest, AutomaticLoginHappensOnlyTheFirstTimeTheDialogShows) {
+    if (CLoginDialog::AutoLoginCount() != 0)
+        GTEST_SKIP() << "this process has logged in automatically already";
+    auto logins = [&] {
+        int n = 0;
+        for (const auto& e : server_->Traffic().Snapshot())
+            if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.Code() == 2001) ++n;
+        return n;
+    };
+    // Shows the dialog with automatic login on; true when it closed by itself within the time given
+    // (else it is cancelled).
+    auto show = [](Rig& rig, std::chrono::milliseconds open) {
+        rig.config.auto_login = 1;
+        rig.config.pwd = "secret";
+        const auto deadline = std::chrono::steady_clock::now() + open;
+        bool cancelled = false;
+        wxTimer poll;
+        poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (rig.login.Window() && std::chrono::steady_clock::now() > deadline) {
+                cancelled = true;
+                rig.login.OnCancel();
+            }
+        });
+        poll.Start(10);
+        EXPECT_EQ(rig.login.DoModal(), 0);
+        poll.Stop();
+        return !cancelled;
+    };
+    {
+        Rig rig(server_->TcpPort(), server_->UdpPort());
+        EXPECT_TRUE(show(rig, std::chrono::seconds(10))) << "the first showing logs in by itself";
+        EXPECT_EQ(CLoginDialog::AutoLoginCount(), 1);
+        EXPECT_TRUE(uitest::RunUiUntil([&] { return logins() == 1; }));
+    }
+    {
+        Rig rig(server_->TcpPort(), server_->UdpPort());
+        EXPECT_FALSE(show(rig, std::chrono::milliseconds(1500))) << "the second showing waits for the user";
+        EXPECT_EQ(CLoginDialog::AutoLoginCount(), 1);
+        EXPECT_EQ(logins(), 1);
+    }
+    EXPECT_TRUE(boxes_.Texts().empty());
 }
 
 TEST_F(LoginDialogTest, ARefusedLoginShowsTheReasonAndEndsTheProgram) {

@@ -6,7 +6,10 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "display/DrawDisp.h"
@@ -110,6 +113,88 @@ TEST_F(DisplayFixture, EachFrameFormatReachesTheBufferAsItShould) {
     EXPECT_EQ(std::memcmp(d24->Drawer()->Lock(), rgb.data(), rgb.size()), 0);
 }
 
+// Pictures larger than the scaling drawer's first buffer grow it; sizes over the limit are refused and
+// their frames dropped, on both drawers.
+TEST_F(DisplayFixture, LargePicturesFitTheBufferAndHugeOnesAreRefused) {
+    constexpr int kW = 1280, kH = 720;
+    std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 + 3);
+    video::VideoPicture picture{rgb.data(), kW, kH, rgb.size()};
+    for (bool stretch : {false, true}) {
+        SCOPED_TRACE(stretch ? "stretch" : "scaling");
+        auto* disp = Make(stretch, 32, wxSize(64, 48));
+        ASSERT_EQ(disp->SetVideoSize(kW, kH), 32);
+        display::CDIBitsDrawer* drawer = disp->Drawer();
+        ASSERT_GE(drawer->GetBufferBytes(), static_cast<size_t>(kW) * kH * 4);
+        EXPECT_EQ(disp->OnFrame(&picture, 0x80000003), 0);
+        // The picture's first row is the buffer's last.
+        std::vector<uint8_t> last(kW * 4, 0);
+        video::Rgb24RowToRgb32(rgb.data(), last.data(), kW);
+        const uint8_t* buffer = drawer->Lock();
+        EXPECT_EQ(std::memcmp(buffer + static_cast<size_t>(kH - 1) * kW * 4, last.data(), last.size()), 0);
+
+        for (const auto& [w, h] : {std::pair{5000, 10}, {10, 5000}, {0, 10}, {-1, -1}, {65535, 65535}}) {
+            EXPECT_EQ(disp->SetVideoSize(w, h), 0) << w << "x" << h;
+            EXPECT_EQ(drawer->GetWidth(), 0);
+            EXPECT_EQ(drawer->GetHeight(), 0);
+        }
+        std::vector<uint8_t> huge(static_cast<size_t>(5000) * 10 * 3, 0xEE);
+        video::VideoPicture hugePicture{huge.data(), 5000, 10, huge.size()};
+        disp->SetVideoSize(5000, 10);
+        disp->OnFrame(&hugePicture, 0x80000003);
+        disp->OnFrame(&hugePicture, 0);
+        if (const uint8_t* b = drawer->Lock()) {
+            for (size_t i = 0; i < drawer->GetBufferBytes(); ++i) ASSERT_EQ(b[i], 0) << "byte " << i;
+        }
+        disp->Destroy();
+    }
+}
+
+// An I420 picture of odd size: its last column and row take the chroma of the rounded-up planes.
+TEST_F(DisplayFixture, AnOddSizedI420PictureIsDrawnWhole) {
+    constexpr int kW = 5, kH = 3, kCw = 3, kCh = 2;
+    std::vector<uint8_t> yuv(plat::CaptureFrameBytes(plat::kFourCcI420, kW, kH));
+    ASSERT_EQ(yuv.size(), static_cast<size_t>(kW * kH + 2 * kCw * kCh));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) yuv[y * kW + x] = static_cast<uint8_t>(60 + 30 * x + 10 * y);
+    std::fill(yuv.begin() + kW * kH, yuv.end(), 128);
+    yuv[kW * kH + kCw * kCh + (kCh - 1) * kCw + kCw - 1] = 255;  // red in the last chroma sample's V
+    video::VideoPicture picture{yuv.data(), kW, kH, yuv.size()};
+    for (const auto& [stretch, bits] : {std::pair{false, 24}, {false, 32}, {true, 32}}) {
+        SCOPED_TRACE(std::string(stretch ? "stretch " : "scaling ") + std::to_string(bits));
+        auto* disp = Make(stretch, bits);
+        ASSERT_EQ(disp->SetVideoSize(kW, kH), bits);
+        display::CDIBitsDrawer* drawer = disp->Drawer();
+        std::vector<uint8_t> before(drawer->Lock(), drawer->Lock() + drawer->GetBufferBytes());
+        EXPECT_EQ(disp->OnFrame(&picture, 0x80000005), 0);
+        const uint8_t* buffer = drawer->Lock();
+        const int bpp = bits / 8, pitch = drawer->GetPitch();
+        ASSERT_EQ(pitch, kW * bpp);
+        auto pixel = [&](int x, int y) { return buffer + y * pitch + x * bpp; };  // blue, green, red
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* p = pixel(x, y);
+                if (x == kW - 1 && y == kH - 1) {
+                    EXPECT_GT(p[2], p[1] + 40);
+                    EXPECT_GT(p[2], p[0] + 40);
+                } else {
+                    EXPECT_EQ(p[0], p[1]) << x << "," << y;
+                    EXPECT_EQ(p[1], p[2]) << x << "," << y;
+                    if (x > 0) {
+                        EXPECT_GT(p[1], pixel(x - 1, y)[1]) << x << "," << y;
+                    }
+                    if (y > 0) {
+                        EXPECT_GT(p[1], pixel(x, y - 1)[1]) << x << "," << y;
+                    }
+                }
+            }
+        // Nothing past the picture's bytes changed.
+        const size_t used = static_cast<size_t>(pitch) * kH;
+        EXPECT_TRUE(std::equal(buffer + used, buffer + drawer->GetBufferBytes(), before.begin() + used));
+        disp->Destroy();
+    }
+}
+
 TEST_F(DisplayFixture, ACameraPictureWithItsNameOverlayOnScreen) {
     for (bool stretch : {false, true}) {
         auto* disp = Make(stretch, 0, wxSize(320, 240));
@@ -142,7 +227,8 @@ TEST_F(DisplayFixture, ACameraPictureWithItsNameOverlayOnScreen) {
             }
             std::vector<uint8_t> half(160 * 120 * 3);
             for (int y = 0; y < 120; ++y)
-                for (int x = 0; x < 160; ++x) std::memcpy(&half[(y * 160 + x) * 3], &bgr[(2 * y * 320 + 2 * x) * 3], 3);
+                for (int x = 0; x < 160; ++x)
+                    std::memcpy(&half[(y * 160 + x) * 3], &bgr[(2 * y * 320 + 2 * x) * 3], 3);
             return plat::ReadVirtualFrameCounter(half.data(), 160, 120, 3, 160 * 3) == 4660;
         });
         EXPECT_TRUE(painted) << (stretch ? "stretch" : "scaling") << " drawer";
