@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "msg/MessageRegistry.h"  // before the ports, which use its handles
+#include "msg/MessageRegistry.h"
 #include "ports/MediaPorts.h"
 #include "ports/ParticipantVideoPort.h"
-#include "msg/MessageRegistry.h"  // before the ports, which use its handles
 #include "ports/UiPorts.h"
-#include "msg/MessageRegistry.h"
 
 class wxWindow;
 class CMeetingCore;

@@ -40,7 +40,8 @@ wxWindow* CAppTab::Create(wxWindow* parent) {
     book_->AssignImageList(MakeImages().release());
     pages_[Slot(TabPage::Speaker)] = new wxPanel(book_, 235);
     pages_[Slot(TabPage::Speaker)]->Hide();
-    for (TabPage page : {TabPage::Speaker, TabPage::Whiteboard, TabPage::Browse, TabPage::DocShare, TabPage::Lecture}) {
+    for (TabPage page :
+         {TabPage::Speaker, TabPage::Whiteboard, TabPage::Browse, TabPage::DocShare, TabPage::Lecture}) {
         auto* placeholder = new wxPanel(book_, wxID_ANY);
         placeholder->Hide();
         placeholders_[Slot(page)] = placeholder;
@@ -79,14 +80,18 @@ void CAppTab::Dock(TabPage page) {
     container->Layout();
 }
 
-wxWindow* CAppTab::PageWindow(TabPage page) const { return pages_[Slot(page)]; }
+wxWindow* CAppTab::PageWindow(TabPage page) const {
+    return pages_[Slot(page)];
+}
 
 wxWindow* CAppTab::TabWindow(TabPage page) const {
     // The speaker page is the host's own child; a tool page shows through its container.
     return page == TabPage::Speaker ? pages_[Slot(page)] : containers_[Slot(page)];
 }
 
-wxFrame* CAppTab::FloatingFrame(TabPage page) const { return frames_[Slot(page)]; }
+wxFrame* CAppTab::FloatingFrame(TabPage page) const {
+    return frames_[Slot(page)];
+}
 
 void CAppTab::Sync() {
     if (!book_) return;
@@ -131,8 +136,9 @@ void CAppTab::Float(TabPage page, bool floating) {
             if (at != wxNOT_FOUND) book_->RemovePage(static_cast<size_t>(at));
         }
         containers_[Slot(page)]->GetSizer()->Detach(window);
-        auto* frame = new wxFrame(book_ ? wxGetTopLevelParent(book_) : nullptr, wxID_ANY, Label(page),
-                                  wxDefaultPosition, wxSize(480, 360), wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);
+        auto* frame =
+            new wxFrame(book_ ? wxGetTopLevelParent(book_) : nullptr, wxID_ANY, Label(page),
+                        wxDefaultPosition, wxSize(480, 360), wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);
         window->Reparent(frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(window, 1, wxEXPAND);
@@ -161,7 +167,9 @@ bool CAppTab::SelectPage(TabPage page) {
     return true;
 }
 
-void CAppTab::SelectFirstDockedPage() { Apply(model_.SelectFirstDockedPage()); }
+void CAppTab::SelectFirstDockedPage() {
+    Apply(model_.SelectFirstDockedPage());
+}
 
 void CAppTab::OnSelChange(int index) {
     // The notebook's index skips entries without a window: find the model's index.
@@ -175,7 +183,9 @@ void CAppTab::OnSelChange(int index) {
     Apply(model_.OnSelChange(modelIndex, videoWindowCount ? videoWindowCount() : 0));
 }
 
-void CAppTab::ActivateFirstPage() { SelectFirstDockedPage(); }
+void CAppTab::ActivateFirstPage() {
+    SelectFirstDockedPage();
+}
 
 void CAppTab::DropPages() {
     model_.DropPages();

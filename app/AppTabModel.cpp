@@ -4,36 +4,54 @@
 
 int AppTabModel::Image(TabPage page) {
     switch (page) {
-    case TabPage::Speaker: return 0;
-    case TabPage::Whiteboard: return 1;
-    case TabPage::Browse: return 2;
-    case TabPage::DocShare: return 3;
-    case TabPage::Lecture: return 4;
-    case TabPage::Fourth: return -1;
+        case TabPage::Speaker:
+            return 0;
+        case TabPage::Whiteboard:
+            return 1;
+        case TabPage::Browse:
+            return 2;
+        case TabPage::DocShare:
+            return 3;
+        case TabPage::Lecture:
+            return 4;
+        case TabPage::Fourth:
+            return -1;
     }
     return -1;
 }
 
 const char* AppTabModel::LabelKey(TabPage page) {
     switch (page) {
-    case TabPage::Speaker: return "Speaker";
-    case TabPage::Whiteboard: return "Scribvel";
-    case TabPage::Browse: return "IeShare";
-    case TabPage::DocShare: return "DocShare";
-    case TabPage::Lecture: return "Oratel";
-    case TabPage::Fourth: return "";
+        case TabPage::Speaker:
+            return "Speaker";
+        case TabPage::Whiteboard:
+            return "Scribvel";
+        case TabPage::Browse:
+            return "IeShare";
+        case TabPage::DocShare:
+            return "DocShare";
+        case TabPage::Lecture:
+            return "Oratel";
+        case TabPage::Fourth:
+            return "";
     }
     return "";
 }
 
 int AppTabModel::FloorCommand(TabPage page) {
     switch (page) {
-    case TabPage::Speaker: return 6005;
-    case TabPage::Whiteboard: return 6003;
-    case TabPage::Browse: return 6002;
-    case TabPage::DocShare: return 6006;
-    case TabPage::Lecture: return 0;
-    case TabPage::Fourth: return 6007;
+        case TabPage::Speaker:
+            return 6005;
+        case TabPage::Whiteboard:
+            return 6003;
+        case TabPage::Browse:
+            return 6002;
+        case TabPage::DocShare:
+            return 6006;
+        case TabPage::Lecture:
+            return 0;
+        case TabPage::Fourth:
+            return 6007;
     }
     return 0;
 }
@@ -45,21 +63,31 @@ void AppTabModel::InitPages() {
 
 bool* AppTabModel::Flag(TabPage page) {
     switch (page) {
-    case TabPage::Whiteboard: return &whiteboard_;
-    case TabPage::Browse: return &browse_;
-    case TabPage::DocShare: return &docShare_;
-    case TabPage::Lecture: return &lecture_;
-    default: return nullptr;
+        case TabPage::Whiteboard:
+            return &whiteboard_;
+        case TabPage::Browse:
+            return &browse_;
+        case TabPage::DocShare:
+            return &docShare_;
+        case TabPage::Lecture:
+            return &lecture_;
+        default:
+            return nullptr;
     }
 }
 
 bool AppTabModel::Floating(TabPage page) const {
     switch (page) {
-    case TabPage::Whiteboard: return whiteboard_;
-    case TabPage::Browse: return browse_;
-    case TabPage::DocShare: return docShare_;
-    case TabPage::Lecture: return lecture_;
-    default: return false;
+        case TabPage::Whiteboard:
+            return whiteboard_;
+        case TabPage::Browse:
+            return browse_;
+        case TabPage::DocShare:
+            return docShare_;
+        case TabPage::Lecture:
+            return lecture_;
+        default:
+            return false;
     }
 }
 
@@ -72,8 +100,10 @@ void AppTabModel::Remove(TabEntry entry) {
     const int at = Find(entry);
     if (at < 0) return;
     tabs_.erase(tabs_.begin() + at);
-    if (selected_ >= static_cast<int>(tabs_.size())) selected_ = static_cast<int>(tabs_.size()) - 1;
-    else if (selected_ > at) --selected_;
+    if (selected_ >= static_cast<int>(tabs_.size()))
+        selected_ = static_cast<int>(tabs_.size()) - 1;
+    else if (selected_ > at)
+        --selected_;
 }
 
 TabEffects AppTabModel::Float(TabPage page, bool floating) {

@@ -11,8 +11,8 @@
 class COratelDlg final : public wxPanel {
 public:
     // lecture may be null (no lecture server): the page stays empty. caption: the UI text "Oratel".
-    COratelDlg(wxWindow* parent, IOratel* lecture, plat::ui::Hwnd mainWindow, std::function<void()> endLecture,
-               const std::string& caption);
+    COratelDlg(wxWindow* parent, IOratel* lecture, plat::ui::Hwnd mainWindow,
+               std::function<void()> endLecture, const std::string& caption);
     ~COratelDlg() override;
 
     plat::ui::Hwnd Handle() const { return handle_; }

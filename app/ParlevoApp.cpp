@@ -17,9 +17,9 @@
 #include "dialogs/ProxySetDlg.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
+#include "msg/MessageBox.h"
 #include "net/SendQueue.h"
 #include "sys/Paths.h"
-#include "msg/MessageBox.h"
 #include "ui/WxPump.h"
 
 namespace {
@@ -32,14 +32,18 @@ std::unique_ptr<IAppDialog> Make(const std::function<std::unique_ptr<IAppDialog>
 
 }  // namespace
 
-CParlevoApp* TheApp() { return theApp; }
+CParlevoApp* TheApp() {
+    return theApp;
+}
 
 AppPlugins& Plugins() {
     static AppPlugins plugins;
     return plugins;
 }
 
-CParlevoApp::CParlevoApp() : config_(std::make_unique<ClientConfig>(plat::DataFolder())) { theApp = this; }
+CParlevoApp::CParlevoApp() : config_(std::make_unique<ClientConfig>(plat::DataFolder())) {
+    theApp = this;
+}
 
 CParlevoApp::~CParlevoApp() {
     if (theApp == this) theApp = nullptr;
@@ -64,16 +68,18 @@ bool CParlevoApp::OnInit() {
     plat::ui::InstallWxMessageBoxes();
     if (const char* unattended = std::getenv("PARLEVO_UNATTENDED_BOXES"); unattended && *unattended == '1') {
         // For tests of the whole program: boxes are logged and answered as nobody could answer them.
-        plat::ui::SetMessageBoxPresenter([](const std::string& text, const std::string& caption, unsigned style) {
-            AppLogger::Instance().Printf("message box: [%s] %s", caption.c_str(), text.c_str());
-            return plat::ui::UnattendedAnswer(style);
-        });
+        plat::ui::SetMessageBoxPresenter(
+            [](const std::string& text, const std::string& caption, unsigned style) {
+                AppLogger::Instance().Printf("message box: [%s] %s", caption.c_str(), text.c_str());
+                return plat::ui::UnattendedAnswer(style);
+            });
     }
     helpFile = (std::filesystem::current_path() / "Parlevo.chm").string();
     SendQueueBytes = 0;
 
     if (FirstScreenShareInstance()) {
-        scrServer = Plugins().screenShareServer ? Plugins().screenShareServer() : std::make_unique<ScreenShareServer>();
+        scrServer = Plugins().screenShareServer ? Plugins().screenShareServer()
+                                                : std::make_unique<ScreenShareServer>();
         if (scrServer) {
             scrServer->SetDesktopName("P.SCR");
             log.Write("scr server inited.", 3);

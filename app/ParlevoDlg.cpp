@@ -23,11 +23,11 @@
 #include "dialogs/ProxySetDlg.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
-#include "protocol/CoreMessages.h"
-#include "net/SendQueue.h"
-#include "sys/Paths.h"
-#include "msg/MessageLoop.h"
 #include "msg/MessageBox.h"
+#include "msg/MessageLoop.h"
+#include "net/SendQueue.h"
+#include "protocol/CoreMessages.h"
+#include "sys/Paths.h"
 #include "ui/WxPump.h"
 
 #ifndef PARLEVO_DIRECTORY_HOST
@@ -36,13 +36,19 @@
 
 namespace {
 
-std::string St(const char* key) { return GetLangText("ST", key); }
-wxString Wx(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+std::string St(const char* key) {
+    return GetLangText("ST", key);
+}
+wxString Wx(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
 
 }  // namespace
 
 CParlevoDlg::CParlevoDlg(CParlevoApp& app)
-    : CDIBDialog(kTemplateId, nullptr, "Parlevo", wxSize(820, 580)), app_(app), handle_(plat::ui::CreateTarget()) {
+    : CDIBDialog(kTemplateId, nullptr, "Parlevo", wxSize(820, 580)),
+      app_(app),
+      handle_(plat::ui::CreateTarget()) {
     plat::ui::SetHandler(handle_, WM_LOGINRESULT, [this](plat::ui::WPARAM ok, plat::ui::LPARAM) {
         loggedIn_ = ok == 1;
         return 0;
@@ -80,7 +86,8 @@ bool CParlevoDlg::OnInitDialog() {
     sound_ = OpenSoundOutputFor(Plugins());
     const int opened = sound_ ? sound_->Init(handle_, 2) : ISoundOutput::kNoDevice;
     if (opened == ISoundOutput::kNoDevice)
-        plat::ui::MessageBox("Without Sound Card, this program can't run correctly.", "Parlevo", plat::ui::MB_OK);
+        plat::ui::MessageBox("Without Sound Card, this program can't run correctly.", "Parlevo",
+                             plat::ui::MB_OK);
     if (sound_ && (opened < 0 || sound_->SetPrimaryFormat(1, 11025, 16) < 0))
         LangMessageBox("InitializeError", plat::ui::MB_OK, handle_);
     // 7: the splash.
@@ -180,18 +187,26 @@ void CParlevoDlg::BuildMenus() {
     menu_ = std::make_unique<CDIBMenu>(bar);
     menu_->MakeOwnerDraw();
     const int loginId = system->FindItemByPosition(0)->GetId();
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        if (!loggedIn_ && app_.login) app_.login->DoModal();
-    }, loginId);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShutDown(-1); }, ID_MENU_EXIT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        if (about_) about_->Popup();
-    }, ID_MENU_ABOUT);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (!loggedIn_ && app_.login) app_.login->DoModal();
+        },
+        loginId);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShutDown(-1); }, ID_MENU_EXIT);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (about_) about_->Popup();
+        },
+        ID_MENU_ABOUT);
 }
 
 void CParlevoDlg::CreateControls() {
     auto* root = new wxPanel(this);
-    splitter_ = new wxSplitterWindow(root, IDC_SPLITTER, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH | wxSP_LIVE_UPDATE);
+    splitter_ = new wxSplitterWindow(root, IDC_SPLITTER, wxDefaultPosition, wxDefaultSize,
+                                     wxSP_3DSASH | wxSP_LIVE_UPDATE);
     splitter_->SetMinimumPaneSize(45);
     pageArea_ = new wxPanel(splitter_, IDC_TABHOST);
     pageArea_->SetBackgroundColour(wxColour(0xF4, 0xF6, 0xF9));
@@ -272,19 +287,23 @@ void CParlevoDlg::RefreshTexts() {
         system->SetItemText(0, GetLangText("System", "Login"), system->Index());
         system->SetItemText(2, GetLangText("System", "Exit"), system->Index());
     }
-    if (CDIBMenu* help = menu_->GetSubMenu(1)) help->SetItemText(0, GetLangText("Help", "About"), help->Index());
+    if (CDIBMenu* help = menu_->GetSubMenu(1))
+        help->SetItemText(0, GetLangText("Help", "About"), help->Index());
     SetTitle(std::string_view(GetLangText("ST", "Caption")));
 }
 
 void CParlevoDlg::LayOut() {
     Layout();
-    if (wxWindow* root = GetChildren().GetFirst() ? GetChildren().GetFirst()->GetData() : nullptr) root->Layout();
+    if (wxWindow* root = GetChildren().GetFirst() ? GetChildren().GetFirst()->GetData() : nullptr)
+        root->Layout();
     // Placed by the window manager, so that two copies do not cover each other exactly.
     Refresh();
     Update();
 }
 
-void CParlevoDlg::SetTitle(std::string_view utf8) { wxFrame::SetTitle(wxString::FromUTF8(utf8.data(), utf8.size())); }
+void CParlevoDlg::SetTitle(std::string_view utf8) {
+    wxFrame::SetTitle(wxString::FromUTF8(utf8.data(), utf8.size()));
+}
 
 void CParlevoDlg::EnableMenuItem(int id, bool enable) {
     if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(id)) bar->Enable(id, enable);

@@ -24,9 +24,18 @@ class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
     static constexpr int kTemplateId = 102;
     enum : int {
-        IDC_SCREENSEND = 2170, IDC_HIDDEN = 2171, IDC_LEAVE = 2173, IDC_INFO = 2175, IDC_STATUS = 101,
-        IDC_MESSAGES = 1035, IDC_WAITROOM = 2174, IDC_SPLITTER = 109, IDC_TABHOST = 232, IDC_VIDEOTAB = 230,
-        ID_MENU_ABOUT = 5001, ID_MENU_EXIT = 5002,
+        IDC_SCREENSEND = 2170,
+        IDC_HIDDEN = 2171,
+        IDC_LEAVE = 2173,
+        IDC_INFO = 2175,
+        IDC_STATUS = 101,
+        IDC_MESSAGES = 1035,
+        IDC_WAITROOM = 2174,
+        IDC_SPLITTER = 109,
+        IDC_TABHOST = 232,
+        IDC_VIDEOTAB = 230,
+        ID_MENU_ABOUT = 5001,
+        ID_MENU_EXIT = 5002,
     };
 
     explicit CParlevoDlg(CParlevoApp& app);

@@ -10,8 +10,10 @@ constexpr int kRequest1061Command = 1058;
 
 void CParlevoDlg::BindToolCommands() {
     for (auto type : {wxEVT_MENU, wxEVT_BUTTON}) {
-        Bind(type, [this](wxCommandEvent&) { OnShowWhiteboard(); }, kShowWhiteboardCommand);
-        Bind(type, [this](wxCommandEvent&) { OnCommand1058(); }, kRequest1061Command);
+        Bind(
+            type, [this](wxCommandEvent&) { OnShowWhiteboard(); }, kShowWhiteboardCommand);
+        Bind(
+            type, [this](wxCommandEvent&) { OnCommand1058(); }, kRequest1061Command);
     }
 }
 

@@ -61,7 +61,8 @@ int PPTShare::GetMeetingName(int meetingId, char* out) {
 
 void PPTShare::DSEventImp::OnTransferState(const DSTransferInfo* info) {
     if (ICPresentationEvents* events = host_.events_)
-        events->OnEvent(kPresentationDocShareEvent, kDocShareTransferState, const_cast<DSTransferInfo*>(info));
+        events->OnEvent(kPresentationDocShareEvent, kDocShareTransferState,
+                        const_cast<DSTransferInfo*>(info));
 }
 
 void PPTShare::DSEventImp::OnTransferIdChanged(unsigned oldId, unsigned newId) {

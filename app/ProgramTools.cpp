@@ -20,7 +20,9 @@ public:
     uint32_t SavedUserId() const override { return TheApp() ? TheApp()->Config().userid : 0; }
     uint32_t MainUserId() const override { return ::MainUserId.load(); }
     int32_t MeetingMode() const override { return ::MeetingMode.load(); }
-    int SendFloorCommand(const void* record, int length) override { return core_.SendFloorCommand(record, length); }
+    int SendFloorCommand(const void* record, int length) override {
+        return core_.SendFloorCommand(record, length);
+    }
     int Send1061(uint32_t meeting, uint32_t user) override { return core_.Send1061(meeting, user); }
 
 private:
@@ -55,22 +57,24 @@ void ProgramTools::CreateTools(wxWindow* mainWindow, CMeetingCore& core) {
 void ProgramTools::CreatePresentationHost(wxWindow* mainWindow) {
     if (!binding_ || !core_) return;
     CMeetingCore& core = *core_;
-    PPTShare::Names names{
-        [&core](int id) {
-            UserRecord record;
-            UserDirectoryPort* directory = core.UserDirectory();
-            if (directory && directory->GetUserRecord(static_cast<uint32_t>(id), record)) return record.Name();
-            return std::to_string(static_cast<uint32_t>(id));
-        },
-        [&core](int id) {
-            MeetingInfo info;
-            MeetingListPort* list = core.MeetingList();
-            if (list && list->GetMeetingInfo(static_cast<uint32_t>(id), info)) return std::string(info.Name());
-            return std::string();
-        }};
+    PPTShare::Names names{[&core](int id) {
+                              UserRecord record;
+                              UserDirectoryPort* directory = core.UserDirectory();
+                              if (directory && directory->GetUserRecord(static_cast<uint32_t>(id), record))
+                                  return record.Name();
+                              return std::to_string(static_cast<uint32_t>(id));
+                          },
+                          [&core](int id) {
+                              MeetingInfo info;
+                              MeetingListPort* list = core.MeetingList();
+                              if (list && list->GetMeetingInfo(static_cast<uint32_t>(id), info))
+                                  return std::string(info.Name());
+                              return std::string();
+                          }};
     const std::string downloads = (std::filesystem::path(TheApp()->Config().folder) / "CPDown").string();
-    presentation_ = std::make_unique<PPTShare>(HandleOf(mainWindow), binding_->PresentationFactory(),
-                                               binding_->DocShare(), binding_->DocShareWindow(), downloads, names);
+    presentation_ =
+        std::make_unique<PPTShare>(HandleOf(mainWindow), binding_->PresentationFactory(),
+                                   binding_->DocShare(), binding_->DocShareWindow(), downloads, names);
     core.SetPresentationEvents(presentation_->Events());
     if (const FoliantCalls* docShare = binding_->DocShare())
         docShare->setListener(binding_->DocShareWindow(), presentation_->DocShareListener());

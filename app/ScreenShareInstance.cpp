@@ -2,10 +2,14 @@
 
 #include "scrServer.h"
 
-bool FirstScreenShareInstance() { return IsFirstServerInstance(); }
+bool FirstScreenShareInstance() {
+    return IsFirstServerInstance();
+}
 
 ScreenShareServer::ScreenShareServer() : server_(std::make_unique<scrServer>()) {}
 
 ScreenShareServer::~ScreenShareServer() = default;
 
-void ScreenShareServer::SetDesktopName(const char* name) { server_->SetDesktopName(name); }
+void ScreenShareServer::SetDesktopName(const char* name) {
+    server_->SetDesktopName(name);
+}

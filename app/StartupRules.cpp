@@ -22,7 +22,8 @@ bool PrepareDownloadFolder(const std::filesystem::path& folder) {
         if (decks.List(folder.string().c_str(), "*.ppt")) {
             for (int i = 0; i < decks.Count(); ++i) {
                 const fs::path file = decks.GetAt(i);
-                fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+                fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                                ec);
                 fs::remove(file, ec);
             }
         }

@@ -58,8 +58,9 @@ void ToolBinding::CreateDocShare(plat::ui::Hwnd mainWindow) {
                  Entry("SetDSListener", f.setListener), Entry("SetDSADPath", f.setDownloadPath),
                  Entry("SetDSPop", f.setPop), Entry("UpDSFile", f.upload), Entry("GetDSFile", f.download)))
         return;
-    docShare_ = MakeTool<plat::ui::Hwnd>("Document sharing", [&] { return f.create(mainWindow); },
-                                         [&](plat::ui::Hwnd w) { f.setSendFunc(w, &SendDocShareData); });
+    docShare_ = MakeTool<plat::ui::Hwnd>(
+        "Document sharing", [&] { return f.create(mainWindow); },
+        [&](plat::ui::Hwnd w) { f.setSendFunc(w, &SendDocShareData); });
 }
 
 void ToolBinding::CreateWhiteboard(plat::ui::Hwnd mainWindow) {
@@ -70,20 +71,23 @@ void ToolBinding::CreateWhiteboard(plat::ui::Hwnd mainWindow) {
                  Entry("ShowEB", s.show), Entry("GetEBHandle", s.window), Entry("SetEBStyle", s.setStyle),
                  Entry("SetEBLang", s.setLang), Entry("DestroyEB", s.destroy)))
         return;
-    whiteboard_ = MakeTool<void*>("Whiteboard", [&] { return s.create(mainWindow); },
-                                  [&](void* h) { s.setSendFunc(h, &SendWhiteboardData); });
+    whiteboard_ = MakeTool<void*>(
+        "Whiteboard", [&] { return s.create(mainWindow); },
+        [&](void* h) { s.setSendFunc(h, &SendWhiteboardData); });
 }
 
 void ToolBinding::CreateBrowser(plat::ui::Hwnd mainWindow) {
     ToolLibrary library(folder_, "cobrova");
     CobrovaCalls& c = cobrova_;
     if (!Resolve(library, Entry("CreateCobrova", c.create), Entry("SetCobrovaSendFunc", c.setSendFunc),
-                 Entry("OnCobrovaRecv", c.receive), Entry("SetCobrovaID", c.setId), Entry("ClearCobrova", c.clear),
-                 Entry("GetHandle", c.window), Entry("SetCobrovaStyle", c.setStyle),
-                 Entry("SetCobrovaLang", c.setLang), Entry("DestroyCobrova", c.destroy)))
+                 Entry("OnCobrovaRecv", c.receive), Entry("SetCobrovaID", c.setId),
+                 Entry("ClearCobrova", c.clear), Entry("GetHandle", c.window),
+                 Entry("SetCobrovaStyle", c.setStyle), Entry("SetCobrovaLang", c.setLang),
+                 Entry("DestroyCobrova", c.destroy)))
         return;
-    browser_ = MakeTool<void*>("Co-browsing", [&] { return c.create(mainWindow); },
-                               [&](void* h) { c.setSendFunc(h, &SendBrowseData); });
+    browser_ = MakeTool<void*>(
+        "Co-browsing", [&] { return c.create(mainWindow); },
+        [&](void* h) { c.setSendFunc(h, &SendBrowseData); });
 }
 
 void ToolBinding::CreatePoll() {
@@ -144,7 +148,9 @@ void ToolBinding::OnShowWhiteboard() {
     if (whiteboard_) scribvel_.show(whiteboard_, kShowCommand);
 }
 
-void ToolBinding::OnCommand1058() { commands_.Send1061(port_.MeetingId(), port_.OwnUserId()); }
+void ToolBinding::OnCommand1058() {
+    commands_.Send1061(port_.MeetingId(), port_.OwnUserId());
+}
 
 void ToolBinding::Destroy() {
     if (whiteboard_) scribvel_.destroy(std::exchange(whiteboard_, nullptr));

@@ -17,7 +17,8 @@ namespace {
 std::string BenchIni() {
     std::string path = (std::filesystem::temp_directory_path() / "parlevo-bench-protocol.ini").string();
     std::ofstream out(path);
-    out << "[PELCO-D]\nAddress=01\n[PELCOP]\nAddress=01\n[HY]\nAddress=01\n[HTWY]\nAddress=01\n[SYTY]\nAddress=01\n"
+    out << "[PELCO-D]\nAddress=01\n[PELCOP]\nAddress=01\n[HY]\nAddress=01\n[HTWY]\nAddress=01\n[SYTY]"
+           "\nAddress=01\n"
            "[EVI-D100]\nAddress=1\n";
     for (int i = 1; i <= 12; ++i) out << "Pos" << i << "=00000000\n";
     return path;

@@ -18,11 +18,18 @@ namespace {
 constexpr int kLines = 10000;
 constexpr int kRows = 5000;
 
-std::string Line(int i) { return "line " + std::to_string(i) + ": a received note of ordinary length"; }
+std::string Line(int i) {
+    return "line " + std::to_string(i) + ": a received note of ordinary length";
+}
 
 struct Frame {
-    Frame() : frame(new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(600, 400))) { frame->Show(); }
-    ~Frame() { frame->Destroy(); wxTheApp->ProcessIdle(); }
+    Frame() : frame(new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(600, 400))) {
+        frame->Show();
+    }
+    ~Frame() {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
     wxFrame* frame;
 };
 
@@ -95,11 +102,13 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(argc, argv)) return 1;
     wxTheApp->CallOnInit();
     using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> runs[] = {
-        {"BM_TextLines_BareTextCtrl", BM_TextLines_BareTextCtrl}, {"BM_TextLines_NativeEdit", BM_TextLines_NativeEdit},
-        {"BM_TextLines_ColorEditWnd", BM_TextLines_ColorEditWnd}, {"BM_ListRows_BareListCtrl", BM_ListRows_BareListCtrl},
-        {"BM_ListRows_MLListCtrl", BM_ListRows_MLListCtrl}};
-    for (const auto& [name, fn] : runs) benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(3);
+    const std::pair<const char*, Fn> runs[] = {{"BM_TextLines_BareTextCtrl", BM_TextLines_BareTextCtrl},
+                                               {"BM_TextLines_NativeEdit", BM_TextLines_NativeEdit},
+                                               {"BM_TextLines_ColorEditWnd", BM_TextLines_ColorEditWnd},
+                                               {"BM_ListRows_BareListCtrl", BM_ListRows_BareListCtrl},
+                                               {"BM_ListRows_MLListCtrl", BM_ListRows_MLListCtrl}};
+    for (const auto& [name, fn] : runs)
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     wxEntryCleanup();
     return 0;

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -149,7 +149,8 @@ void BM_TimedSendOwnedFrame(benchmark::State& state) {
     int64_t timedOut = 0;
     for (auto _ : state) {
         LRESULT r = 0;
-        if (!SendMessageTimeout(target, kMsg, 4, CopyPayload(frame.data(), frame.size()), 200, &r)) ++timedOut;
+        if (!SendMessageTimeout(target, kMsg, 4, CopyPayload(frame.data(), frame.size()), 200, &r))
+            ++timedOut;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
     state.counters["timed_out"] = double(timedOut);

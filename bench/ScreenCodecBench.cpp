@@ -2,8 +2,9 @@
 // JPEG at quality levels 2, 5, 8) on full-HD text-like, photo-like and mixed screens, against three
 // baselines measured in the same run on the same frames: zlib level 1 and PNG of the raw frame, and
 // FFmpeg's VP8 encoder (libvpx, real-time deadline, speed 8, constrained quality 10, each frame a key
-// frame as when a screen is first shared; the conversion to 4:2:0 counts into its time). Every encoder benchmark reports its bytes per frame and its bytes and encode time as ratios
-// to each baseline (below 1: smaller or faster than the baseline).
+// frame as when a screen is first shared; the conversion to 4:2:0 counts into its time). Every encoder
+// benchmark reports its bytes per frame and its bytes and encode time as ratios to each baseline (below 1:
+// smaller or faster than the baseline).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
@@ -36,9 +37,13 @@ const std::vector<uint32_t>& Frame(int content) {
     static const std::vector<uint32_t> frames[3] = {TextFrame(), PhotoFrame(), MixedFrame()};
     return frames[content];
 }
-const char* ContentLabel(int content) { return content == 0 ? "text" : content == 1 ? "photo" : "mixed"; }
+const char* ContentLabel(int content) {
+    return content == 0 ? "text" : content == 1 ? "photo" : "mixed";
+}
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // --- baselines --------------------------------------------------------------------------------------
 
@@ -59,13 +64,14 @@ size_t PngFrame(const std::vector<uint32_t>& frame, std::vector<uint8_t>& out) {
         return 0;
     }
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep data, png_size_t n) {
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
             auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -178,8 +184,11 @@ const Baseline* Baselines(int content) {
         size_t bytes = 0;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kBaselineRounds; ++i)
-            bytes = which == kZlib1 ? ZlibFrame(frame, out) : which == kPng ? PngFrame(frame, out) : vp8.Encode(frame);
-        b[size_t(which)] = Baseline{double(bytes), Seconds(std::chrono::steady_clock::now() - start) / kBaselineRounds};
+            bytes = which == kZlib1 ? ZlibFrame(frame, out)
+                    : which == kPng ? PngFrame(frame, out)
+                                    : vp8.Encode(frame);
+        b[size_t(which)] =
+            Baseline{double(bytes), Seconds(std::chrono::steady_clock::now() - start) / kBaselineRounds};
     }
     return b.data();
 }
@@ -193,9 +202,9 @@ struct Setup {
     int quality;
 };
 const Setup kSetups[] = {
-    {"Zlib 1", 6, 1, -1},         {"Zlib 6", 6, 6, -1},         {"Zlib 9", 6, 9, -1},
-    {"Tight 0", 7, 0, -1},        {"Tight 6", 7, 6, -1},        {"Tight 9", 7, 9, -1},
-    {"Tight 6 jpeg 2", 7, 6, 2},  {"Tight 6 jpeg 5", 7, 6, 5},  {"Tight 6 jpeg 8", 7, 6, 8},
+    {"Zlib 1", 6, 1, -1},        {"Zlib 6", 6, 6, -1},        {"Zlib 9", 6, 9, -1},
+    {"Tight 0", 7, 0, -1},       {"Tight 6", 7, 6, -1},       {"Tight 9", 7, 9, -1},
+    {"Tight 6 jpeg 2", 7, 6, 2}, {"Tight 6 jpeg 5", 7, 6, 5}, {"Tight 6 jpeg 8", 7, 6, 8},
 };
 
 // Arguments: setup, content (0 text, 1 photo, 2 mixed). A whole screen per iteration, as a viewer
@@ -240,7 +249,9 @@ void BM_ScreenCodec(benchmark::State& state) {
     }
     state.SetLabel(std::string(setup.label) + " " + ContentLabel(content));
 }
-BENCHMARK(BM_ScreenCodec)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenCodec)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // The baselines themselves, with their bytes and times relative to VP8.
 void BM_Baseline(benchmark::State& state) {

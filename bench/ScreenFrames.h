@@ -18,8 +18,9 @@ inline std::vector<uint32_t> TextFrame() {
         for (int x = 0; x < kWidth; ++x) {
             int cx = x % 8, cy = y % 16, cell = int((x / 8) * 2654435761u ^ (y / 16) * 40503u);
             bool line = (y / 16) % 9 != 8 && (x / 8) % 13 != 12;  // blank lines and spaces
-            bool stroke = (cx == 1 && cy > 2 && cy < 12 && (cell & 1)) || (cy == 7 && cx > 0 && cx < 6 && (cell & 2)) ||
-                          (cx == 5 && cy > 3 && cy < 12 && (cell & 4)) || (cy == 11 && cx > 1 && cx < 6 && (cell & 8));
+            bool stroke =
+                (cx == 1 && cy > 2 && cy < 12 && (cell & 1)) || (cy == 7 && cx > 0 && cx < 6 && (cell & 2)) ||
+                (cx == 5 && cy > 3 && cy < 12 && (cell & 4)) || (cy == 11 && cx > 1 && cx < 6 && (cell & 8));
             if (line && stroke) frame[size_t(y) * kWidth + x] = (cell & 0x70) == 0x70 ? 0x0000CC : 0x202020;
             if (y < 40) frame[size_t(y) * kWidth + x] = 0x3060A0;  // a title bar
         }

@@ -1,8 +1,8 @@
 // What the conference server's desktop-share relay adds: a 64-byte round trip and a one-way stream of
 // 1 MiB, through the relay (two relay ends paired by the test conference server) and, as the baseline
 // in the same run, over a direct loopback connection.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>

@@ -20,14 +20,19 @@ namespace {
 using namespace benchscreen;
 
 constexpr PixelFormat kScreen{32, 24, 0, 1, 255, 255, 255, 16, 8, 0};
-constexpr PixelFormat kViewers[2] = {{32, 24, 0, 1, 255, 255, 255, 16, 8, 0}, {16, 16, 0, 1, 31, 63, 31, 11, 5, 0}};
+constexpr PixelFormat kViewers[2] = {{32, 24, 0, 1, 255, 255, 255, 16, 8, 0},
+                                     {16, 16, 0, 1, 31, 63, 31, 11, 5, 0}};
 
 std::unique_ptr<scrEncoder> MakeEncoder(int encoding) {
     switch (encoding) {
-        case 0: return std::make_unique<scrEncoder>();
-        case 2: return std::make_unique<RREEncoder>();
-        case 4: return std::make_unique<CoRREEncoder>(7);
-        default: return std::make_unique<HextileEncoder>();
+        case 0:
+            return std::make_unique<scrEncoder>();
+        case 2:
+            return std::make_unique<RREEncoder>();
+        case 4:
+            return std::make_unique<CoRREEncoder>(7);
+        default:
+            return std::make_unique<HextileEncoder>();
     }
 }
 
@@ -53,25 +58,24 @@ void BM_EncodeFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
     state.counters["bytes_out"] = double(bytes);
-    state.counters["ratio_vs_raw"] = double(bytes) / (double(kWidth) * kHeight * kViewers[state.range(2)].bitsPerPixel / 8);
+    state.counters["ratio_vs_raw"] =
+        double(bytes) / (double(kWidth) * kHeight * kViewers[state.range(2)].bitsPerPixel / 8);
     state.SetLabel(std::string(encoder->EncodingLabel()) + (state.range(1) == 0 ? " text" : " photo") +
                    (state.range(2) == 0 ? " 32bpp" : " 16bpp"));
 }
 
-BENCHMARK(BM_EncodeFrame)
-    ->ArgsProduct({{0, 2, 4, 5}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeFrame)->ArgsProduct({{0, 2, 4, 5}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Pixel translation of the whole photo frame from the 32-bit screen into each true-colour viewer format
 // (PixelTranslator, rounding each component), beside a plain shift-and-mask loop into the same format
 // (BM_TranslateShiftMaskBaseline: truncating, the format's fields in locals).
 constexpr PixelFormat kTranslateViewers[] = {
-    {16, 16, 0, 1, 31, 63, 31, 11, 5, 0},    // 565
-    {16, 15, 0, 1, 31, 31, 31, 10, 5, 0},    // 555
-    {16, 16, 1, 1, 31, 63, 31, 11, 5, 0},    // 565, big-endian
-    {8, 8, 0, 1, 7, 7, 3, 0, 3, 6},          // BGR233
-    {32, 24, 0, 1, 255, 255, 255, 0, 8, 16}, // BGR888
-    {32, 24, 1, 1, 255, 255, 255, 16, 8, 0}, // RGB888, big-endian
+    {16, 16, 0, 1, 31, 63, 31, 11, 5, 0},     // 565
+    {16, 15, 0, 1, 31, 31, 31, 10, 5, 0},     // 555
+    {16, 16, 1, 1, 31, 63, 31, 11, 5, 0},     // 565, big-endian
+    {8, 8, 0, 1, 7, 7, 3, 0, 3, 6},           // BGR233
+    {32, 24, 0, 1, 255, 255, 255, 0, 8, 16},  // BGR888
+    {32, 24, 1, 1, 255, 255, 255, 16, 8, 0},  // RGB888, big-endian
 };
 const char* kTranslateNames[] = {"565", "555", "565be", "bgr233", "bgr888", "rgb888be"};
 
@@ -83,7 +87,8 @@ void BM_Translate(benchmark::State& state) {
     t.UseViewerFormat(viewer);
     std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
     for (auto _ : state) {
-        t.ConvertPixels(reinterpret_cast<const uint8_t*>(photo.data()), out.data(), ScrRect{0, 0, kWidth, kHeight});
+        t.ConvertPixels(reinterpret_cast<const uint8_t*>(photo.data()), out.data(),
+                        ScrRect{0, 0, kWidth, kHeight});
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);

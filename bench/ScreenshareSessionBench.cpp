@@ -4,8 +4,8 @@
 // wire and server CPU. Baselines on the same frames in the same run: FFmpeg's VP8 encoder (libvpx,
 // real-time deadline, one thread) on the whole screen, and zlib level 1 of the changed pixels.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <linux/tcp.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -97,8 +97,8 @@ public:
         frame_->height = kHeight;
         av_frame_get_buffer(frame_, 0);
         packet_ = av_packet_alloc();
-        sws_ = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGRA, kWidth, kHeight, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                              nullptr, nullptr);
+        sws_ = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGRA, kWidth, kHeight, AV_PIX_FMT_YUV420P,
+                              SWS_POINT, nullptr, nullptr, nullptr);
     }
     ~Vp8() {
         sws_freeContext(sws_);
@@ -197,7 +197,8 @@ void RunScenario(benchmark::State& state, const std::function<void(Display*, Win
                     auto t0 = std::chrono::steady_clock::now();
                     ScrRectI c = step(d, win, i);
                     XSync(d, False);
-                    XImage* changed = XGetImage(d, root, c.x, c.y, unsigned(c.w), unsigned(c.h), AllPlanes, ZPixmap);
+                    XImage* changed =
+                        XGetImage(d, root, c.x, c.y, unsigned(c.w), unsigned(c.h), AllPlanes, ZPixmap);
                     // Decoded at the viewer: its framebuffer shows the changed area as the screen has it.
                     viewer.PumpUntil(
                         [&] {
@@ -212,13 +213,15 @@ void RunScenario(benchmark::State& state, const std::function<void(Display*, Win
                         },
                         5000);
                     r.latencyMs.push_back(
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                            .count());
                     // Baselines on the same frame.
                     double z0 = ThreadCpuSeconds();
                     std::vector<uint8_t> pixels(size_t(c.w) * size_t(c.h) * 4);
                     for (int yy = 0; yy < c.h; ++yy)
                         std::memcpy(pixels.data() + size_t(yy) * size_t(c.w) * 4,
-                                    changed->data + size_t(yy) * size_t(changed->bytes_per_line), size_t(c.w) * 4);
+                                    changed->data + size_t(yy) * size_t(changed->bytes_per_line),
+                                    size_t(c.w) * 4);
                     uLongf zlen = compressBound(uLong(pixels.size()));
                     std::vector<uint8_t> z(zlen);
                     compress2(z.data(), &zlen, pixels.data(), uLong(pixels.size()), 1);
@@ -226,7 +229,8 @@ void RunScenario(benchmark::State& state, const std::function<void(Display*, Win
                     r.zlibBytes += zlen;
                     XDestroyImage(changed);
                     XImage* full = XGetImage(d, root, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-                    r.vp8Bytes += vp8.Encode(reinterpret_cast<uint8_t*>(full->data), full->bytes_per_line, r.vp8Cpu);
+                    r.vp8Bytes +=
+                        vp8.Encode(reinterpret_cast<uint8_t*>(full->data), full->bytes_per_line, r.vp8Cpu);
                     XDestroyImage(full);
                 }
                 viewer.Pump(200);

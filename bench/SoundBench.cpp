@@ -22,13 +22,15 @@ constexpr double kBlockMs = 160 * 1000.0 / 11025;
 std::vector<short> SpeechLikeBlock(int seed) {
     std::vector<short> block(160);
     for (int i = 0; i < 160; ++i)
-        block[i] = static_cast<short>(6000 * std::sin(0.07 * (i + 160 * seed)) + 2500 * std::sin(0.31 * i * seed));
+        block[i] =
+            static_cast<short>(6000 * std::sin(0.07 * (i + 160 * seed)) + 2500 * std::sin(0.31 * i * seed));
     return block;
 }
 
 // The wall time of one iteration as a fraction of the 14.51 ms block it handles.
 void PerBlock(benchmark::State& state, std::chrono::steady_clock::time_point start) {
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.counters["fraction_of_block"] = ms / static_cast<double>(state.iterations()) / kBlockMs;
 }
 
@@ -94,7 +96,8 @@ void BM_PushPull(benchmark::State& state) {
 BENCHMARK(BM_PushPull);
 
 int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -142,8 +145,10 @@ void BM_MouthToEar(benchmark::State& state) {
     BurstMouth mouth;
     BurstEar ear;
     ListeningWindow window;
-    Client alice(*server, "alice", [&](int16_t* o, size_t n) { mouth.Feed(o, n); }, VirtualSoundDevice::Tap{});
-    Client bob(*server, "bob", VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) { ear.Tap(s, n); });
+    Client alice(
+        *server, "alice", [&](int16_t* o, size_t n) { mouth.Feed(o, n); }, VirtualSoundDevice::Tap{});
+    Client bob(*server, "bob", VirtualSoundDevice::Silence(),
+               [&](const int16_t* s, size_t n) { ear.Tap(s, n); });
     if (!Converse(*server, alice, bob, window)) return state.SkipWithError("the clients could not meet");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     double total = 0, depth = 0;

@@ -52,14 +52,14 @@ void BM_StartupToLoggedInWindow(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(work);
         fs::create_directories(work / "home");
-        std::ofstream(work / "home" / "client.ini") << "server0:127.0.0.1\r\ntcp_port:" << server->TcpPort()
-                                                    << "\r\nudp_port:" << server->UdpPort()
-                                                    << "\r\nauto_id:1\r\nlanguage:1033\r\n";
+        std::ofstream(work / "home" / "client.ini")
+            << "server0:127.0.0.1\r\ntcp_port:" << server->TcpPort() << "\r\nudp_port:" << server->UdpPort()
+            << "\r\nauto_id:1\r\nlanguage:1033\r\n";
         const double bare = TimeToText({BARE_BIN, (work / "bare.txt").string()}, work / "bare.txt", "shown");
         const double parlevo =
             TimeToText({"/usr/bin/env", "PARLEVO_HOME=" + (work / "home").string(), "PARLEVO_AUDIO=virtual",
-                        "PARLEVO_CAMERA=virtual", "XDG_RUNTIME_DIR=" + work.string(), PARLEVO_BIN, "-user_name",
-                        "bench"},
+                        "PARLEVO_CAMERA=virtual", "XDG_RUNTIME_DIR=" + work.string(), PARLEVO_BIN,
+                        "-user_name", "bench"},
                        work / "home" / "log.txt", "main window shown");
         if (bare < 0 || parlevo < 0) {
             state.SkipWithError("a program did not start");

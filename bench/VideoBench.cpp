@@ -38,14 +38,16 @@ struct KeepSink final : CAVDest {
 constexpr int kFrames = 32;  // a moving sequence, coded in a loop
 
 std::vector<std::vector<uint8_t>> CameraFrames(uint32_t fourcc, int w, int h) {
-    std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(plat::CaptureFrameBytes(fourcc, w, h)));
-    for (int n = 0; n < kFrames; ++n) plat::VirtualCamera::DrawFrame(fourcc, w, h, static_cast<uint32_t>(n), frames[n].data());
+    std::vector<std::vector<uint8_t>> frames(kFrames,
+                                             std::vector<uint8_t>(plat::CaptureFrameBytes(fourcc, w, h)));
+    for (int n = 0; n < kFrames; ++n)
+        plat::VirtualCamera::DrawFrame(fourcc, w, h, static_cast<uint32_t>(n), frames[n].data());
     return frames;
 }
 
 void RealTime(benchmark::State& state) {
-    state.counters["x_realtime_8fps"] = benchmark::Counter(static_cast<double>(state.iterations()) / 8.0,
-                                                           benchmark::Counter::kIsRate);
+    state.counters["x_realtime_8fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / 8.0, benchmark::Counter::kIsRate);
 }
 
 void BM_EncodeOurs(benchmark::State& state) {
@@ -130,7 +132,8 @@ void BM_I420ToRgb32Ours(benchmark::State& state) {
 void BM_I420ToRgb32Swscale(benchmark::State& state) {
     const int w = 640, h = 480;
     const auto frame = CameraFrames(plat::kFourCcI420, w, h)[0];
-    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     const int* c = sws_getCoefficients(SWS_CS_ITU601);
     sws_setColorspaceDetails(sws, c, 1, c, 1, 0, 1 << 16, 1 << 16);
     std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
@@ -154,7 +157,8 @@ void BM_ScaleIndexTables(benchmark::State& state) {
 }
 
 void BM_ScaleSwscale(benchmark::State& state) {
-    SwsContext* sws = sws_getContext(320, 240, AV_PIX_FMT_BGRA, 640, 480, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* sws = sws_getContext(320, 240, AV_PIX_FMT_BGRA, 640, 480, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                                     nullptr, nullptr);
     std::vector<uint8_t> in(320 * 240 * 4), out(640 * 480 * 4);
     const uint8_t* src[4] = {in.data()};
     int srcStride[4] = {320 * 4};

@@ -17,7 +17,9 @@ bool CFramePort::SetComPort(int port) {
     return true;
 }
 
-bool CFramePort::SetBaudRate(int baud) { return line_.SetBaudRate(baud); }
+bool CFramePort::SetBaudRate(int baud) {
+    return line_.SetBaudRate(baud);
+}
 
 bool CFramePort::GetBaudRate(int* baud) {
     if (!baud) return false;
@@ -47,8 +49,9 @@ std::optional<std::vector<uint8_t>> CFramePort::BuildFrame(FrameOp op, int arg) 
     if (!std::isxdigit(static_cast<unsigned char>(address_[0])) ||
         !std::isxdigit(static_cast<unsigned char>(address_[1])))
         return std::nullopt;
-    if (!PutFrameChar(*text, layout_.firstPos, address_[0]) || !PutFrameChar(*text, layout_.secondPos, address_[1]) ||
-        !ParseHexFrame(*text, bytes) || !Finish(bytes))
+    if (!PutFrameChar(*text, layout_.firstPos, address_[0]) ||
+        !PutFrameChar(*text, layout_.secondPos, address_[1]) || !ParseHexFrame(*text, bytes) ||
+        !Finish(bytes))
         return std::nullopt;
     return bytes;
 }
@@ -65,16 +68,14 @@ bool CFramePort::Command(FrameOp op, int arg) {
     return bytes->empty() || line_.Send(*bytes);
 }
 
-std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op,
-                                     bool one) {
+std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op, bool one) {
     const FrameChoice& row = table[static_cast<size_t>(op)];
     const char* text = one ? row.one : row.other;
     if (!text) return std::nullopt;
     return std::string(text);
 }
 
-std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op,
-                      bool one) {
+std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op, bool one) {
     const FrameCodes& row = table[static_cast<size_t>(op)];
     uint8_t code = one ? row.one : row.other;
     if (code == 0) return {};

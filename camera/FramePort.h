@@ -59,6 +59,7 @@ private:
 class CPelcoDPort final : public CFramePort {
 public:
     explicit CPelcoDPort(const std::string& configPath);
+
 private:
     std::optional<std::string> FrameText(FrameOp op, bool one) const override;
     bool Finish(std::vector<uint8_t>& bytes) const override;
@@ -67,6 +68,7 @@ private:
 class CPelcoPPort final : public CFramePort {
 public:
     explicit CPelcoPPort(const std::string& configPath);
+
 private:
     std::optional<std::string> FrameText(FrameOp op, bool one) const override;
     bool Finish(std::vector<uint8_t>& bytes) const override;
@@ -75,6 +77,7 @@ private:
 class CHyPort final : public CFramePort {
 public:
     explicit CHyPort(const std::string& configPath);
+
 private:
     std::optional<std::string> FrameText(FrameOp op, bool one) const override;
 };
@@ -82,6 +85,7 @@ private:
 class CHtwyPort final : public CFramePort {
 public:
     explicit CHtwyPort(const std::string& configPath);
+
 private:
     std::optional<std::string> FrameText(FrameOp op, bool one) const override;
 };
@@ -89,6 +93,7 @@ private:
 class CSytyPort final : public CFramePort {
 public:
     explicit CSytyPort(const std::string& configPath);
+
 private:
     std::optional<std::string> FrameText(FrameOp op, bool one) const override;
     bool Finish(std::vector<uint8_t>& bytes) const override;
@@ -100,8 +105,7 @@ struct FrameChoice {
     const char* one;
     const char* other;
 };
-std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op,
-                                     bool one);
+std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], FrameOp op, bool one);
 
 // For protocols whose frames differ only in a command code: the codes for argument 1 and for any other
 // argument. The frame text is format with the code filled in ("%.2X"); code 0 gives an empty text (true,
@@ -109,5 +113,4 @@ std::optional<std::string> PickFrame(const FrameChoice (&table)[kFrameOpCount], 
 struct FrameCodes {
     uint8_t one, other;
 };
-std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op,
-                      bool one);
+std::string CodeFrame(const char* format, const FrameCodes (&table)[kFrameOpCount], FrameOp op, bool one);

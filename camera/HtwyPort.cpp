@@ -30,4 +30,6 @@ constexpr FrameChoice kFrames[] = {
 
 CHtwyPort::CHtwyPort(const std::string& configPath) : CFramePort({"HTWY", 9600, 4, 7}, configPath) {}
 
-std::optional<std::string> CHtwyPort::FrameText(FrameOp op, bool one) const { return PickFrame(kFrames, op, one); }
+std::optional<std::string> CHtwyPort::FrameText(FrameOp op, bool one) const {
+    return PickFrame(kFrames, op, one);
+}

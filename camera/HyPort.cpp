@@ -20,4 +20,6 @@ constexpr FrameCodes kCodes[] = {
 
 CHyPort::CHyPort(const std::string& configPath) : CFramePort({"HY", 9600, 15, 16}, configPath) {}
 
-std::optional<std::string> CHyPort::FrameText(FrameOp op, bool one) const { return CodeFrame(kFormat, kCodes, op, one); }
+std::optional<std::string> CHyPort::FrameText(FrameOp op, bool one) const {
+    return CodeFrame(kFormat, kCodes, op, one);
+}

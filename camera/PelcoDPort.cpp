@@ -29,7 +29,9 @@ constexpr FrameChoice kFrames[] = {
 
 CPelcoDPort::CPelcoDPort(const std::string& configPath) : CFramePort({"PELCO-D", 2400, 3, 4}, configPath) {}
 
-std::optional<std::string> CPelcoDPort::FrameText(FrameOp op, bool one) const { return PickFrame(kFrames, op, one); }
+std::optional<std::string> CPelcoDPort::FrameText(FrameOp op, bool one) const {
+    return PickFrame(kFrames, op, one);
+}
 
 // Byte 6: the sum of bytes 1 to 5, modulo 256.
 bool CPelcoDPort::Finish(std::vector<uint8_t>& b) const {

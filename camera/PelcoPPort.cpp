@@ -29,7 +29,9 @@ constexpr FrameChoice kFrames[] = {
 
 CPelcoPPort::CPelcoPPort(const std::string& configPath) : CFramePort({"PELCOP", 2400, 3, 4}, configPath) {}
 
-std::optional<std::string> CPelcoPPort::FrameText(FrameOp op, bool one) const { return PickFrame(kFrames, op, one); }
+std::optional<std::string> CPelcoPPort::FrameText(FrameOp op, bool one) const {
+    return PickFrame(kFrames, op, one);
+}
 
 // Byte 6: the end byte 0xAF; byte 7: the exclusive-or of bytes 0 to 6.
 bool CPelcoPPort::Finish(std::vector<uint8_t>& b) const {

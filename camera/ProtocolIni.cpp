@@ -4,7 +4,9 @@ namespace {
 constexpr size_t kSectionListBytes = 16384;
 }
 
-bool CProtocolIni::SectionExists(const std::string& section) const { return !file_.KeyNames(section).empty(); }
+bool CProtocolIni::SectionExists(const std::string& section) const {
+    return !file_.KeyNames(section).empty();
+}
 
 bool CProtocolIni::KeyExists(const std::string& section, const std::string& key) const {
     return !file_.Value(section, key).empty();
@@ -16,7 +18,8 @@ std::string CProtocolIni::ReadValue(const std::string& section, const std::strin
     return value;
 }
 
-bool CProtocolIni::WriteKey(const std::string& section, const std::string& key, const std::string& value) const {
+bool CProtocolIni::WriteKey(const std::string& section, const std::string& key,
+                            const std::string& value) const {
     if (section.size() > kMaxText || key.size() > kMaxText || value.size() > kMaxText) return false;
     return file_.Write(section, key, value);
 }

@@ -13,7 +13,9 @@ template <class T>
 CProtocolBase* Make(const std::string& configPath) {
     return new T(configPath);
 }
-CProtocolBase* MakeUsbCam(const std::string&) { return new CUsbCamPort(CUsbCamPort::DefaultLibraryPath()); }
+CProtocolBase* MakeUsbCam(const std::string&) {
+    return new CUsbCamPort(CUsbCamPort::DefaultLibraryPath());
+}
 }  // namespace
 
 CSerialPortProxy::CSerialPortProxy() {
@@ -97,9 +99,15 @@ bool CSerialPortProxy::SelectProtocol(const char* name) {
     return true;
 }
 
-bool CSerialPortProxy::SetComPort(int port) { return Forward([&](ISerialPort& p) { return p.SetComPort(port); }); }
-bool CSerialPortProxy::SetBaudRate(int baud) { return Forward([&](ISerialPort& p) { return p.SetBaudRate(baud); }); }
-bool CSerialPortProxy::GetBaudRate(int* baud) { return Forward([&](ISerialPort& p) { return p.GetBaudRate(baud); }); }
+bool CSerialPortProxy::SetComPort(int port) {
+    return Forward([&](ISerialPort& p) { return p.SetComPort(port); });
+}
+bool CSerialPortProxy::SetBaudRate(int baud) {
+    return Forward([&](ISerialPort& p) { return p.SetBaudRate(baud); });
+}
+bool CSerialPortProxy::GetBaudRate(int* baud) {
+    return Forward([&](ISerialPort& p) { return p.GetBaudRate(baud); });
+}
 bool CSerialPortProxy::GetDevices(char (*names)[kNameSize], int* count) {
     return Forward([&](ISerialPort& p) { return p.GetDevices(names, count); });
 }

@@ -21,7 +21,9 @@ constexpr FrameCodes kCodes[] = {
 
 CSytyPort::CSytyPort(const std::string& configPath) : CFramePort({"SYTY", 9600, 30, 31}, configPath) {}
 
-std::optional<std::string> CSytyPort::FrameText(FrameOp op, bool one) const { return CodeFrame(kFormat, kCodes, op, one); }
+std::optional<std::string> CSytyPort::FrameText(FrameOp op, bool one) const {
+    return CodeFrame(kFormat, kCodes, op, one);
+}
 
 // The aux and switch commands go to address 0; byte 12 is the exclusive-or of bytes 4 to 11.
 bool CSytyPort::Finish(std::vector<uint8_t>& b) const {

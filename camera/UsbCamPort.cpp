@@ -11,7 +11,8 @@ using GetNameFn = int (*)(char* name, int index);
 
 CUsbCamPort::CUsbCamPort(const std::string& libraryPath) {
     // Only an absolute path: the library is never looked for along a search path.
-    if (!libraryPath.empty() && libraryPath[0] == '/') library_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!libraryPath.empty() && libraryPath[0] == '/')
+        library_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 CUsbCamPort::~CUsbCamPort() {
@@ -28,7 +29,9 @@ std::string CUsbCamPort::DefaultLibraryPath() {
     return (module.parent_path() / kLibraryName).string();
 }
 
-void* CUsbCamPort::Lookup(const char* name) const { return library_ ? ::dlsym(library_, name) : nullptr; }
+void* CUsbCamPort::Lookup(const char* name) const {
+    return library_ ? ::dlsym(library_, name) : nullptr;
+}
 
 bool CUsbCamPort::SetComPort(int port) {
     device_ = static_cast<uint16_t>(port);

@@ -100,7 +100,8 @@ bool CViscaPort::StorePreset(int n) {
     char value[16];
     {
         std::lock_guard lk(lock_);
-        std::snprintf(value, sizeof value, "%.4X%.4X", static_cast<uint16_t>(pan_), static_cast<uint16_t>(tilt_));
+        std::snprintf(value, sizeof value, "%.4X%.4X", static_cast<uint16_t>(pan_),
+                      static_cast<uint16_t>(tilt_));
     }
     ini_.WriteKey(kSection, key, value);
     return true;
@@ -198,7 +199,8 @@ uint32_t CViscaPort::StepRound() {
         case kPanRight:
             if (pan_ >= -kPanLimit && pan_ <= kPanLimit - kStep) pan_ += kStep;
             break;
-        case kNone: break;
+        case kNone:
+            break;
     }
     // The position goes out every round, also at a limit. A failed send ends the move; the thread goes
     // on idling, so the next start call moves the camera again.

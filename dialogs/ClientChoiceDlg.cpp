@@ -13,18 +13,21 @@ plat::ui::DialogTemplate ChoiceTemplate() {
     return {"Servers", 160, 120, {{ControlKind::ListBox, CClientChoiceDlg::IDC_SERVERS, "", 7, 7, 146, 106}}};
 }
 
-std::string FailedText() { return GetLangText("others", "ConnectToServerFailed"); }
+std::string FailedText() {
+    return GetLangText("others", "ConnectToServerFailed");
+}
 
 }  // namespace
 
 CClientChoiceDlg::CClientChoiceDlg()
-    : socket_([weak = std::weak_ptr<bool>(alive_), this](DirectoryReply kind, std::vector<ServerEntry> entries) {
-          plat::ui::RunOnUiThread(
-              [weak, this, kind, entries = std::move(entries)] {
-                  if (weak.lock()) OnReply(kind, entries);
-              },
-              false);
-      }) {}
+    : socket_(
+          [weak = std::weak_ptr<bool>(alive_), this](DirectoryReply kind, std::vector<ServerEntry> entries) {
+              plat::ui::RunOnUiThread(
+                  [weak, this, kind, entries = std::move(entries)] {
+                      if (weak.lock()) OnReply(kind, entries);
+                  },
+                  false);
+          }) {}
 
 CClientChoiceDlg::~CClientChoiceDlg() {
     socket_.Close();

@@ -10,12 +10,12 @@
 #include "Skintol.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
+#include "msg/MessageBox.h"
 #include "net/Socket.h"
 #include "protocol/CoreMessages.h"
 #include "protocol/MeetingClient.h"
 #include "sys/Process.h"
 #include "ui/DlgItems.h"
-#include "msg/MessageBox.h"
 #include "ui/WxPump.h"
 
 namespace {
@@ -47,7 +47,9 @@ plat::ui::DialogTemplate LoginTemplate() {
 
 }  // namespace
 
-int CLoginDialog::AutoLoginCount() { return autoLogins; }
+int CLoginDialog::AutoLoginCount() {
+    return autoLogins;
+}
 
 CLoginDialog::CLoginDialog(ClientConfig& config) : config_(config), handle_(plat::ui::CreateTarget()) {
     plat::ui::SetHandler(handle_, WM_LOGINRESULT, [this](plat::ui::WPARAM ok, plat::ui::LPARAM) {
@@ -74,9 +76,13 @@ void CLoginDialog::Attach(CClientChoiceDlg* choice, CProxySetDlg* proxy) {
     if (choice_) choice_->SetLoginTarget(handle_);
 }
 
-CLoginDialog::~CLoginDialog() { plat::ui::DestroyTarget(handle_); }
+CLoginDialog::~CLoginDialog() {
+    plat::ui::DestroyTarget(handle_);
+}
 
-int CLoginDialog::Box(const char* key) { return LangMessageBox(key, plat::ui::MB_OK, handle_); }
+int CLoginDialog::Box(const char* key) {
+    return LangMessageBox(key, plat::ui::MB_OK, handle_);
+}
 
 int CLoginDialog::DoModal() {
     window_ = new plat::ui::TemplateDialog(nullptr, LoginTemplate());
@@ -116,8 +122,8 @@ void CLoginDialog::OnInitDialog() {
     plat::ui::ShowDlgItem(w, IDC_REGISTER, !config_.reg_url.empty());
     if (auto* combo = dynamic_cast<wxComboBox*>(plat::ui::GetDlgItem(w, IDC_SERVER))) {
         combo->Clear();
-        for (const std::string& s : ServerChoices(config_.server, config_.show_autoserver == 1,
-                                                  GetLangText("others", "FindServer")))
+        for (const std::string& s :
+             ServerChoices(config_.server, config_.show_autoserver == 1, GetLangText("others", "FindServer")))
             combo->Append(wxString::FromUTF8(s));
         const int row = combo->FindString(wxString::FromUTF8(config_.server[0]), true);
         if (row != wxNOT_FOUND) combo->SetSelection(row);
@@ -156,10 +162,9 @@ void CLoginDialog::ApplyAutoId(bool byName) {
 void CLoginDialog::SetLangText(const char* section) {
     if (!window_) return;
     window_->SetTitle(wxString::FromUTF8(GetLangText(section, "Login")));
-    const std::pair<int, const char*> labels[] = {{IDS_SERVER, "Server"}, {IDS_USERID, "UserID"},
-                                                  {IDS_PASSWORD, "PSW"},  {IDC_LOGIN, "Sure"},
-                                                  {IDC_EXIT, "OffLine"},  {IDC_AUTOID, "AutoID"},
-                                                  {IDC_AUTOLOGIN, "AutoLogin"}, {IDC_PROXY, "Proxy"}};
+    const std::pair<int, const char*> labels[] = {
+        {IDS_SERVER, "Server"}, {IDS_USERID, "UserID"}, {IDS_PASSWORD, "PSW"},        {IDC_LOGIN, "Sure"},
+        {IDC_EXIT, "OffLine"},  {IDC_AUTOID, "AutoID"}, {IDC_AUTOLOGIN, "AutoLogin"}, {IDC_PROXY, "Proxy"}};
     for (const auto& [id, key] : labels) plat::ui::SetDlgItemText(window_, id, GetLangText(section, key));
     plat::ui::SetDlgItemText(window_, IDS_USERNAME, GetLangText("Proxy", "UserName"));
     plat::ui::SetDlgItemText(window_, IDC_REGISTER, GetLangText("login", "Reg"));
@@ -198,7 +203,8 @@ void CLoginDialog::OnLogin() {
         return;
     }
     uint32_t address = 0;
-    if (core_ && plat::net::ResolveIPv4(config_.server[0], &address) == 0 && address != 0) core_->SetServer(address, 0);
+    if (core_ && plat::net::ResolveIPv4(config_.server[0], &address) == 0 && address != 0)
+        core_->SetServer(address, 0);
     EnableInput(false);
     window_->Update();
     if (!core_) return;
@@ -225,7 +231,8 @@ void CLoginDialog::End() {
 
 void CLoginDialog::EnableInput(bool enable) {
     if (window_) {
-        for (int id : {IDC_USERID, IDC_PASSWORD, IDC_LOGIN, IDC_EXIT}) plat::ui::EnableDlgItem(window_, id, enable);
+        for (int id : {IDC_USERID, IDC_PASSWORD, IDC_LOGIN, IDC_EXIT})
+            plat::ui::EnableDlgItem(window_, id, enable);
     }
     if (proxy_) proxy_->EnableInput(enable);
 }

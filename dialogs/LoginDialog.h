@@ -18,9 +18,20 @@ class CLoginDialog : public LoginInputPort {
 public:
     static constexpr int kTemplateId = 134;
     enum : int {
-        IDC_SERVER = 1018, IDC_LOGIN = 1019, IDC_EXIT = 1020, IDC_USERID = 1021, IDC_PASSWORD = 1022,
-        IDC_USERNAME = 1011, IDC_AUTOID = 2073, IDC_AUTOLOGIN = 2074, IDC_PROXY = 2090, IDC_REGISTER = 2154,
-        IDS_SERVER = 2013, IDS_USERID = 2014, IDS_PASSWORD = 2015, IDS_USERNAME = 2022,
+        IDC_SERVER = 1018,
+        IDC_LOGIN = 1019,
+        IDC_EXIT = 1020,
+        IDC_USERID = 1021,
+        IDC_PASSWORD = 1022,
+        IDC_USERNAME = 1011,
+        IDC_AUTOID = 2073,
+        IDC_AUTOLOGIN = 2074,
+        IDC_PROXY = 2090,
+        IDC_REGISTER = 2154,
+        IDS_SERVER = 2013,
+        IDS_USERID = 2014,
+        IDS_PASSWORD = 2015,
+        IDS_USERNAME = 2022,
     };
 
     explicit CLoginDialog(ClientConfig& config);

@@ -31,7 +31,8 @@ std::vector<std::string> ServerChoices(const std::array<std::string, 8>& servers
     std::vector<std::string> out;
     for (const std::string& s : servers)
         if (!s.empty()) out.push_back(s);
-    if (offerFindServer && std::find(out.begin(), out.end(), findServer) == out.end()) out.push_back(findServer);
+    if (offerFindServer && std::find(out.begin(), out.end(), findServer) == out.end())
+        out.push_back(findServer);
     return out;
 }
 

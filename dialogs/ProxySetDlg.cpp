@@ -24,7 +24,9 @@ plat::ui::DialogTemplate ProxyTemplate() {
              {ControlKind::Edit, CProxySetDlg::IDC_PASSWORD, "", 52, 68, 68, 12, plat::ui::kPassword}}};
 }
 
-std::string Field(wxWindow* w, int id) { return plat::ui::GetDlgItemText(w, id).substr(0, 49); }
+std::string Field(wxWindow* w, int id) {
+    return plat::ui::GetDlgItemText(w, id).substr(0, 49);
+}
 
 }  // namespace
 
@@ -69,7 +71,9 @@ void CProxySetDlg::StoreInto(ClientConfig& config) const {
     const std::string port = Field(window_, IDC_PORT);
     char* end = nullptr;
     const long value = std::strtol(port.c_str(), &end, 10);
-    config.proxy_port = (!port.empty() && end && *end == '\0' && value >= 0 && value <= 65535) ? static_cast<int32_t>(value) : 0;
+    config.proxy_port = (!port.empty() && end && *end == '\0' && value >= 0 && value <= 65535)
+                            ? static_cast<int32_t>(value)
+                            : 0;
     config.proxy_user = Field(window_, IDC_USER);
     config.proxy_pwd = Field(window_, IDC_PASSWORD);
 }

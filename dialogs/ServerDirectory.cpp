@@ -4,7 +4,9 @@
 #include <cstring>
 
 namespace {
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 }  // namespace
 
 std::array<uint8_t, 8> MakeServerListRequest(uint32_t userId) {

@@ -2,11 +2,14 @@
 
 #include "net/Socket.h"
 
-ServerDirectoryClient::ServerDirectoryClient(ReplyHandler onReply) : CUDPSocket(0), onReply_(std::move(onReply)) {
+ServerDirectoryClient::ServerDirectoryClient(ReplyHandler onReply)
+    : CUDPSocket(0), onReply_(std::move(onReply)) {
     Start();
 }
 
-ServerDirectoryClient::~ServerDirectoryClient() { Close(); }
+ServerDirectoryClient::~ServerDirectoryClient() {
+    Close();
+}
 
 void ServerDirectoryClient::SetServer(const std::string& host, uint16_t port) {
     std::lock_guard guard(lock_);
@@ -33,7 +36,8 @@ int ServerDirectoryClient::OnReceive(const uint8_t* data, int length, uint32_t a
     const uint32_t directory = address_.load();
     if (directory == 0 || addressNet != directory) return length;
     std::vector<ServerEntry> entries;
-    const DirectoryReply kind = ParseServerListReply(data, length > 0 ? static_cast<size_t>(length) : 0, entries);
+    const DirectoryReply kind =
+        ParseServerListReply(data, length > 0 ? static_cast<size_t>(length) : 0, entries);
     if (onReply_) onReply_(kind, std::move(entries));
     return length;
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "FakeCamera.h"
 #include "meeting/CameraCommand.h"
 #include "meeting/CameraCommandExecutor.h"
-#include "FakeCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int length = static_cast<int>(size);

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
+#include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
-#include "sys/Paths.h"
 #include "msg/MessageBox.h"
+#include "sys/Paths.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "meeting/MeetingRecorder.h"
 #include "meeting/MeetingState.h"
-#include "protocol/RecordFormat.h"
 #include "meeting/RecordingControl.h"
+#include "protocol/RecordFormat.h"
 
 namespace {
 

@@ -36,26 +36,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<scrEncoder> encoder;
     if (compressing) {
         switch (which) {
-            case 0: encoder = std::make_unique<scrEncodeZlib>(); break;
-            case 1: encoder = std::make_unique<scrEncodeZlibHex>(); break;
-            default: encoder = std::make_unique<scrEncodeTight>(); break;
+            case 0:
+                encoder = std::make_unique<scrEncodeZlib>();
+                break;
+            case 1:
+                encoder = std::make_unique<scrEncodeZlibHex>();
+                break;
+            default:
+                encoder = std::make_unique<scrEncodeTight>();
+                break;
         }
         encoder->UseCompressionLevel(seed % 10);
         encoder->UseQualityLevel(which == 3 ? (seed >> 4) % 10 : -1);
         encoder->AllowLastRect((seed & 0x80) != 0);
-    } else switch (which) {
-        case 0: encoder = std::make_unique<scrEncoder>(); break;
-        case 1: encoder = std::make_unique<RREEncoder>(); break;
-        case 2: {
-            auto corre = std::make_unique<CoRREEncoder>(seed + 1u);
-            corre->SetMaximumSize(maxSize, uint8_t(maxSize * 7));
-            encoder = std::move(corre);
-            break;
+    } else
+        switch (which) {
+            case 0:
+                encoder = std::make_unique<scrEncoder>();
+                break;
+            case 1:
+                encoder = std::make_unique<RREEncoder>();
+                break;
+            case 2: {
+                auto corre = std::make_unique<CoRREEncoder>(seed + 1u);
+                corre->SetMaximumSize(maxSize, uint8_t(maxSize * 7));
+                encoder = std::move(corre);
+                break;
+            }
+            default:
+                encoder = std::make_unique<HextileEncoder>();
+                break;
         }
-        default: encoder = std::make_unique<HextileEncoder>(); break;
-    }
     encoder->SetPaletteSource([&](std::array<PaletteRgb, 256>& palette) {
-        for (size_t i = 0; i < palette.size(); ++i) palette[i] = PaletteRgb{uint8_t(i), seed, uint8_t(i ^ seed)};
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = PaletteRgb{uint8_t(i), seed, uint8_t(i ^ seed)};
         return (seed & 1) != 0;
     });
     encoder->UseLocalFormat(local, width, height);
@@ -63,10 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Now and then the screen changes its format while the viewer's stays.
     PixelFormat screen = local;
     switch ((p[0] >> 2) & 3) {
-        case 1: screen = remote; break;
-        case 2: screen = PixelFormat{16, 16, 0, 1, 31, 63, 31, 11, 5, 0}; break;
-        case 3: screen = PixelFormat{8, 8, 0, 0, 0, 0, 0, 0, 0, 0}; break;
-        default: break;
+        case 1:
+            screen = remote;
+            break;
+        case 2:
+            screen = PixelFormat{16, 16, 0, 1, 31, 63, 31, 11, 5, 0};
+            break;
+        case 3:
+            screen = PixelFormat{8, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+            break;
+        default:
+            break;
     }
     if (!(screen == local)) encoder->UseLocalFormat(screen, width, height);
 
@@ -97,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // The output buffer sized for the rectangle, and for the whole screen as the viewer's buffer is.
-    for (size_t capacity : {encoder->WorstCaseSize(rect.Width(), rect.Height()), encoder->WorstCaseSize(width, height)}) {
+    for (size_t capacity :
+         {encoder->WorstCaseSize(rect.Width(), rect.Height()), encoder->WorstCaseSize(width, height)}) {
         std::unique_ptr<uint8_t[]> out(new uint8_t[capacity]);
         encoder->RectangleCount(rect);
         size_t n = encoder->EncodeRectInto(frame.get(), out.get(), capacity, rect);

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> sink(65536);
     while (readOpen) {
         if (written < stream.size()) {
-            ssize_t n = send(peer, stream.data() + written, stream.size() - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+            ssize_t n =
+                send(peer, stream.data() + written, stream.size() - written, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n > 0) written += size_t(n);
             if (n < 0 && errno != EAGAIN) written = stream.size();
             if (written == stream.size()) shutdown(peer, SHUT_WR);

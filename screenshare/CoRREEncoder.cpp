@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-
 namespace {
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+int CeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
 }  // namespace
 
 CoRREEncoder::CoRREEncoder(uint32_t seed) : random_(seed != 0 ? seed : std::random_device{}()) {}
@@ -12,7 +13,8 @@ CoRREEncoder::CoRREEncoder(uint32_t seed) : random_(seed != 0 ? seed : std::rand
 size_t CoRREEncoder::WorstCaseSize(int width, int height) {
     if (width <= 0 || height <= 0) return kHeaderSize;
     const size_t pieces = size_t(CeilDiv(width, kMinPiece)) * size_t(CeilDiv(height, kMinPiece));
-    return size_t(width) * size_t(height) * size_t(translator_.OutBytesPerPixel()) + (kHeaderSize + 4) * pieces;
+    return size_t(width) * size_t(height) * size_t(translator_.OutBytesPerPixel()) +
+           (kHeaderSize + 4) * pieces;
 }
 
 void CoRREEncoder::SetMaximumSize(uint8_t width, uint8_t height) {
@@ -39,7 +41,8 @@ int CoRREEncoder::RectangleCount(const ScrRect& rect) {
     return CeilDiv(rect.Height(), maxHeight_) * CeilDiv(rect.Width(), maxWidth_);
 }
 
-size_t CoRREEncoder::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect) {
+size_t CoRREEncoder::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize,
+                                    const ScrRect& rect) {
     if (!Encodable(rect)) return 0;
     const size_t size = SplitAndEncode(frame, dest, destSize, rect);
     if (size != 0 && (rect.Width() > maxWidth_ || rect.Height() > maxHeight_)) {
@@ -50,7 +53,8 @@ size_t CoRREEncoder::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t 
     return size;
 }
 
-size_t CoRREEncoder::SplitAndEncode(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect) {
+size_t CoRREEncoder::SplitAndEncode(const uint8_t* frame, uint8_t* dest, size_t destSize,
+                                    const ScrRect& rect) {
     if (!Encodable(rect)) return 0;
     size_t total = 0;
     for (int top = rect.top; top < rect.bottom; top += maxHeight_) {

@@ -20,7 +20,10 @@ size_t DeflateStream::Room(size_t length) {
     struct Reference {
         z_stream stream{};
         bool ok = false;
-        Reference() { ok = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) == Z_OK; }
+        Reference() {
+            ok = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemLevel,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
+        }
         ~Reference() {
             if (ok) deflateEnd(&stream);
         }
@@ -31,8 +34,8 @@ size_t DeflateStream::Room(size_t length) {
     return size_t(bound) + kFlushRoom;
 }
 
-DeflateStream::Result DeflateStream::Compress(const uint8_t* in, size_t length, uint8_t* out, size_t room, int level,
-                                              int strategy, bool follow, size_t& produced) {
+DeflateStream::Result DeflateStream::Compress(const uint8_t* in, size_t length, uint8_t* out, size_t room,
+                                              int level, int strategy, bool follow, size_t& produced) {
     produced = 0;
     if (broken_) return Result::Broken;
     if (room < Room(length)) return Result::NotStarted;

@@ -25,7 +25,8 @@ void FrameLayout::FindChanges(const uint8_t* main, uint8_t* back, ScrRect& rect,
                 if (std::memcmp(main + y * stride + offset, back + y * stride + offset, rowBytes) != 0) break;
             }
             if (y == bandBottom) continue;
-            for (; y < bandBottom; ++y) std::memcpy(back + y * stride + offset, main + y * stride + offset, rowBytes);
+            for (; y < bandBottom; ++y)
+                std::memcpy(back + y * stride + offset, main + y * stride + offset, rowBytes);
             if (runRight == blockLeft) {
                 runRight = blockRight;
             } else {
@@ -44,7 +45,8 @@ void FrameLayout::CopyRect(const uint8_t* from, uint8_t* to, const ScrRect& rect
     const size_t stride = size_t(BytesPerRow());
     const size_t offset = size_t(r.left) * size_t(bytesPerPixel);
     const size_t rowBytes = size_t(r.Width()) * size_t(bytesPerPixel);
-    for (int y = r.top; y < r.bottom; ++y) std::memcpy(to + y * stride + offset, from + y * stride + offset, rowBytes);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(to + y * stride + offset, from + y * stride + offset, rowBytes);
 }
 
 void FrameLayout::MoveRect(uint8_t* image, const ScrRect& dest, const ScrPoint& source) const {
@@ -55,8 +57,10 @@ void FrameLayout::MoveRect(uint8_t* image, const ScrRect& dest, const ScrPoint& 
     auto row = [&](int y, int x) { return image + size_t(y) * stride + size_t(x) * size_t(bytesPerPixel); };
     const int rows = dest.Height();
     if (dest.top >= src.top) {
-        for (int i = rows - 1; i >= 0; --i) std::memmove(row(dest.top + i, dest.left), row(src.top + i, src.left), rowBytes);
+        for (int i = rows - 1; i >= 0; --i)
+            std::memmove(row(dest.top + i, dest.left), row(src.top + i, src.left), rowBytes);
     } else {
-        for (int i = 0; i < rows; ++i) std::memmove(row(dest.top + i, dest.left), row(src.top + i, src.left), rowBytes);
+        for (int i = 0; i < rows; ++i)
+            std::memmove(row(dest.top + i, dest.left), row(src.top + i, src.left), rowBytes);
     }
 }

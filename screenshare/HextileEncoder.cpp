@@ -1,8 +1,7 @@
 #include "HextileEncoder.h"
 
-
-#include "ServerLog.h"
 #include "HextileTile.h"
+#include "ServerLog.h"
 
 size_t HextileEncoder::WorstCaseSize(int width, int height) {
     if (width <= 0 || height <= 0) return kHeaderSize;
@@ -11,17 +10,26 @@ size_t HextileEncoder::WorstCaseSize(int width, int height) {
     return size_t(width) * size_t(height) * bpp + kHeaderSize + (1 + 2 * bpp) * tiles;
 }
 
-size_t HextileEncoder::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect) {
+size_t HextileEncoder::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize,
+                                      const ScrRect& rect) {
     if (!Encodable(rect) || destSize < kHeaderSize) return 0;
     size_t tiles = 0;
     switch (translator_.OutBytesPerPixel()) {
-        case 1: tiles = EncodeTiles<uint8_t>(frame, dest + kHeaderSize, destSize - kHeaderSize, rect); break;
-        case 2: tiles = EncodeTiles<uint16_t>(frame, dest + kHeaderSize, destSize - kHeaderSize, rect); break;
-        case 4: tiles = EncodeTiles<uint32_t>(frame, dest + kHeaderSize, destSize - kHeaderSize, rect); break;
-        default: return EncodeRaw(frame, dest, destSize, rect);
+        case 1:
+            tiles = EncodeTiles<uint8_t>(frame, dest + kHeaderSize, destSize - kHeaderSize, rect);
+            break;
+        case 2:
+            tiles = EncodeTiles<uint16_t>(frame, dest + kHeaderSize, destSize - kHeaderSize, rect);
+            break;
+        case 4:
+            tiles = EncodeTiles<uint32_t>(frame, dest + kHeaderSize, destSize - kHeaderSize, rect);
+            break;
+        default:
+            return EncodeRaw(frame, dest, destSize, rect);
     }
     if (tiles == 0) {
-        SCR_LOG(0, "scrEncoder", "output buffer too small for a %dx%d rectangle", rect.Width(), rect.Height());
+        SCR_LOG(0, "scrEncoder", "output buffer too small for a %dx%d rectangle", rect.Width(),
+                rect.Height());
         return 0;
     }
     WriteHeader(dest, rect, kEncoding);
@@ -33,7 +41,8 @@ size_t HextileEncoder::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_
 }
 
 template <typename Pixel>
-size_t HextileEncoder::EncodeTiles(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect) {
+size_t HextileEncoder::EncodeTiles(const uint8_t* frame, uint8_t* dest, size_t destSize,
+                                   const ScrRect& rect) {
     constexpr size_t kPixel = sizeof(Pixel);
     Pixel tile[kTile * kTile];
     HextileTileState<Pixel> state;
@@ -44,7 +53,8 @@ size_t HextileEncoder::EncodeTiles(const uint8_t* frame, uint8_t* dest, size_t d
             const size_t tileRaw = size_t(tileRect.Width()) * size_t(tileRect.Height()) * kPixel;
             if (destSize - out < 1 + 2 * kPixel + tileRaw) return false;
             ConvertPixels(frame, reinterpret_cast<uint8_t*>(tile), tileRect);
-            const HextileTileResult written = WriteHextileTile(tile, tileRect.Width(), tileRect.Height(), state, dest + out);
+            const HextileTileResult written =
+                WriteHextileTile(tile, tileRect.Width(), tileRect.Height(), state, dest + out);
             if (written.length != 0) {
                 out += written.length;
                 return true;

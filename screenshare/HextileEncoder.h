@@ -7,7 +7,13 @@ class HextileEncoder : public scrEncoder {
 public:
     static constexpr int32_t kEncoding = 5;
     static constexpr int kTile = 16;
-    enum : uint8_t { kRaw = 1, kBackgroundSpecified = 2, kForegroundSpecified = 4, kAnySubrects = 8, kSubrectsColoured = 16 };
+    enum : uint8_t {
+        kRaw = 1,
+        kBackgroundSpecified = 2,
+        kForegroundSpecified = 4,
+        kAnySubrects = 8,
+        kSubrectsColoured = 16
+    };
 
     const char* EncodingLabel() const override { return "Hextile"; }
     // Raw pixels, the header, and a subencoding byte with background and foreground for every tile.

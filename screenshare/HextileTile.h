@@ -50,7 +50,8 @@ struct HextileTileResult {
 // 1 + 2 × sizeof(Pixel) + the tile's raw size. When the subrectangles would need more than the tile's raw
 // size the answer's length is 0 and both carried colours become invalid (the caller sends the tile raw).
 template <typename Pixel>
-HextileTileResult WriteHextileTile(Pixel* tile, int tw, int th, HextileTileState<Pixel>& state, uint8_t* out) {
+HextileTileResult WriteHextileTile(Pixel* tile, int tw, int th, HextileTileState<Pixel>& state,
+                                   uint8_t* out) {
     constexpr size_t kPixel = sizeof(Pixel);
     const int count = tw * th;
     const size_t tileRaw = size_t(count) * kPixel;

@@ -39,8 +39,8 @@ void TranslateByTable(const uint8_t* table, const PixelFormat&, const PixelForma
 
 // out = red[r] | green[g] | blue[b], the three tables one after the other.
 template <typename In, typename Out>
-void TranslateByComponents(const uint8_t* table, const PixelFormat& in, const PixelFormat&, const uint8_t* source,
-                           uint8_t* dest, size_t sourceStride, int width, int height) {
+void TranslateByComponents(const uint8_t* table, const PixelFormat& in, const PixelFormat&,
+                           const uint8_t* source, uint8_t* dest, size_t sourceStride, int width, int height) {
     const uint8_t* red = table;
     const uint8_t* green = red + (size_t(in.redMax) + 1) * sizeof(Out);
     const uint8_t* blue = green + (size_t(in.greenMax) + 1) * sizeof(Out);
@@ -110,7 +110,8 @@ struct Scale888x8 {
         const __m128i byte = _mm_set1_epi32(255);
         __m128i o = _mm_setzero_si128();
         for (int c = 0; c < 3; ++c)
-            o = _mm_or_si128(o, _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(v, inShift[c]), byte), outShift[c]));
+            o = _mm_or_si128(o,
+                             _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(v, inShift[c]), byte), outShift[c]));
         return o;
     }
     // Eight 32-bit pixels, in two halves.
@@ -186,7 +187,8 @@ void TranslateFrom888(const uint8_t*, const PixelFormat& in, const PixelFormat& 
 #endif
         for (; x < width; ++x) {
             const uint32_t v = Load<uint32_t>(source + size_t(x) * 4);
-            const uint32_t o = ScaleFrom255((v >> rs) & 255, rm) << ors | ScaleFrom255((v >> gs) & 255, gm) << ogs |
+            const uint32_t o = ScaleFrom255((v >> rs) & 255, rm) << ors |
+                               ScaleFrom255((v >> gs) & 255, gm) << ogs |
                                ScaleFrom255((v >> bs) & 255, bm) << obs;
             Store<Out>(dest + size_t(x) * sizeof(Out), Finish<Out, Swap>(o));
         }
@@ -194,20 +196,24 @@ void TranslateFrom888(const uint8_t*, const PixelFormat& in, const PixelFormat& 
 }
 
 bool Is888Screen(const PixelFormat& in) {
-    return in.trueColour && in.bitsPerPixel == 32 && in.redMax == 255 && in.greenMax == 255 && in.blueMax == 255;
+    return in.trueColour && in.bitsPerPixel == 32 && in.redMax == 255 && in.greenMax == 255 &&
+           in.blueMax == 255;
 }
 
 bool FitsEightBits(const PixelFormat& out) {
     return out.trueColour && out.redMax <= 255 && out.greenMax <= 255 && out.blueMax <= 255;
 }
 
-void CopyPixels(const uint8_t*, const PixelFormat&, const PixelFormat& out, const uint8_t* source, uint8_t* dest,
-                size_t sourceStride, int width, int height) {
+void CopyPixels(const uint8_t*, const PixelFormat&, const PixelFormat& out, const uint8_t* source,
+                uint8_t* dest, size_t sourceStride, int width, int height) {
     const size_t rowBytes = size_t(width) * (out.bitsPerPixel / 8);
-    for (int y = 0; y < height; ++y, source += sourceStride, dest += rowBytes) std::memcpy(dest, source, rowBytes);
+    for (int y = 0; y < height; ++y, source += sourceStride, dest += rowBytes)
+        std::memcpy(dest, source, rowBytes);
 }
 
-int DepthIndex(int bitsPerPixel) { return bitsPerPixel == 8 ? 0 : bitsPerPixel == 16 ? 1 : 2; }
+int DepthIndex(int bitsPerPixel) {
+    return bitsPerPixel == 8 ? 0 : bitsPerPixel == 16 ? 1 : 2;
+}
 
 constexpr std::array<PixelTranslator::TranslateFn, 3> kFrom888 = {
     TranslateFrom888<uint8_t, false>, TranslateFrom888<uint16_t, false>, TranslateFrom888<uint32_t, false>};
@@ -218,22 +224,27 @@ template <typename In>
 constexpr std::array<PixelTranslator::TranslateFn, 3> kByTable = {
     TranslateByTable<In, uint8_t>, TranslateByTable<In, uint16_t>, TranslateByTable<In, uint32_t>};
 template <typename In>
-constexpr std::array<PixelTranslator::TranslateFn, 3> kByComponents = {
-    TranslateByComponents<In, uint8_t>, TranslateByComponents<In, uint16_t>, TranslateByComponents<In, uint32_t>};
+constexpr std::array<PixelTranslator::TranslateFn, 3> kByComponents = {TranslateByComponents<In, uint8_t>,
+                                                                       TranslateByComponents<In, uint16_t>,
+                                                                       TranslateByComponents<In, uint32_t>};
 
 // Stores one table entry of the translated width, byte-reversed when the viewer's byte order is not the
 // host's (the loops store host-order values).
 void PutEntry(uint8_t* table, size_t index, const PixelFormat& out, uint32_t value) {
     const bool swap = !MatchesHostByteOrder(out);
     switch (out.bitsPerPixel) {
-        case 8: table[index] = static_cast<uint8_t>(value); break;
+        case 8:
+            table[index] = static_cast<uint8_t>(value);
+            break;
         case 16: {
             uint16_t v = static_cast<uint16_t>(value);
             if (swap) v = static_cast<uint16_t>(v << 8 | v >> 8);
             Store<uint16_t>(table + index * 2, v);
             break;
         }
-        default: Store<uint32_t>(table + index * 4, swap ? __builtin_bswap32(value) : value); break;
+        default:
+            Store<uint32_t>(table + index * 4, swap ? __builtin_bswap32(value) : value);
+            break;
     }
 }
 
@@ -246,8 +257,8 @@ bool SameFormat(const PixelFormat& a, const PixelFormat& b) {
         return false;
     if (a.bitsPerPixel != 8 && (a.bigEndian != 0) != (b.bigEndian != 0)) return false;
     if (!a.trueColour) return true;
-    return a.redMax == b.redMax && a.greenMax == b.greenMax && a.blueMax == b.blueMax && a.redShift == b.redShift &&
-           a.greenShift == b.greenShift && a.blueShift == b.blueShift;
+    return a.redMax == b.redMax && a.greenMax == b.greenMax && a.blueMax == b.blueMax &&
+           a.redShift == b.redShift && a.greenShift == b.greenShift && a.blueShift == b.blueShift;
 }
 
 bool ShiftsUsable(const PixelFormat& f) {
@@ -347,8 +358,9 @@ bool PixelTranslator::SetTranslateFunction() {
     if (Is888Screen(local_) && FitsEightBits(translated_)) {
         // The component tables of this pair are computed in the loop instead of looked up.
         table_.clear();
-        translate_ = MatchesHostByteOrder(translated_) || translated_.bitsPerPixel == 8 ? kFrom888[out]
-                                                                                          : kFrom888Swapped[out];
+        translate_ = MatchesHostByteOrder(translated_) || translated_.bitsPerPixel == 8
+                         ? kFrom888[out]
+                         : kFrom888Swapped[out];
         return true;
     }
     const size_t entries = size_t(local_.redMax) + local_.greenMax + local_.blueMax + 3;
@@ -380,7 +392,8 @@ void PixelTranslator::BuildComponentTables() {
                   {in.greenMax, out.greenMax, out.greenShift},
                   {in.blueMax, out.blueMax, out.blueShift}};
     for (const auto& part : parts)
-        for (uint32_t i = 0; i <= part.inMax; ++i) PutEntry(table_.data(), index++, out, Scale(i, part.inMax, part.outMax) << part.outShift);
+        for (uint32_t i = 0; i <= part.inMax; ++i)
+            PutEntry(table_.data(), index++, out, Scale(i, part.inMax, part.outMax) << part.outShift);
 }
 
 bool PixelTranslator::BuildColourMapTable(const PixelFormat& out) {
@@ -410,9 +423,12 @@ bool PixelTranslator::ViewerPaletteData(uint8_t* entries, int count) {
     if (local_.trueColour) {
         SCR_LOG(9, kModule, "generating BGR233 palette data");
         for (uint32_t i = 0; i < 256; ++i) {
-            paletteData_[i * 4 + 0] = static_cast<uint8_t>(((i >> kBGR233.blueShift) & kBGR233.blueMax) * 255 / kBGR233.blueMax);
-            paletteData_[i * 4 + 1] = static_cast<uint8_t>(((i >> kBGR233.greenShift) & kBGR233.greenMax) * 255 / kBGR233.greenMax);
-            paletteData_[i * 4 + 2] = static_cast<uint8_t>(((i >> kBGR233.redShift) & kBGR233.redMax) * 255 / kBGR233.redMax);
+            paletteData_[i * 4 + 0] =
+                static_cast<uint8_t>(((i >> kBGR233.blueShift) & kBGR233.blueMax) * 255 / kBGR233.blueMax);
+            paletteData_[i * 4 + 1] =
+                static_cast<uint8_t>(((i >> kBGR233.greenShift) & kBGR233.greenMax) * 255 / kBGR233.greenMax);
+            paletteData_[i * 4 + 2] =
+                static_cast<uint8_t>(((i >> kBGR233.redShift) & kBGR233.redMax) * 255 / kBGR233.redMax);
         }
     } else {
         SCR_LOG(9, kModule, "generating 8-bit palette data");
@@ -439,7 +455,8 @@ bool PixelTranslator::ViewerPaletteData(uint8_t* entries, int count) {
 
 bool PixelTranslator::ConvertPixels(const uint8_t* frame, uint8_t* dest, const ScrRect& rect) const {
     if (!translate_ || !rect.InsideFrame(width_, height_)) return false;
-    const uint8_t* first = frame + size_t(rect.top) * bytesPerRow_ + size_t(rect.left) * (local_.bitsPerPixel / 8);
+    const uint8_t* first =
+        frame + size_t(rect.top) * bytesPerRow_ + size_t(rect.left) * (local_.bitsPerPixel / 8);
     translate_(table_.data(), local_, translated_, first, dest, bytesPerRow_, rect.Width(), rect.Height());
     return true;
 }

@@ -23,7 +23,8 @@ public:
     using PaletteSource = std::function<bool(Palette&)>;
     // One conversion loop: local rows `sourceStride` bytes apart in, packed rows out.
     using TranslateFn = void (*)(const uint8_t* table, const PixelFormat& in, const PixelFormat& out,
-                                 const uint8_t* source, uint8_t* dest, size_t sourceStride, int width, int height);
+                                 const uint8_t* source, uint8_t* dest, size_t sourceStride, int width,
+                                 int height);
 
     // The screen's format and size. Rebuilds the translation when the viewer's format is known.
     bool UseLocalFormat(const PixelFormat& format, int width, int height);

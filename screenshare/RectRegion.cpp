@@ -47,16 +47,21 @@ std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Spa
 
 }  // namespace
 
-std::vector<RectRegion::Band> RectRegion::Apply(const std::vector<Band>& a, const std::vector<Band>& b, Op op) {
+std::vector<RectRegion::Band> RectRegion::Apply(const std::vector<Band>& a, const std::vector<Band>& b,
+                                                Op op) {
     auto keep = [op](bool inA, bool inB) {
         switch (op) {
-            case Op::Union: return inA || inB;
-            case Op::Intersect: return inA && inB;
-            case Op::Subtract: return inA && !inB;
+            case Op::Union:
+                return inA || inB;
+            case Op::Intersect:
+                return inA && inB;
+            case Op::Subtract:
+                return inA && !inB;
         }
         return false;
     };
-    const std::vector<int> edges = SortedEdges(a, b, [](const Band& band) { return Span(band.top, band.bottom); });
+    const std::vector<int> edges =
+        SortedEdges(a, b, [](const Band& band) { return Span(band.top, band.bottom); });
 
     static const std::vector<Span> kNone;
     std::vector<Band> out;

@@ -66,9 +66,15 @@ template <bool Compact>
 size_t WriteRreBodyAnyDepth(uint8_t* work, int bytesPerPixel, int w, int h, uint8_t* out, size_t limit,
                             uint32_t& count) {
     switch (bytesPerPixel) {
-        case 1: return WriteRreBody<uint8_t, Compact>(work, w, h, out, limit, count);
-        case 2: return WriteRreBody<uint16_t, Compact>(reinterpret_cast<uint16_t*>(work), w, h, out, limit, count);
-        case 4: return WriteRreBody<uint32_t, Compact>(reinterpret_cast<uint32_t*>(work), w, h, out, limit, count);
-        default: return 0;
+        case 1:
+            return WriteRreBody<uint8_t, Compact>(work, w, h, out, limit, count);
+        case 2:
+            return WriteRreBody<uint16_t, Compact>(reinterpret_cast<uint16_t*>(work), w, h, out, limit,
+                                                   count);
+        case 4:
+            return WriteRreBody<uint32_t, Compact>(reinterpret_cast<uint32_t*>(work), w, h, out, limit,
+                                                   count);
+        default:
+            return 0;
     }
 }

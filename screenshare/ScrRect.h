@@ -32,4 +32,6 @@ struct ScrRect {
 };
 
 // The order in which rectangle lists are sorted and merged: by top edge only.
-inline bool RectTopBefore(const ScrRect& a, const ScrRect& b) { return a.top < b.top; }
+inline bool RectTopBefore(const ScrRect& a, const ScrRect& b) {
+    return a.top < b.top;
+}

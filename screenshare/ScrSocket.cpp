@@ -31,7 +31,9 @@ bool SetNonBlocking(int fd) {
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool WouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
 
 std::string FormatAddress(const sockaddr_in& address) {
     char text[INET_ADDRSTRLEN];
@@ -69,7 +71,9 @@ bool FinishInterruptedConnect(int fd) {
 
 ScrSocket::ScrSocket() : ScrSocket(-1) {}
 
-ScrSocket::ScrSocket(int fd) : fd_(fd) { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+ScrSocket::ScrSocket(int fd) : fd_(fd) {
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 ScrSocket::~ScrSocket() {
     Close();

@@ -29,7 +29,8 @@ std::array<uint8_t, kRecordsSize> RelayRecords(uint32_t own, uint32_t other) {
     return out;
 }
 
-bool ShareWithViewer(scrServer& server, const std::string& host, int port, uint32_t ownId, uint32_t viewerId) {
+bool ShareWithViewer(scrServer& server, const std::string& host, int port, uint32_t ownId,
+                     uint32_t viewerId) {
     auto socket = std::make_unique<ScrSocket>();
     if (!socket->CreateSocket() || !socket->ConnectTo(host.c_str(), port)) {
         SCR_LOG(1, kModule, "relay connection to %s:%d failed", host.c_str(), port);

@@ -52,8 +52,8 @@ constexpr size_t kMinimumCapacity = 1024;
 
 }  // namespace
 
-size_t TightJpeg::Compress(int width, int height, int quality, RowSource rows, void* context, uint8_t* rowBuffer,
-                           uint8_t* dest, size_t capacity) {
+size_t TightJpeg::Compress(int width, int height, int quality, RowSource rows, void* context,
+                           uint8_t* rowBuffer, uint8_t* dest, size_t capacity) {
     if (capacity < kMinimumCapacity) return 0;
     jpeg_compress_struct info;
     ErrorManager errors;

@@ -11,6 +11,6 @@ public:
 
     // Compresses a width × height image at `quality` (0..100) into `dest` (capacity bytes). Answers the
     // bytes produced, or 0 when the data did not fit or the library failed.
-    static size_t Compress(int width, int height, int quality, RowSource rows, void* context, uint8_t* rowBuffer,
-                           uint8_t* dest, size_t capacity);
+    static size_t Compress(int width, int height, int quality, RowSource rows, void* context,
+                           uint8_t* rowBuffer, uint8_t* dest, size_t capacity);
 };

@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kModule = "scrBuffer";
 }
 
-scrBuffer::scrBuffer(std::shared_ptr<ScreenDesktop> desktop) : desktop_(std::move(desktop)) { ready_ = ResizeBuffers(); }
+scrBuffer::scrBuffer(std::shared_ptr<ScreenDesktop> desktop) : desktop_(std::move(desktop)) {
+    ready_ = ResizeBuffers();
+}
 
 scrBuffer::~scrBuffer() {
     for (auto& [number, encoder] : kept_)
@@ -29,7 +31,9 @@ bool scrBuffer::GetRemotePalette(uint8_t* entries, int count) {
     return current_->ViewerPaletteData(entries, count);
 }
 
-int scrBuffer::RectangleCount(const ScrRect& rect) { return current_ ? current_->RectangleCount(rect) : 0; }
+int scrBuffer::RectangleCount(const ScrRect& rect) {
+    return current_ ? current_->RectangleCount(rect) : 0;
+}
 
 void scrBuffer::MoveRectInBackBuffer(const ScrRect& dest, const ScrPoint& source) {
     layout_.MoveRect(back_.data(), dest, source);
@@ -128,7 +132,8 @@ bool scrBuffer::WriteEmptyCursorShape(ScrSocket* socket) {
 bool scrBuffer::ResizeBuffers() {
     ScreenInfo info;
     desktop_->DescribeDisplay(info);
-    const bool sizeChanged = info.width != info_.width || info.height != info_.height || !(info.format == info_.format);
+    const bool sizeChanged =
+        info.width != info_.width || info.height != info_.height || !(info.format == info_.format);
     info_ = info;
     if (!clientFormatValid_) {
         clientFormat_ = info_.format;

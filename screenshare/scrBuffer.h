@@ -88,7 +88,7 @@ private:
     PixelFormat clientFormat_;
     scrEncoder* current_ = nullptr;
     int currentEncoding_ = -1;
-    std::unique_ptr<scrEncoder> owned_;                   // the current encoder when it is not a kept one
+    std::unique_ptr<scrEncoder> owned_;                    // the current encoder when it is not a kept one
     std::map<int32_t, std::unique_ptr<scrEncoder>> kept_;  // encoders that live as long as the viewer
     int compressLevel_ = 6;
     int qualityLevel_ = -1;

@@ -17,7 +17,14 @@ namespace {
 
 constexpr const char* kModule = "scrClient";
 
-enum : uint8_t { kSetPixelFormat = 0, kSetEncodings = 2, kUpdateRequest = 3, kKeyEvent = 4, kPointerEvent = 5, kCutText = 6 };
+enum : uint8_t {
+    kSetPixelFormat = 0,
+    kSetEncodings = 2,
+    kUpdateRequest = 3,
+    kKeyEvent = 4,
+    kPointerEvent = 5,
+    kCutText = 6
+};
 enum : int32_t {
     kCopyRect = 1,
     kLastRect = -224,
@@ -48,7 +55,9 @@ std::string ComputerName() {
 
 scrClient::scrClient(scrServer* server, uint16_t id) : server_(server), id_(id) {}
 
-scrClient::~scrClient() { SCR_LOG(9, kModule, "~scrClient() executing..."); }
+scrClient::~scrClient() {
+    SCR_LOG(9, kModule, "~scrClient() executing...");
+}
 
 bool scrClient::Init(std::unique_ptr<ScrSocket> socket, bool authenticated, bool shared) {
     socket_ = std::move(socket);
@@ -139,7 +148,8 @@ bool scrClient::RunSecurityHandshake() {
             return false;
         bool ok = scrPasswd::CheckResponse(challenge, response, full.c_str());
         // An empty view-only password grants nothing (else any viewer could answer with the empty key).
-        if (!ok && viewOnly.c_str()[0] != 0 && scrPasswd::CheckResponse(challenge, response, viewOnly.c_str())) {
+        if (!ok && viewOnly.c_str()[0] != 0 &&
+            scrPasswd::CheckResponse(challenge, response, viewOnly.c_str())) {
             ok = true;
             keyboard_ = false;
             pointer_ = false;
@@ -193,13 +203,27 @@ void scrClient::MessageLoop() {
         if (!socket_->ReadFully(&type, 1)) return;
         bool ok = false;
         switch (type) {
-            case kSetPixelFormat: ok = OnSetPixelFormat(); break;
-            case kSetEncodings: ok = OnSetEncodings(); break;
-            case kUpdateRequest: ok = OnUpdateRequest(); break;
-            case kKeyEvent: ok = OnKeyEvent(); break;
-            case kPointerEvent: ok = OnPointerEvent(); break;
-            case kCutText: ok = OnClientCutText(); break;
-            default: SCR_LOG(1, kModule, "unknown message type %d", type); break;
+            case kSetPixelFormat:
+                ok = OnSetPixelFormat();
+                break;
+            case kSetEncodings:
+                ok = OnSetEncodings();
+                break;
+            case kUpdateRequest:
+                ok = OnUpdateRequest();
+                break;
+            case kKeyEvent:
+                ok = OnKeyEvent();
+                break;
+            case kPointerEvent:
+                ok = OnPointerEvent();
+                break;
+            case kCutText:
+                ok = OnClientCutText();
+                break;
+            default:
+                SCR_LOG(1, kModule, "unknown message type %d", type);
+                break;
         }
         if (!ok) return;
     }
@@ -341,7 +365,8 @@ void scrClient::PushUpdate() {
         quarter_ = (quarter_ + 1) % 4;
     }
     if (buffer_->CursorShapeChanged()) cursorShapePending_ = true;
-    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_) return;
+    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_)
+        return;
     if (paletteChanged_) {
         paletteChanged_ = false;
         if (!QueueColourMap()) return;
@@ -389,7 +414,8 @@ bool scrClient::QueueUpdateBytes(const uint8_t* data, size_t length) {
 }
 
 bool scrClient::SendPendingUpdate() {
-    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_) return false;
+    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_)
+        return false;
     if (!full_.IsEmpty() && copyPending_) {
         RectRegion destination;
         destination.AddRect(copyRect_);

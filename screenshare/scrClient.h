@@ -85,7 +85,7 @@ private:
     bool updatesEnabled_ = false;
     bool copyAllowed_ = false;
     ScrRect oldCursor_;
-    bool mouseMoved_ = true;  // a new viewer gets the cursor drawn with its first picture
+    bool mouseMoved_ = true;           // a new viewer gets the cursor drawn with its first picture
     bool cursorShapePending_ = false;  // the viewer draws the cursor and its shape is due
     bool cursorShapeSent_ = false;     // the last shape reached the viewer: the pixels carry no cursor
     RectRegion changed_, incremental_, full_;

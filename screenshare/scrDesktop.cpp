@@ -47,7 +47,10 @@ PixelFormat FormatOf(const plat::screen::ScreenFormat& screen) {
 }  // namespace
 
 scrDesktop::scrDesktop(scrServer* server, std::string display, bool allowShm)
-    : server_(server), displayName_(std::move(display)), allowShm_(allowShm), cursorSource_(displayName_.c_str()) {
+    : server_(server),
+      displayName_(std::move(display)),
+      allowShm_(allowShm),
+      cursorSource_(displayName_.c_str()) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -106,8 +109,8 @@ bool scrDesktop::Startup() {
         connection_.Close();
         return false;
     }
-    SCR_LOG(9, kModule, "bitmap dimensions are %d x %d (%s)", grabber_.Format().width, grabber_.Format().height,
-            grabber_.UsingShm() ? "shared memory" : "XGetImage");
+    SCR_LOG(9, kModule, "bitmap dimensions are %d x %d (%s)", grabber_.Format().width,
+            grabber_.Format().height, grabber_.UsingShm() ? "shared memory" : "XGetImage");
     {
         std::lock_guard<std::mutex> guard(infoLock_);
         info_ = ScreenInfo{};
@@ -212,7 +215,8 @@ void scrDesktop::HandleEvent(XEvent& event) {
     if (event.type == ConfigureNotify && event.xconfigure.window == connection_.Root()) {
         ScreenInfo info;
         DescribeDisplay(info);
-        if (event.xconfigure.width != info.width || event.xconfigure.height != info.height) displayChanged_ = true;
+        if (event.xconfigure.width != info.width || event.xconfigure.height != info.height)
+            displayChanged_ = true;
     }
 }
 
@@ -244,10 +248,12 @@ void scrDesktop::UpdateCycle() {
         }
         ScreenInfo now;
         DescribeDisplay(now);
-        SCR_LOG(9, kModule, "SCR: old screen format %dx%dx%d", old.width, old.height, old.format.bitsPerPixel);
-        SCR_LOG(9, kModule, "SCR: new screen format %dx%dx%d", now.width, now.height, now.format.bitsPerPixel);
-        if (std::memcmp(&old, &now, sizeof old) != 0 || !(old.format == now.format) || old.width != now.width ||
-            old.height != now.height) {
+        SCR_LOG(9, kModule, "SCR: old screen format %dx%dx%d", old.width, old.height,
+                old.format.bitsPerPixel);
+        SCR_LOG(9, kModule, "SCR: new screen format %dx%dx%d", now.width, now.height,
+                now.format.bitsPerPixel);
+        if (std::memcmp(&old, &now, sizeof old) != 0 || !(old.format == now.format) ||
+            old.width != now.width || old.height != now.height) {
             SCR_LOG(0, kModule, "screen format has changed - disconnecting clients.");
             server_->KillAuthViewers();
             stop_ = true;
@@ -259,7 +265,8 @@ void scrDesktop::UpdateCycle() {
     Window rootReturn, child;
     int rootX = 0, rootY = 0, winX, winY;
     unsigned mask;
-    if (XQueryPointer(connection_.Get(), connection_.Root(), &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask) &&
+    if (XQueryPointer(connection_.Get(), connection_.Root(), &rootReturn, &child, &rootX, &rootY, &winX,
+                      &winY, &mask) &&
         (rootX != pointer_.x || rootY != pointer_.y)) {
         pointer_ = ScrPoint{rootX, rootY};
         cursorChanged_ = true;
@@ -307,7 +314,8 @@ void scrDesktop::CopyScreenRect(const ScrRect& rect, uint8_t* dest) {
     const auto& format = grabber_.Format();
     ScrRect r = rect.ClippedTo(ScrRect{0, 0, format.width, format.height});
     if (r.IsEmpty() || !grabber_.GrabRows(r.top, r.bottom)) return;
-    grabber_.CopyOut(r.left, r.top, r.right, r.bottom, dest, size_t(format.width) * size_t(format.bitsPerPixel / 8));
+    grabber_.CopyOut(r.left, r.top, r.right, r.bottom, dest,
+                     size_t(format.width) * size_t(format.bitsPerPixel / 8));
 }
 
 bool scrDesktop::Current(plat::screen::CursorImage& image) {

@@ -63,7 +63,8 @@ void scrEncodeTight::Emit(const uint8_t* data, size_t length) {
         collected_.insert(collected_.end(), data, data + length);
 }
 
-size_t scrEncodeTight::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect) {
+size_t scrEncodeTight::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize,
+                                      const ScrRect& rect) {
     collected_.clear();
     const size_t last = EncodeRectQueued(frame, nullptr, dest, destSize, rect);
     if (Broken()) return 0;
@@ -78,8 +79,8 @@ size_t scrEncodeTight::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_
     return total;
 }
 
-size_t scrEncodeTight::EncodeRectQueued(const uint8_t* frame, ScrSocket* socket, uint8_t* dest, size_t destSize,
-                                        const ScrRect& rect) {
+size_t scrEncodeTight::EncodeRectQueued(const uint8_t* frame, ScrSocket* socket, uint8_t* dest,
+                                        size_t destSize, const ScrRect& rect) {
     if (!Encodable(rect)) return 0;
     if (destSize < WorstCaseSize(0, 0)) {
         SCR_LOG(0, kModule, "output buffer too small for a %dx%d rectangle", rect.Width(), rect.Height());
@@ -92,8 +93,8 @@ size_t scrEncodeTight::EncodeRectQueued(const uint8_t* frame, ScrSocket* socket,
         return EncodeRaw(frame, dest, destSize, rect);
     }
     const PixelFormat& client = translator_.TranslatedFormat();
-    pack24_ = client.bitsPerPixel == 32 && client.depth == 24 && client.redMax == 255 && client.greenMax == 255 &&
-              client.blueMax == 255;
+    pack24_ = client.bitsPerPixel == 32 && client.depth == 24 && client.redMax == 255 &&
+              client.greenMax == 255 && client.blueMax == 255;
     frame_ = frame;
     socket_ = socket;
     dest_ = dest;
@@ -217,9 +218,12 @@ ScrRect scrEncodeTight::BestSolidArea(int x, int y, int w, int h, uint32_t colou
 
 void scrEncodeTight::ExtendSolidArea(const ScrRect& within, ScrRect& area, uint32_t colour) const {
     while (area.top > within.top && SameColour(area.left, area.top - 1, area.Width(), 1, colour)) --area.top;
-    while (area.bottom < within.bottom && SameColour(area.left, area.bottom, area.Width(), 1, colour)) ++area.bottom;
-    while (area.left > within.left && SameColour(area.left - 1, area.top, 1, area.Height(), colour)) --area.left;
-    while (area.right < within.right && SameColour(area.right, area.top, 1, area.Height(), colour)) ++area.right;
+    while (area.bottom < within.bottom && SameColour(area.left, area.bottom, area.Width(), 1, colour))
+        ++area.bottom;
+    while (area.left > within.left && SameColour(area.left - 1, area.top, 1, area.Height(), colour))
+        --area.left;
+    while (area.right < within.right && SameColour(area.right, area.top, 1, area.Height(), colour))
+        ++area.right;
 }
 
 void scrEncodeTight::SendSolidArea(const ScrRect& area) {
@@ -244,7 +248,8 @@ size_t scrEncodeTight::Split(const ScrRect& rect) {
     const int subHeight = conf.maxRectSize / subWidth;
     for (int dy = rect.top; dy < rect.bottom; dy += subHeight) {
         for (int dx = rect.left; dx < rect.right; dx += subWidth) {
-            const ScrRect sub{dx, dy, std::min(dx + subWidth, rect.right), std::min(dy + subHeight, rect.bottom)};
+            const ScrRect sub{dx, dy, std::min(dx + subWidth, rect.right),
+                              std::min(dy + subHeight, rect.bottom)};
             const size_t n = EncodeSubrect(sub);
             if (Broken()) return 0;
             if (sub.right == rect.right && sub.bottom == rect.bottom) return n;
@@ -260,10 +265,15 @@ long scrEncodeTight::Compress(int stream, size_t length, int level, int strategy
         return long(length);
     }
     size_t produced = 0;
-    switch (streams_[stream].Compress(work_.data(), length, dest_, destSize_, level, strategy, true, produced)) {
-        case DeflateStream::Result::NotStarted: return -1;
-        case DeflateStream::Result::Broken: BreakConnection(socket_, kModule, "deflate() call failed."); return -1;
-        case DeflateStream::Result::Done: break;
+    switch (
+        streams_[stream].Compress(work_.data(), length, dest_, destSize_, level, strategy, true, produced)) {
+        case DeflateStream::Result::NotStarted:
+            return -1;
+        case DeflateStream::Result::Broken:
+            BreakConnection(socket_, kModule, "deflate() call failed.");
+            return -1;
+        case DeflateStream::Result::Done:
+            break;
     }
     headerBytes_ += PutCompactLength(header_ + headerBytes_, produced);
     return long(produced);

@@ -13,7 +13,8 @@
 class scrEncodeTight : public scrEncoder {
 public:
     static constexpr int32_t kEncoding = 7;
-    static constexpr int kLastRectMinimum = 4096;  // rectangles from this size on are searched for solid areas
+    static constexpr int kLastRectMinimum =
+        4096;  // rectangles from this size on are searched for solid areas
 
     // One row of the tuning table, chosen by the compression level (A..K) or the quality level (L..N).
     struct Parameters {

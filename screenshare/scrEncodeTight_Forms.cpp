@@ -29,7 +29,9 @@ uint32_t scrEncodeTight::ClientValue(uint32_t stored) const {
     return MatchesHostByteOrder(client) ? stored : Swap(stored, client.bitsPerPixel / 8);
 }
 
-uint32_t scrEncodeTight::StoredValue(uint32_t value) const { return ClientValue(value); }
+uint32_t scrEncodeTight::StoredValue(uint32_t value) const {
+    return ClientValue(value);
+}
 
 size_t scrEncodeTight::PutPixel(uint8_t* out, uint32_t stored) const {
     if (pack24_) {
@@ -55,9 +57,15 @@ size_t scrEncodeTight::EncodeSubrect(const ScrRect& rect) {
     maxColours_ = count / conf.indexedColourDivisor;
     if (maxColours_ < 2 && count >= conf.monoMinRectSize) maxColours_ = 2;
     switch (translator_.OutBytesPerPixel()) {
-        case 1: AnalysePalette<uint8_t>(count); break;
-        case 2: AnalysePalette<uint16_t>(count); break;
-        default: AnalysePalette<uint32_t>(count); break;
+        case 1:
+            AnalysePalette<uint8_t>(count);
+            break;
+        case 2:
+            AnalysePalette<uint16_t>(count);
+            break;
+        default:
+            AnalysePalette<uint32_t>(count);
+            break;
     }
     const int jpegQuality = qualityLevel_ >= 0 ? kParameters[qualityLevel_].jpegQuality : -1;
     long result;
@@ -153,7 +161,8 @@ bool scrEncodeTight::Smooth(int w, int h) const {
         const unsigned error = SmoothError24(w, h);
         return error < unsigned(quality ? quality->jpegThreshold24 : conf.gradientThreshold24);
     }
-    const unsigned error = translator_.OutBytesPerPixel() == 2 ? SmoothError<uint16_t>(w, h) : SmoothError<uint32_t>(w, h);
+    const unsigned error =
+        translator_.OutBytesPerPixel() == 2 ? SmoothError<uint16_t>(w, h) : SmoothError<uint32_t>(w, h);
     return error < unsigned(quality ? quality->jpegThreshold : conf.gradientThreshold);
 }
 
@@ -410,7 +419,8 @@ long scrEncodeTight::SendJpeg(int w, int h, int quality) {
     jpegWidth_ = w;
     const size_t capacity = std::min(size_t(w) * size_t(h) * size_t(screenBpp), destSize_);
     const size_t produced = TightJpeg::Compress(
-        w, h, quality, [](void* self, int y, uint8_t* rgb) { static_cast<const scrEncodeTight*>(self)->JpegRow(y, rgb); },
+        w, h, quality,
+        [](void* self, int y, uint8_t* rgb) { static_cast<const scrEncodeTight*>(self)->JpegRow(y, rgb); },
         this, jpegRow_.data(), dest_, capacity);
     if (produced == 0) return SendFullColour(w, h);
     header_[headerBytes_++] = kJpeg;

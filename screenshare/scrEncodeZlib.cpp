@@ -35,12 +35,13 @@ size_t scrEncodeZlib::WorstCaseSize(int width, int height) {
     return total;
 }
 
-size_t scrEncodeZlib::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect) {
+size_t scrEncodeZlib::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize,
+                                     const ScrRect& rect) {
     return EncodeRectQueued(frame, nullptr, dest, destSize, rect);
 }
 
-size_t scrEncodeZlib::EncodeRectQueued(const uint8_t* frame, ScrSocket* socket, uint8_t* dest, size_t destSize,
-                                       const ScrRect& rect) {
+size_t scrEncodeZlib::EncodeRectQueued(const uint8_t* frame, ScrSocket* socket, uint8_t* dest,
+                                       size_t destSize, const ScrRect& rect) {
     if (!Encodable(rect)) return 0;
     const int rows = BandRows(rect.Width());
     size_t pending = 0;
@@ -62,7 +63,8 @@ size_t scrEncodeZlib::EncodeBand(const uint8_t* frame, ScrSocket* socket, uint8_
     const size_t raw = RawSize(band);
     if (raw < kRawBelow) return EncodeRaw(frame, dest, destSize, band);
     if (destSize < kPrefix + std::max(DeflateStream::Room(raw), raw)) {
-        SCR_LOG(0, "scrEncodeZlib", "output buffer too small for a %dx%d rectangle", band.Width(), band.Height());
+        SCR_LOG(0, "scrEncodeZlib", "output buffer too small for a %dx%d rectangle", band.Width(),
+                band.Height());
         return 0;
     }
     try {
@@ -72,11 +74,15 @@ size_t scrEncodeZlib::EncodeBand(const uint8_t* frame, ScrSocket* socket, uint8_
     }
     ConvertPixels(frame, work_.data(), band);
     size_t produced = 0;
-    switch (stream_.Compress(work_.data(), raw, dest + kPrefix, destSize - kPrefix, compressLevel_, Z_DEFAULT_STRATEGY,
-                             false, produced)) {
-        case DeflateStream::Result::NotStarted: return EncodeRaw(frame, dest, destSize, band);
-        case DeflateStream::Result::Broken: BreakConnection(socket, "scrEncodeZlib", "deflate failed"); return 0;
-        case DeflateStream::Result::Done: break;
+    switch (stream_.Compress(work_.data(), raw, dest + kPrefix, destSize - kPrefix, compressLevel_,
+                             Z_DEFAULT_STRATEGY, false, produced)) {
+        case DeflateStream::Result::NotStarted:
+            return EncodeRaw(frame, dest, destSize, band);
+        case DeflateStream::Result::Broken:
+            BreakConnection(socket, "scrEncodeZlib", "deflate failed");
+            return 0;
+        case DeflateStream::Result::Done:
+            break;
     }
     WriteHeader(dest, band, kEncoding);
     PutU32BE(dest + kHeaderSize, uint32_t(produced));

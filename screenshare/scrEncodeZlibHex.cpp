@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kRawTileLimit = 17;      // raw tiles up to this size are not compressed
+constexpr size_t kRawTileLimit = 17;       // raw tiles up to this size are not compressed
 constexpr size_t kPlainSubrectLimit = 34;  // subrectangle lists up to this size are not compressed
 constexpr size_t kFlushAbove = 1400;       // pending bytes that go to the socket after a row of tiles
 constexpr const char* kModule = "scrEncodeZlibHex";
@@ -28,12 +28,13 @@ size_t scrEncodeZlibHex::WorstCaseSize(int width, int height) {
     return kHeaderSize + tiles * TileRoom(size_t(translator_.OutBytesPerPixel()));
 }
 
-size_t scrEncodeZlibHex::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize, const ScrRect& rect) {
+size_t scrEncodeZlibHex::EncodeRectInto(const uint8_t* frame, uint8_t* dest, size_t destSize,
+                                        const ScrRect& rect) {
     return EncodeRectQueued(frame, nullptr, dest, destSize, rect);
 }
 
-size_t scrEncodeZlibHex::EncodeRectQueued(const uint8_t* frame, ScrSocket* socket, uint8_t* dest, size_t destSize,
-                                          const ScrRect& rect) {
+size_t scrEncodeZlibHex::EncodeRectQueued(const uint8_t* frame, ScrSocket* socket, uint8_t* dest,
+                                          size_t destSize, const ScrRect& rect) {
     if (!Encodable(rect)) return 0;
     const int bpp = translator_.OutBytesPerPixel();
     // Without a socket everything stays here; with one, at most a row of tiles on top of the limit.
@@ -55,9 +56,15 @@ size_t scrEncodeZlibHex::EncodeRectQueued(const uint8_t* frame, ScrSocket* socke
     }
     size_t left = SIZE_MAX;
     switch (bpp) {
-        case 1: left = EncodeTiles<uint8_t>(frame, socket, dest, pending, rect); break;
-        case 2: left = EncodeTiles<uint16_t>(frame, socket, dest, pending, rect); break;
-        default: left = EncodeTiles<uint32_t>(frame, socket, dest, pending, rect); break;
+        case 1:
+            left = EncodeTiles<uint8_t>(frame, socket, dest, pending, rect);
+            break;
+        case 2:
+            left = EncodeTiles<uint16_t>(frame, socket, dest, pending, rect);
+            break;
+        default:
+            left = EncodeTiles<uint32_t>(frame, socket, dest, pending, rect);
+            break;
     }
     if (left == SIZE_MAX) return 0;
     if (!socket) stats_.encoded -= kHeaderSize;  // the header stayed in dest and was counted with the tiles
@@ -68,10 +75,15 @@ bool scrEncodeZlibHex::CompressTile(DeflateStream& stream, size_t length, uint8_
                                     ScrSocket* socket, size_t& written) {
     size_t produced = 0;
     const size_t room = DeflateStream::Room(length);
-    switch (stream.Compress(work_, length, out + 3, room, compressLevel_, Z_DEFAULT_STRATEGY, false, produced)) {
-        case DeflateStream::Result::NotStarted: return false;
-        case DeflateStream::Result::Broken: BreakConnection(socket, kModule, "deflate failed"); return false;
-        case DeflateStream::Result::Done: break;
+    switch (
+        stream.Compress(work_, length, out + 3, room, compressLevel_, Z_DEFAULT_STRATEGY, false, produced)) {
+        case DeflateStream::Result::NotStarted:
+            return false;
+        case DeflateStream::Result::Broken:
+            BreakConnection(socket, kModule, "deflate failed");
+            return false;
+        case DeflateStream::Result::Done:
+            break;
     }
     out[0] = subencoding;
     PutU16BE(out + 1, uint16_t(produced));
@@ -97,7 +109,8 @@ size_t scrEncodeZlibHex::EncodeTiles(const uint8_t* frame, ScrSocket* socket, ui
             if (length == 0) {
                 // Raw pixels: small ones as they are, the others deflated on the raw-tile stream.
                 ConvertPixels(frame, work_, tileRect);
-                if (tileRaw <= kRawTileLimit || !CompressTile(rawStream_, tileRaw, out, kZlibRaw, socket, length)) {
+                if (tileRaw <= kRawTileLimit ||
+                    !CompressTile(rawStream_, tileRaw, out, kZlibRaw, socket, length)) {
                     if (Broken()) return false;
                     out[0] = kHextileRaw;
                     std::memcpy(out + 1, work_, tileRaw);
@@ -107,7 +120,8 @@ size_t scrEncodeZlibHex::EncodeTiles(const uint8_t* frame, ScrSocket* socket, ui
                 // A long subrectangle list: everything after the subencoding byte deflated.
                 std::memcpy(work_, out + 1, length - 1);
                 size_t compressed = 0;
-                if (CompressTile(tileStream_, length - 1, out, uint8_t(out[0] | kZlibHex), socket, compressed))
+                if (CompressTile(tileStream_, length - 1, out, uint8_t(out[0] | kZlibHex), socket,
+                                 compressed))
                     length = compressed;
                 else if (Broken())
                     return false;

@@ -26,12 +26,13 @@ private:
     // The tiles after `pending` bytes already in dest; answers the bytes pending at the end, or
     // SIZE_MAX when the connection broke.
     template <typename Pixel>
-    size_t EncodeTiles(const uint8_t* frame, ScrSocket* socket, uint8_t* dest, size_t pending, const ScrRect& rect);
+    size_t EncodeTiles(const uint8_t* frame, ScrSocket* socket, uint8_t* dest, size_t pending,
+                       const ScrRect& rect);
     // Deflates `length` bytes of the tile work area on `stream` into out + 3 behind a u16 length and
     // marks it with `subencoding`. False (nothing written) when the stream could not start; a broken
     // stream breaks the connection.
-    bool CompressTile(DeflateStream& stream, size_t length, uint8_t* out, uint8_t subencoding, ScrSocket* socket,
-                      size_t& written);
+    bool CompressTile(DeflateStream& stream, size_t length, uint8_t* out, uint8_t subencoding,
+                      ScrSocket* socket, size_t& written);
 
     DeflateStream rawStream_{"scrEncodeZlibHex"};
     DeflateStream tileStream_{"scrEncodeZlibHex"};

@@ -9,11 +9,14 @@
 #include "ScrSocket.h"
 #include "ServerLog.h"
 
-void scrEncoder::ClearStatistics() { stats_ = Statistics{}; }
+void scrEncoder::ClearStatistics() {
+    stats_ = Statistics{};
+}
 
 void scrEncoder::ReportStatistics() const {
     const char* name = EncodingLabel();
-    SCR_LOG(9, "scrEncoder", "%s encoder stats: data=%" PRIu64 ", overhead=%" PRIu64 ", encoded=%" PRIu64 ", sent=%" PRIu64,
+    SCR_LOG(9, "scrEncoder",
+            "%s encoder stats: data=%" PRIu64 ", overhead=%" PRIu64 ", encoded=%" PRIu64 ", sent=%" PRIu64,
             name, stats_.data, stats_.overhead, stats_.encoded, stats_.sent);
     if (stats_.data != 0) {
         double efficiency = (double(stats_.data) - double(stats_.sent)) * 100.0 / double(stats_.data);
@@ -26,7 +29,9 @@ size_t scrEncoder::WorstCaseSize(int width, int height) {
     return size_t(width) * size_t(height) * size_t(translator_.OutBytesPerPixel()) + kHeaderSize;
 }
 
-int scrEncoder::RectangleCount(const ScrRect&) { return 1; }
+int scrEncoder::RectangleCount(const ScrRect&) {
+    return 1;
+}
 
 bool scrEncoder::ConvertPixels(const uint8_t* frame, uint8_t* dest, const ScrRect& rect) {
     return translator_.ConvertPixels(frame, dest, rect);
@@ -68,7 +73,8 @@ size_t scrEncoder::EncodeRaw(const uint8_t* frame, uint8_t* dest, size_t destSiz
     if (!Encodable(rect)) return 0;
     const size_t raw = RawSize(rect);
     if (destSize < raw + kHeaderSize) {
-        SCR_LOG(0, "scrEncoder", "output buffer too small for a %dx%d rectangle", rect.Width(), rect.Height());
+        SCR_LOG(0, "scrEncoder", "output buffer too small for a %dx%d rectangle", rect.Width(),
+                rect.Height());
         return 0;
     }
     WriteHeader(dest, rect, kEncodingRaw);
@@ -96,8 +102,10 @@ size_t scrEncoder::EncodeRreRect(const uint8_t* frame, uint8_t* dest, size_t des
     const int bpp = translator_.OutBytesPerPixel();
     const size_t limit = std::min(raw, destSize - kPrefix);
     uint8_t* body = dest + kPrefix;
-    const size_t length = compact ? WriteRreBodyAnyDepth<true>(work.data(), bpp, rect.Width(), rect.Height(), body, limit, count)
-                                  : WriteRreBodyAnyDepth<false>(work.data(), bpp, rect.Width(), rect.Height(), body, limit, count);
+    const size_t length =
+        compact
+            ? WriteRreBodyAnyDepth<true>(work.data(), bpp, rect.Width(), rect.Height(), body, limit, count)
+            : WriteRreBodyAnyDepth<false>(work.data(), bpp, rect.Width(), rect.Height(), body, limit, count);
     if (length == 0) return EncodeRaw(frame, dest, destSize, rect);
     WriteHeader(dest, rect, encoding);
     PutU32BE(dest + kHeaderSize, count);

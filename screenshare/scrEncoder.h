@@ -55,8 +55,12 @@ public:
     }
     bool UseViewerFormat(const PixelFormat& format) { return translator_.UseViewerFormat(format); }
     bool SetTranslateFunction() { return translator_.SetTranslateFunction(); }
-    bool ViewerPaletteData(uint8_t* entries, int count) { return translator_.ViewerPaletteData(entries, count); }
-    void SetPaletteSource(PixelTranslator::PaletteSource source) { translator_.SetPaletteSource(std::move(source)); }
+    bool ViewerPaletteData(uint8_t* entries, int count) {
+        return translator_.ViewerPaletteData(entries, count);
+    }
+    void SetPaletteSource(PixelTranslator::PaletteSource source) {
+        translator_.SetPaletteSource(std::move(source));
+    }
 
     void UseCompressionLevel(int level) { compressLevel_ = (level >= 0 && level <= 9) ? level : 6; }
     void UseQualityLevel(int level) { qualityLevel_ = (level >= 0 && level <= 9) ? level : -1; }

@@ -11,12 +11,15 @@ namespace {
 constexpr const char* kModule = "scrEncoder";
 constexpr int kMaxCursorSide = 1024;
 
-bool Visible(uint32_t argb) { return (argb >> 24) >= 128; }
+bool Visible(uint32_t argb) {
+    return (argb >> 24) >= 128;
+}
 
 // The bytes of an RGB colour in a true-colour pixel format (components rounded to the format's maxima).
 void PutRgb(uint8_t* out, uint32_t rgb, const PixelFormat& f) {
     auto part = [](uint32_t c, uint32_t max) { return (c * max + 127) / 255; };
-    const uint32_t v = part(rgb >> 16 & 0xFF, f.redMax) << f.redShift | part(rgb >> 8 & 0xFF, f.greenMax) << f.greenShift |
+    const uint32_t v = part(rgb >> 16 & 0xFF, f.redMax) << f.redShift |
+                       part(rgb >> 8 & 0xFF, f.greenMax) << f.greenShift |
                        part(rgb & 0xFF, f.blueMax) << f.blueShift;
     const int bpp = f.bitsPerPixel / 8;
     for (int i = 0; i < bpp; ++i) out[i] = uint8_t(v >> (f.bigEndian ? 8 * (bpp - 1 - i) : 8 * i));
@@ -28,7 +31,8 @@ bool scrEncoder::BuildCursorShape(const plat::screen::CursorImage& image, std::v
     out.clear();
     if (!xCursor_ && !richCursor_) return false;
     const int w = image.width, h = image.height;
-    if (w <= 0 || h <= 0 || w > kMaxCursorSide || h > kMaxCursorSide || image.argb.size() != size_t(w) * size_t(h)) {
+    if (w <= 0 || h <= 0 || w > kMaxCursorSide || h > kMaxCursorSide ||
+        image.argb.size() != size_t(w) * size_t(h)) {
         SCR_LOG(9, kModule, "cursor image has no usable size.");
         return false;
     }
@@ -56,7 +60,8 @@ bool scrEncoder::BuildCursorShape(const plat::screen::CursorImage& image, std::v
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint32_t px = image.argb[size_t(y) * w + x];
-                if (Visible(px) && (px & 0xFFFFFF) == 0) bitmap[size_t(y) * rowBytes + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                if (Visible(px) && (px & 0xFFFFFF) == 0)
+                    bitmap[size_t(y) * rowBytes + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
             }
         std::memcpy(bitmap + maskBytes, mask.data(), maskBytes);
         return true;

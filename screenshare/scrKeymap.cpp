@@ -10,7 +10,9 @@ namespace {
 constexpr const char* kModule = "scrKeymap";
 }
 
-bool scrKeymap::Open(const std::string& display) { return injector_.Open(display); }
+bool scrKeymap::Open(const std::string& display) {
+    return injector_.Open(display);
+}
 
 void scrKeymap::InjectKey(uint32_t keysym, bool down) {
     if (!injector_.IsOpen()) return;
@@ -27,7 +29,8 @@ void scrKeymap::InjectKey(uint32_t keysym, bool down) {
         SCR_LOG(9, kModule, "dropping ctrl-alt-del");
         return;
     }
-    SCR_LOG(9, kModule, "keyboard key: keysym %u(0x%x) keycode %u down %d", keysym, keysym, unsigned(code), down);
+    SCR_LOG(9, kModule, "keyboard key: keysym %u(0x%x) keycode %u down %d", keysym, keysym, unsigned(code),
+            down);
     const bool isModifier = (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_ISO_Level3_Shift;
     if (!down || isModifier || level > 1) {
         injector_.Key(code, down);

@@ -20,7 +20,8 @@ constexpr uint8_t HexDigit(char c) {
 
 constexpr std::array<uint8_t, 8> ParseKey(const char* hex) {
     std::array<uint8_t, 8> key{};
-    for (int i = 0; i < 8; ++i) key[i] = static_cast<uint8_t>(HexDigit(hex[2 * i]) << 4 | HexDigit(hex[2 * i + 1]));
+    for (int i = 0; i < 8; ++i)
+        key[i] = static_cast<uint8_t>(HexDigit(hex[2 * i]) << 4 | HexDigit(hex[2 * i + 1]));
     return key;
 }
 
@@ -65,7 +66,9 @@ void KeyFromPassword(const char* password, uint8_t key[8]) {
 
 }  // namespace
 
-ClearPassword::~ClearPassword() { explicit_bzero(text_.data(), text_.size()); }
+ClearPassword::~ClearPassword() {
+    explicit_bzero(text_.data(), text_.size());
+}
 
 scrPasswd::Obscured scrPasswd::FromClear(const char* clear) {
     Obscured out;

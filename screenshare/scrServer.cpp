@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "ServerLog.h"
 #include "ScreenDesktop.h"
+#include "ServerLog.h"
 #include "scrBuffer.h"
 #include "scrClient.h"
 #include "scrDesktop.h"
@@ -166,7 +166,8 @@ void scrServer::ThreadEnded() {
 void scrServer::KillClient(uint16_t id) {
     std::lock_guard<std::mutex> guard(clientsLock_);
     if (id < kTableSize && table_[id]) {
-        SCR_LOG(9, kModule, "%s", Contains(unauthenticated_, id) ? "killing unauth client" : "killing auth client");
+        SCR_LOG(9, kModule, "%s",
+                Contains(unauthenticated_, id) ? "killing unauth client" : "killing auth client");
         table_[id]->Kill();
     }
     SCR_LOG(9, kModule, "KillClient() done");

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kModule = "scrSockConnect";
 constexpr int kFirstBackoffMs = 10;
 constexpr int kMaxBackoffMs = 1000;
-}
+}  // namespace
 
 bool scrSockConnect::Init(AddClientFn addClient, int port, bool loopbackOnly) {
     if (thread_.Joinable() || !addClient) return false;

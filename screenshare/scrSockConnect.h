@@ -4,9 +4,9 @@
 // started by the program, which only serves relayed connections.
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "ScrSocket.h"
 #include "sys/Thread.h"

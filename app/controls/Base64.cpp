@@ -67,8 +67,10 @@ int Base64Decode(const char* text, int len, unsigned char* out, int* outLen) {
     int total = 0;
     bool fit = true;
     auto emit = [&](unsigned char b) {
-        if (out && total < room) out[total] = b;
-        else fit = false;
+        if (out && total < room)
+            out[total] = b;
+        else
+            fit = false;
         ++total;
     };
     unsigned group = 0;

@@ -13,8 +13,12 @@ constexpr uint32_t kBitFields = 3;
 // Larger pictures are refused rather than allocated.
 constexpr int64_t kMaxSide = 32768;
 
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 bool Fail(std::string* error, const char* why) {
     if (error) *error = why;
@@ -41,7 +45,8 @@ bool ReadDib(const uint8_t* data, size_t size, DibImage& out, std::string* error
     const uint32_t pixelOffset = U32(data + 10);
     const uint8_t* info = data + kFileHeader;
     const uint32_t infoSize = U32(info);
-    if (infoSize < kInfoHeader || infoSize > size - kFileHeader) return Fail(error, "bad information header size");
+    if (infoSize < kInfoHeader || infoSize > size - kFileHeader)
+        return Fail(error, "bad information header size");
     const int64_t width = static_cast<int32_t>(U32(info + 4));
     const int64_t rawHeight = static_cast<int32_t>(U32(info + 8));
     const uint16_t planes = U16(info + 12);
@@ -76,7 +81,8 @@ bool ReadDib(const uint8_t* data, size_t size, DibImage& out, std::string* error
     const int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
     const uint64_t stride = (static_cast<uint64_t>(bits) * static_cast<uint64_t>(width) + 31) / 32 * 4;
     const uint64_t pixelBytes = stride * static_cast<uint64_t>(height);
-    if (pixelsAt > size || pixelBytes > size - pixelsAt) return Fail(error, "pixel rows beyond the end of the file");
+    if (pixelsAt > size || pixelBytes > size - pixelsAt)
+        return Fail(error, "pixel rows beyond the end of the file");
 
     DibImage img;
     img.width = static_cast<int>(width);
@@ -85,7 +91,8 @@ bool ReadDib(const uint8_t* data, size_t size, DibImage& out, std::string* error
     img.stride = static_cast<size_t>(stride);
     if (bits == 8) {
         img.palette.resize(static_cast<size_t>(colors));
-        for (size_t i = 0; i < img.palette.size(); ++i) img.palette[i] = U32(data + tableAt + i * 4) & 0xFFFFFF;
+        for (size_t i = 0; i < img.palette.size(); ++i)
+            img.palette[i] = U32(data + tableAt + i * 4) & 0xFFFFFF;
     }
     img.rows.resize(static_cast<size_t>(pixelBytes));
     const uint8_t* pixels = data + pixelsAt;

@@ -11,8 +11,8 @@ struct DibImage {
     int height = 0;
     int bitsPerPixel = 0;
     std::vector<uint32_t> palette;  // 0x00RRGGBB per entry (8 bits per pixel only)
-    size_t stride = 0;               // bytes per row as stored
-    std::vector<uint8_t> rows;       // height rows of stride bytes, the top row first
+    size_t stride = 0;              // bytes per row as stored
+    std::vector<uint8_t> rows;      // height rows of stride bytes, the top row first
 
     // The pixel's colour as 0x00BBGGRR (the byte order of a COLORREF); an 8-bit index outside the
     // palette is black.

@@ -8,8 +8,12 @@ namespace {
 
 const std::wstring kNoText;
 
-bool IsLatin(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-bool IsWordChar(wchar_t c) { return std::iswalnum(static_cast<wint_t>(c)) != 0; }
+bool IsLatin(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+bool IsWordChar(wchar_t c) {
+    return std::iswalnum(static_cast<wint_t>(c)) != 0;
+}
 
 }  // namespace
 
@@ -22,8 +26,10 @@ void StringList::Set(int index, std::wstring text) {
 }
 
 void StringList::Insert(std::wstring text, int index, bool update) {
-    if (index <= 0) items_.insert(items_.begin(), std::move(text));
-    else items_.push_back(std::move(text));
+    if (index <= 0)
+        items_.insert(items_.begin(), std::move(text));
+    else
+        items_.push_back(std::move(text));
     if (update) UpdateLongest();
 }
 
@@ -103,7 +109,8 @@ void ColorEditModel::WrapInto(std::wstring line, StringList& into) const {
         while (k < len && measure_(std::wstring_view(line).substr(0, static_cast<size_t>(k))) < width_) ++k;
         int n = k + 1;
         if (n > 4) n -= 4;
-        if (n > 16 && n < len && IsLatin(line[static_cast<size_t>(n - 1)]) && IsLatin(line[static_cast<size_t>(n)])) {
+        if (n > 16 && n < len && IsLatin(line[static_cast<size_t>(n - 1)]) &&
+            IsLatin(line[static_cast<size_t>(n)])) {
             const size_t space = line.rfind(L' ', static_cast<size_t>(n - 1));
             if (space != std::wstring::npos && n - static_cast<int>(space) <= 9) {
                 n = static_cast<int>(space) + 1;
@@ -120,13 +127,17 @@ void ColorEditModel::WrapInto(std::wstring line, StringList& into) const {
     }
 }
 
-int ColorEditModel::VisibleLines() const { return std::min(height_ / kLineHeight, GetLineCount()); }
+int ColorEditModel::VisibleLines() const {
+    return std::min(height_ / kLineHeight, GetLineCount());
+}
 
 void ColorEditModel::ScrollToCaret() {
     const int v = VisibleLines();
     const int e = std::min(first_ + v, GetLineCount());
-    if (caret_.line > e - 1 && v < GetLineCount() - 1) first_ = std::max(0, first_ + caret_.line - (e - 1));
-    else if (caret_.line < first_) first_ = caret_.line;
+    if (caret_.line > e - 1 && v < GetLineCount() - 1)
+        first_ = std::max(0, first_ + caret_.line - (e - 1));
+    else if (caret_.line < first_)
+        first_ = caret_.line;
 }
 
 void ColorEditModel::AfterMove(bool shift) {
@@ -140,50 +151,50 @@ void ColorEditModel::OnKey(Key key, bool shift, bool ctrl) {
     const std::wstring& text = displayed_.Get(caret_.line);
     auto at = [&](int i) { return text[static_cast<size_t>(i)]; };
     switch (key) {
-    case Key::Left:
-        if (caret_.column == 0) {
-            if (caret_.line > 0) caret_ = {LineLength(caret_.line - 1), caret_.line - 1};
-        } else if (ctrl) {
-            int c = caret_.column;
-            while (c > 0 && at(c - 1) == L' ') --c;
-            while (c > 0 && IsWordChar(at(c - 1))) --c;
-            caret_.column = c == caret_.column ? c - 1 : c;
-        } else {
-            --caret_.column;
-        }
-        break;
-    case Key::Right:
-        if (caret_.column >= LineLength(caret_.line)) {
-            if (caret_.line < last) caret_ = {0, caret_.line + 1};
-        } else if (ctrl) {
-            const int len = LineLength(caret_.line);
-            int c = caret_.column;
-            while (c < len && at(c) == L' ') ++c;
-            while (c < len && IsWordChar(at(c))) ++c;
-            caret_.column = c == caret_.column ? c + 1 : c;
-        } else {
-            ++caret_.column;
-        }
-        break;
-    case Key::Up:
-    case Key::Down:
-        caret_.line = std::clamp(caret_.line + (key == Key::Up ? -1 : 1), 0, last);
-        caret_.column = std::min(caret_.column, LineLength(caret_.line));
-        break;
-    case Key::PageUp:
-    case Key::PageDown:
-        caret_.line = std::clamp(caret_.line + (key == Key::PageUp ? -1 : 1) * VisibleLines(), 0, last);
-        caret_.column = std::min(caret_.column, LineLength(caret_.line));
-        first_ = caret_.line;
-        break;
-    case Key::Home:
-        caret_.column = 0;
-        if (ctrl) caret_.line = 0;
-        break;
-    case Key::End:
-        if (ctrl) caret_.line = last;
-        caret_.column = LineLength(caret_.line);
-        break;
+        case Key::Left:
+            if (caret_.column == 0) {
+                if (caret_.line > 0) caret_ = {LineLength(caret_.line - 1), caret_.line - 1};
+            } else if (ctrl) {
+                int c = caret_.column;
+                while (c > 0 && at(c - 1) == L' ') --c;
+                while (c > 0 && IsWordChar(at(c - 1))) --c;
+                caret_.column = c == caret_.column ? c - 1 : c;
+            } else {
+                --caret_.column;
+            }
+            break;
+        case Key::Right:
+            if (caret_.column >= LineLength(caret_.line)) {
+                if (caret_.line < last) caret_ = {0, caret_.line + 1};
+            } else if (ctrl) {
+                const int len = LineLength(caret_.line);
+                int c = caret_.column;
+                while (c < len && at(c) == L' ') ++c;
+                while (c < len && IsWordChar(at(c))) ++c;
+                caret_.column = c == caret_.column ? c + 1 : c;
+            } else {
+                ++caret_.column;
+            }
+            break;
+        case Key::Up:
+        case Key::Down:
+            caret_.line = std::clamp(caret_.line + (key == Key::Up ? -1 : 1), 0, last);
+            caret_.column = std::min(caret_.column, LineLength(caret_.line));
+            break;
+        case Key::PageUp:
+        case Key::PageDown:
+            caret_.line = std::clamp(caret_.line + (key == Key::PageUp ? -1 : 1) * VisibleLines(), 0, last);
+            caret_.column = std::min(caret_.column, LineLength(caret_.line));
+            first_ = caret_.line;
+            break;
+        case Key::Home:
+            caret_.column = 0;
+            if (ctrl) caret_.line = 0;
+            break;
+        case Key::End:
+            if (ctrl) caret_.line = last;
+            caret_.column = LineLength(caret_.line);
+            break;
     }
     AfterMove(shift);
 }
@@ -248,18 +259,23 @@ void ColorEditModel::LineDown() {
     if (first_ < GetLineCount() - VisibleLines()) ++first_;
 }
 
-void ColorEditModel::PageUp() { first_ = std::max(0, first_ - 3 * VisibleLines() / 4); }
+void ColorEditModel::PageUp() {
+    first_ = std::max(0, first_ - 3 * VisibleLines() / 4);
+}
 
 void ColorEditModel::PageDown() {
     first_ = std::min(std::max(0, GetLineCount() - VisibleLines()), first_ + 3 * VisibleLines() / 4);
 }
 
-void ColorEditModel::ThumbTo(int position) { first_ = std::clamp(position, 0, GetLineCount()); }
+void ColorEditModel::ThumbTo(int position) {
+    first_ = std::clamp(position, 0, GetLineCount());
+}
 
 bool ColorEditModel::IsSelected(int column, int line) const {
     TextPos a = anchor_, b = caret_;
     if (std::tie(b.line, b.column) < std::tie(a.line, a.column)) std::swap(a, b);
-    return std::tie(line, column) >= std::tie(a.line, a.column) && std::tie(line, column) < std::tie(b.line, b.column);
+    return std::tie(line, column) >= std::tie(a.line, a.column) &&
+           std::tie(line, column) < std::tie(b.line, b.column);
 }
 
 std::wstring ColorEditModel::SelectedText() const {
@@ -269,8 +285,11 @@ std::wstring ColorEditModel::SelectedText() const {
     std::wstring out;
     for (int line = a.line; line <= b.line; ++line) {
         const std::wstring& text = displayed_.Get(line);
-        const size_t from = line == a.line ? static_cast<size_t>(std::min<int>(a.column, static_cast<int>(text.size()))) : 0;
-        const size_t to = line == b.line ? static_cast<size_t>(std::min<int>(b.column, static_cast<int>(text.size()))) : text.size();
+        const size_t from =
+            line == a.line ? static_cast<size_t>(std::min<int>(a.column, static_cast<int>(text.size()))) : 0;
+        const size_t to = line == b.line
+                              ? static_cast<size_t>(std::min<int>(b.column, static_cast<int>(text.size())))
+                              : text.size();
         if (line > a.line) out += L"\r\n";
         if (to > from) out += text.substr(from, to - from);
     }
@@ -279,5 +298,7 @@ std::wstring ColorEditModel::SelectedText() const {
 
 int ColorEditModel::CaretX() const {
     const std::wstring& text = displayed_.Get(caret_.line);
-    return measure_(std::wstring_view(text).substr(0, std::min(static_cast<size_t>(caret_.column), text.size()))) + 9;
+    return measure_(
+               std::wstring_view(text).substr(0, std::min(static_cast<size_t>(caret_.column), text.size()))) +
+           9;
 }

@@ -41,16 +41,27 @@ ColorEditWnd::ColorEditWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     Bind(wxEVT_SET_FOCUS, &ColorEditWnd::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &ColorEditWnd::OnFocus, this);
     Bind(wxEVT_CONTEXT_MENU, &ColorEditWnd::OnContextMenu, this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(); }, kCopy);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { model_.SelectAll(); Changed(); }, kSelectAll);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Copy(); }, kCopy);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            model_.SelectAll();
+            Changed();
+        },
+        kSelectAll);
 }
 
 const wxFont& ColorEditWnd::FontFor(const std::wstring& line) const {
     switch (GuessCodePage(line.c_str())) {
-    case 950: return fonts_[1];
-    case 932: return fonts_[2];
-    case 949: return fonts_[3];
-    default: return fonts_[0];
+        case 950:
+            return fonts_[1];
+        case 932:
+            return fonts_[2];
+        case 949:
+            return fonts_[3];
+        default:
+            return fonts_[0];
     }
 }
 
@@ -64,8 +75,8 @@ void ColorEditWnd::Changed() {
         if (visible) {
             const std::wstring& line = model_.Displayed().Get(model_.Caret().line);
             int w = 0, h = 0;
-            GetTextExtent(wxString(line.substr(0, static_cast<size_t>(model_.Caret().column))), &w, &h, nullptr, nullptr,
-                          &FontFor(line));
+            GetTextExtent(wxString(line.substr(0, static_cast<size_t>(model_.Caret().column))), &w, &h,
+                          nullptr, nullptr, &FontFor(line));
             caret->Move(w + 9, row * ColorEditModel::kLineHeight);
         }
         caret->Show(visible);
@@ -118,7 +129,8 @@ void ColorEditWnd::OnPaint(wxPaintEvent&) {
         const int y = (line - first) * ColorEditModel::kLineHeight;
         dc.SetFont(FontFor(text));
         bool anySelected = false;
-        for (int c = 0; c < static_cast<int>(text.size()) && !anySelected; ++c) anySelected = model_.IsSelected(c, line);
+        for (int c = 0; c < static_cast<int>(text.size()) && !anySelected; ++c)
+            anySelected = model_.IsSelected(c, line);
         if (!anySelected) {
             dc.SetTextForeground(*wxBLACK);
             dc.DrawText(wxString(text), ColorEditModel::kTextLeft, y);
@@ -152,19 +164,44 @@ void ColorEditWnd::OnSize(wxSizeEvent& event) {
 void ColorEditWnd::OnKey(wxKeyEvent& event) {
     using K = ColorEditModel::Key;
     const bool ctrl = event.ControlDown(), shift = event.ShiftDown();
-    if (ctrl && event.GetKeyCode() == 'C') { Copy(); return; }
-    if (ctrl && event.GetKeyCode() == 'A') { model_.SelectAll(); Changed(); return; }
+    if (ctrl && event.GetKeyCode() == 'C') {
+        Copy();
+        return;
+    }
+    if (ctrl && event.GetKeyCode() == 'A') {
+        model_.SelectAll();
+        Changed();
+        return;
+    }
     K key;
     switch (event.GetKeyCode()) {
-    case WXK_LEFT: key = K::Left; break;
-    case WXK_RIGHT: key = K::Right; break;
-    case WXK_UP: key = K::Up; break;
-    case WXK_DOWN: key = K::Down; break;
-    case WXK_PAGEUP: key = K::PageUp; break;
-    case WXK_PAGEDOWN: key = K::PageDown; break;
-    case WXK_HOME: key = K::Home; break;
-    case WXK_END: key = K::End; break;
-    default: event.Skip(); return;
+        case WXK_LEFT:
+            key = K::Left;
+            break;
+        case WXK_RIGHT:
+            key = K::Right;
+            break;
+        case WXK_UP:
+            key = K::Up;
+            break;
+        case WXK_DOWN:
+            key = K::Down;
+            break;
+        case WXK_PAGEUP:
+            key = K::PageUp;
+            break;
+        case WXK_PAGEDOWN:
+            key = K::PageDown;
+            break;
+        case WXK_HOME:
+            key = K::Home;
+            break;
+        case WXK_END:
+            key = K::End;
+            break;
+        default:
+            event.Skip();
+            return;
     }
     model_.OnKey(key, shift, ctrl);
     Changed();
@@ -194,13 +231,20 @@ void ColorEditWnd::OnMouse(wxMouseEvent& event) {
 
 void ColorEditWnd::OnScroll(wxScrollWinEvent& event) {
     const wxEventType t = event.GetEventType();
-    if (t == wxEVT_SCROLLWIN_LINEUP) model_.LineUp();
-    else if (t == wxEVT_SCROLLWIN_LINEDOWN) model_.LineDown();
-    else if (t == wxEVT_SCROLLWIN_PAGEUP) model_.PageUp();
-    else if (t == wxEVT_SCROLLWIN_PAGEDOWN) model_.PageDown();
-    else if (t == wxEVT_SCROLLWIN_TOP) model_.ThumbTo(0);
-    else if (t == wxEVT_SCROLLWIN_BOTTOM) model_.ThumbTo(model_.GetLineCount() - model_.VisibleLines());
-    else model_.ThumbTo(event.GetPosition());
+    if (t == wxEVT_SCROLLWIN_LINEUP)
+        model_.LineUp();
+    else if (t == wxEVT_SCROLLWIN_LINEDOWN)
+        model_.LineDown();
+    else if (t == wxEVT_SCROLLWIN_PAGEUP)
+        model_.PageUp();
+    else if (t == wxEVT_SCROLLWIN_PAGEDOWN)
+        model_.PageDown();
+    else if (t == wxEVT_SCROLLWIN_TOP)
+        model_.ThumbTo(0);
+    else if (t == wxEVT_SCROLLWIN_BOTTOM)
+        model_.ThumbTo(model_.GetLineCount() - model_.VisibleLines());
+    else
+        model_.ThumbTo(event.GetPosition());
     Changed();
 }
 

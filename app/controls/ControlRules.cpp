@@ -7,7 +7,8 @@
 int ClampSplitBarTop(int proposedTop, int barHeight, int parentHeight, int topLimit, int bottomLimit) {
     int top = proposedTop;
     if (topLimit >= 0 && top < topLimit) top = topLimit;
-    if (bottomLimit >= 0 && top + barHeight > parentHeight - bottomLimit) top = parentHeight - bottomLimit - barHeight;
+    if (bottomLimit >= 0 && top + barHeight > parentHeight - bottomLimit)
+        top = parentHeight - bottomLimit - barHeight;
     return top;
 }
 

@@ -36,5 +36,9 @@ void CDialogI::GetRect(int* x, int* y, int* width, int* height) {
     if (height) *height = r.height;
 }
 
-int CDIBDialog::MenuBarTop() { return GetUIProperty(kSkinMenuBar, kSkinMenuTop); }
-int CDIBDialog::MenuBarHeight() { return GetUIProperty(kSkinMenuBar, kSkinMenuHeight); }
+int CDIBDialog::MenuBarTop() {
+    return GetUIProperty(kSkinMenuBar, kSkinMenuTop);
+}
+int CDIBDialog::MenuBarHeight() {
+    return GetUIProperty(kSkinMenuBar, kSkinMenuHeight);
+}

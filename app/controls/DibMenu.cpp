@@ -38,7 +38,8 @@ void CDIBMenu::Convert() {
     }
     for (size_t p = 0; p < menu_->GetMenuItemCount(); ++p) {
         wxMenuItem* item = menu_->FindItemByPosition(p);
-        if (!item->IsSeparator()) top->texts_[Key(index_, static_cast<uint32_t>(p))] = item->GetItemLabel().utf8_string();
+        if (!item->IsSeparator())
+            top->texts_[Key(index_, static_cast<uint32_t>(p))] = item->GetItemLabel().utf8_string();
         if (item->IsSubMenu()) Adopt(item->GetSubMenu());
     }
 }

@@ -45,8 +45,8 @@ private:
     CDIBMenu* Adopt(wxMenu* menu);
     void SetNativeLabel(int menuIndex, int position, const std::string& text);
 
-    wxMenuBar* bar_ = nullptr;  // the top menu only
-    wxMenu* menu_ = nullptr;    // submenus only
+    wxMenuBar* bar_ = nullptr;     // the top menu only
+    wxMenu* menu_ = nullptr;       // submenus only
     std::vector<CDIBMenu*> list_;  // the top menu's list; entry 0 is the top menu itself
     std::vector<std::unique_ptr<CDIBMenu>> owned_;
     std::map<uint32_t, std::string> texts_;

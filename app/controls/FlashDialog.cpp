@@ -31,7 +31,9 @@ CFlashDialog::CFlashDialog() : BitmapWindow("logo.bmp", "Parlevo"), handle_(plat
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnCancel(); });
 }
 
-CFlashDialog::~CFlashDialog() { plat::ui::DestroyTarget(handle_); }
+CFlashDialog::~CFlashDialog() {
+    plat::ui::DestroyTarget(handle_);
+}
 
 void CFlashDialog::OnCancel() {
     plat::ui::SendMessage(handle_, WM_SPLASHNOTIFY, 0, 0);

@@ -45,5 +45,6 @@ void CIconButton::OnPaint(wxPaintEvent&) {
     dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
     dc.Clear();
     const int image = ShownImage();
-    if (image >= 0 && image < images_->GetImageCount()) images_->Draw(image, dc, 0, 0, wxIMAGELIST_DRAW_TRANSPARENT);
+    if (image >= 0 && image < images_->GetImageCount())
+        images_->Draw(image, dc, 0, 0, wxIMAGELIST_DRAW_TRANSPARENT);
 }

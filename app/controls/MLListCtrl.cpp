@@ -3,7 +3,9 @@
 #include "base/CodePageInfo.h"
 
 namespace {
-int DefaultCodePage() { return CodePageInfo::Instance().SystemCodePage(); }
+int DefaultCodePage() {
+    return CodePageInfo::Instance().SystemCodePage();
+}
 }  // namespace
 
 CMLListCtrl::CMLListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
@@ -94,8 +96,8 @@ int CMLListCtrl::AddFont(int codePage, const wxFont& font) {
     return 0;
 }
 
-int CMLListCtrl::SetColors(const wxColour& text, const wxColour& selectedText, const wxColour& selection, int count,
-                           const wxColour* colours) {
+int CMLListCtrl::SetColors(const wxColour& text, const wxColour& selectedText, const wxColour& selection,
+                           int count, const wxColour* colours) {
     text_ = text;
     selectedText_ = selectedText;
     selection_ = selection;
@@ -117,7 +119,8 @@ wxColour CMLListCtrl::RowColour(long row) const {
 }
 
 wxString CMLListCtrl::OnGetItemText(long item, long column) const {
-    return wxString::FromUTF8(model_.CellDisplayText(static_cast<int>(item), static_cast<int>(column), DefaultCodePage()));
+    return wxString::FromUTF8(
+        model_.CellDisplayText(static_cast<int>(item), static_cast<int>(column), DefaultCodePage()));
 }
 
 int CMLListCtrl::OnGetItemColumnImage(long item, long column) const {

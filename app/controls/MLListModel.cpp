@@ -9,11 +9,14 @@ namespace {
 
 bool IsLeadByte(unsigned char b, int codePage) {
     switch (codePage) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 936:
-    case 949:
-    case 950: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+        case 932:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 936:
+        case 949:
+        case 950:
+            return b >= 0x81 && b <= 0xFE;
+        default:
+            return false;
     }
 }
 
@@ -30,7 +33,8 @@ size_t CutAtCharacter(std::string_view text, size_t limit, int codePage) {
     }
     size_t at = 0;
     while (at < text.size()) {
-        const size_t step = IsLeadByte(static_cast<unsigned char>(text[at]), codePage) && at + 1 < text.size() ? 2 : 1;
+        const size_t step =
+            IsLeadByte(static_cast<unsigned char>(text[at]), codePage) && at + 1 < text.size() ? 2 : 1;
         if (at + step > limit) break;
         at += step;
     }
@@ -42,8 +46,10 @@ int CMLListModel::InsertColumn(int col, uint32_t flags) {
     col = std::clamp(col, 0, ColumnCount());
     columnFlags_.insert(columnFlags_.begin() + col, flags);
     for (Row& row : rows_) {
-        if (static_cast<int>(row.cells.size()) > col) row.cells.insert(row.cells.begin() + col, std::string());
-        std::move_backward(row.record.images.begin() + col, row.record.images.end() - 1, row.record.images.end());
+        if (static_cast<int>(row.cells.size()) > col)
+            row.cells.insert(row.cells.begin() + col, std::string());
+        std::move_backward(row.record.images.begin() + col, row.record.images.end() - 1,
+                           row.record.images.end());
         row.record.images[static_cast<size_t>(col)] = -1;
     }
     return col;
@@ -75,7 +81,8 @@ bool CMLListModel::DeleteItem(int item) {
 bool CMLListModel::SetItemText(int item, int subitem, std::string_view text) {
     if (item < 0 || item >= ItemCount() || subitem < 0 || subitem >= kMaxColumns) return false;
     Row& row = rows_[static_cast<size_t>(item)];
-    const int codePage = row.record.codePage == -1 ? CodePageInfo::Instance().SystemCodePage() : row.record.codePage;
+    const int codePage =
+        row.record.codePage == -1 ? CodePageInfo::Instance().SystemCodePage() : row.record.codePage;
     text = text.substr(0, CutAtCharacter(text, kMaxCellBytes, codePage));
     if (static_cast<int>(row.cells.size()) <= subitem) row.cells.resize(static_cast<size_t>(subitem) + 1);
     row.cells[static_cast<size_t>(subitem)] = Base64Of(text);
@@ -88,13 +95,16 @@ const std::string& CMLListModel::CellBase64(int item, int subitem) const {
     return subitem < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(subitem)] : kEmpty;
 }
 
-std::string CMLListModel::GetItemText(int item, int subitem) const { return BytesOfBase64(CellBase64(item, subitem)); }
+std::string CMLListModel::GetItemText(int item, int subitem) const {
+    return BytesOfBase64(CellBase64(item, subitem));
+}
 
 bool CMLListModel::GetItemText(int item, int subitem, char* out, int* length) const {
     if (!out || !length || *length <= 0) return false;
     const std::string text = GetItemText(item, subitem);
     const MLItemRecord* record = Record(item);
-    const int codePage = !record || record->codePage == -1 ? CodePageInfo::Instance().SystemCodePage() : record->codePage;
+    const int codePage =
+        !record || record->codePage == -1 ? CodePageInfo::Instance().SystemCodePage() : record->codePage;
     const size_t room = static_cast<size_t>(*length) - 1;
     const size_t n = CutAtCharacter(text, room, codePage);
     std::copy_n(text.data(), n, out);
@@ -133,7 +143,8 @@ MLItemRecord* CMLListModel::Record(int item) {
 
 int CMLListModel::CellCodePage(int item, int subitem, int defaultCodePage) const {
     const MLItemRecord* record = Record(item);
-    if (!record || record->codePage == -1 || (ColumnFlags(subitem) & kMLDefaultCodePage)) return defaultCodePage;
+    if (!record || record->codePage == -1 || (ColumnFlags(subitem) & kMLDefaultCodePage))
+        return defaultCodePage;
     return record->codePage;
 }
 

@@ -9,10 +9,10 @@
 
 // Column flags, kept with each column's header item.
 enum MLColumnFlags : uint32_t {
-    kMLIndentImage = 1,    // keep 16 pixels for an image even when the cell has none
-    kMLCentreImage = 2,    // centre the cell's image in the column
-    kMLNoText = 4,         // image only
-    kMLDefaultCodePage = 8 // this column's text is in the program's default code page
+    kMLIndentImage = 1,     // keep 16 pixels for an image even when the cell has none
+    kMLCentreImage = 2,     // centre the cell's image in the column
+    kMLNoText = 4,          // image only
+    kMLDefaultCodePage = 8  // this column's text is in the program's default code page
 };
 
 // What FindItem looks for: the whole text, or (partial) a text that starts with it.

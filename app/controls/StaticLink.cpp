@@ -19,10 +19,12 @@ std::function<bool(const std::string&)>& CHyperlink::Opener() {
     return opener;
 }
 
-bool CHyperlink::Navigate() { return IsWebAddress(link_) && Opener()(link_); }
+bool CHyperlink::Navigate() {
+    return IsWebAddress(link_) && Opener()(link_);
+}
 
-CStaticLink::CStaticLink(wxWindow* parent, wxWindowID id, const wxString& label, const char* link, const wxPoint& pos,
-                         const wxSize& size)
+CStaticLink::CStaticLink(wxWindow* parent, wxWindowID id, const wxString& label, const char* link,
+                         const wxPoint& pos, const wxSize& size)
     : wxStaticText(parent, id, label, pos, size) {
     link_ = link;
     SetForegroundColour(kUnvisited);

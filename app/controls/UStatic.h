@@ -6,7 +6,8 @@
 
 class UStatic : public wxWindow {
 public:
-    UStatic(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+    UStatic(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+            const wxSize& size = wxDefaultSize);
     void SetCodePage(int codePage);
     int CodePage() const { return codePage_; }
     // Code-page bytes.

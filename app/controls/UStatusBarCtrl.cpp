@@ -24,6 +24,12 @@ void UStatusBarCtrl::SetPane(int pane, std::string_view key, std::string_view na
     SetStatusText(wxString::FromUTF8(StatusPaneText(GetLangText("common", key), name, codePage)), pane);
 }
 
-void UStatusBarCtrl::SetMeeting(std::string_view name, int codePage) { SetPane(1, "Meeting", name, codePage); }
-void UStatusBarCtrl::SetCompere(std::string_view name, int codePage) { SetPane(2, "Compere", name, codePage); }
-void UStatusBarCtrl::SetSpokesman(std::string_view name, int codePage) { SetPane(3, "Spokesman", name, codePage); }
+void UStatusBarCtrl::SetMeeting(std::string_view name, int codePage) {
+    SetPane(1, "Meeting", name, codePage);
+}
+void UStatusBarCtrl::SetCompere(std::string_view name, int codePage) {
+    SetPane(2, "Compere", name, codePage);
+}
+void UStatusBarCtrl::SetSpokesman(std::string_view name, int codePage) {
+    SetPane(3, "Spokesman", name, codePage);
+}

@@ -80,8 +80,8 @@ std::string AppLogger::FormatLine(const char* text, int level) const {
     const char* prefix = level == 0 ? "error:" : level == 1 ? "warning:" : "";
     LogTime t = time_();
     char tail[96];
-    int tailLen = std::snprintf(tail, sizeof tail, "\t\t\t\t--%02u:%02u:%02u:%u,Thread:0x%x\r\n", t.hours, t.minutes,
-                                t.seconds, t.milliseconds, threadId_());
+    int tailLen = std::snprintf(tail, sizeof tail, "\t\t\t\t--%02u:%02u:%02u:%u,Thread:0x%x\r\n", t.hours,
+                                t.minutes, t.seconds, t.milliseconds, threadId_());
     std::string line = prefix;
     line += text ? text : "";
     // A line is at most kMaxLine characters: an over-long text is cut, the time and thread stay.

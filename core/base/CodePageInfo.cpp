@@ -63,7 +63,8 @@ int CodePageInfo::CodePageOfTextLanguage(uint32_t languageId) {
 int CodePageInfo::DefaultCodePageOfLanguage(uint32_t languageId) {
     if ((languageId & 0x3FF) == kPrimaryJapanese) return 932;
     if ((languageId & 0x3FF) == kPrimaryKorean) return 949;
-    if (languageId == kChineseTaiwan || languageId == kChineseHongKong || languageId == kChineseMacau) return 950;
+    if (languageId == kChineseTaiwan || languageId == kChineseHongKong || languageId == kChineseMacau)
+        return 950;
     return 936;
 }
 
@@ -72,11 +73,16 @@ uint32_t CodePageInfo::TextLanguageId() const {
     const uint32_t user = plat::DefaultUserLanguageId();
     if (CodePageOfTextLanguage(user) == codePage) return user;
     switch (codePage) {
-        case 932: return kJapanese;
-        case 949: return kKorean;
-        case 950: return kChineseTaiwan;
-        case 936: return kChineseMainland;
-        default: return user;  // no identifier makes receivers read other code pages
+        case 932:
+            return kJapanese;
+        case 949:
+            return kKorean;
+        case 950:
+            return kChineseTaiwan;
+        case 936:
+            return kChineseMainland;
+        default:
+            return user;  // no identifier makes receivers read other code pages
     }
 }
 

@@ -31,8 +31,12 @@ const IniKey& EmptyKey() {
 
 }  // namespace
 
-std::string& TrimBlanks(std::string& text) { return TrimSet(text, " \t"); }
-std::string& TrimWhitespace(std::string& text) { return TrimSet(text, " \t\r\n"); }
+std::string& TrimBlanks(std::string& text) {
+    return TrimSet(text, " \t");
+}
+std::string& TrimWhitespace(std::string& text) {
+    return TrimSet(text, " \t\r\n");
+}
 
 IniKey::IniKey(std::string name, std::string value, std::string comment, std::string trailingComment)
     : name_(std::move(name)),
@@ -40,7 +44,8 @@ IniKey::IniKey(std::string name, std::string value, std::string comment, std::st
       comment_(std::move(comment)),
       trailingComment_(std::move(trailingComment)) {}
 
-IniSection::IniSection(std::string name, std::string comment) : name_(std::move(name)), comment_(std::move(comment)) {}
+IniSection::IniSection(std::string name, std::string comment)
+    : name_(std::move(name)), comment_(std::move(comment)) {}
 
 const IniSection& IniSection::Empty() {
     static const IniSection empty;
@@ -59,7 +64,8 @@ const IniKey& IniSection::GetKeyAt(int index) const {
     return keys_[static_cast<size_t>(index)];
 }
 
-bool IniSection::AddKey(std::string name, std::string value, std::string comment, std::string trailingComment) {
+bool IniSection::AddKey(std::string name, std::string value, std::string comment,
+                        std::string trailingComment) {
     for (const IniKey& key : keys_) {
         if (key.GetName() == name) return false;
     }
@@ -67,7 +73,9 @@ bool IniSection::AddKey(std::string name, std::string value, std::string comment
     return true;
 }
 
-const IniSection& IniFile::GetSection(std::string_view name) const { return GetSectionAt(FindSection(name)); }
+const IniSection& IniFile::GetSection(std::string_view name) const {
+    return GetSectionAt(FindSection(name));
+}
 
 const IniSection& IniFile::GetSectionAt(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= sections_.size()) return IniSection::Empty();
@@ -105,7 +113,8 @@ int IniFile::Load(const std::string& path) {
         if (atStart) {
             // Editors may put a UTF-8 byte order mark before the first line.
             if (got >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
-                static_cast<unsigned char>(buffer[1]) == 0xBB && static_cast<unsigned char>(buffer[2]) == 0xBF) {
+                static_cast<unsigned char>(buffer[1]) == 0xBB &&
+                static_cast<unsigned char>(buffer[2]) == 0xBF) {
                 pos = 3;
             }
             atStart = false;
@@ -187,8 +196,9 @@ void IniFile::ParseLine(std::string line, ParseState& state) {
             state.current = static_cast<int>(sections_.size()) - 1;
         }
     }
-    if (sections_[static_cast<size_t>(state.current)].AddKey(std::move(name), std::move(value), state.pendingComment,
-                              hasComment ? std::move(commentPart) : std::string())) {
+    if (sections_[static_cast<size_t>(state.current)].AddKey(
+            std::move(name), std::move(value), state.pendingComment,
+            hasComment ? std::move(commentPart) : std::string())) {
         state.pendingComment.clear();
     }
 }

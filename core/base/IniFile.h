@@ -40,7 +40,8 @@ public:
     const IniKey& GetKeyAt(int index) const;
     int GetKeyCount() const { return static_cast<int>(keys_.size()); }
     // Appends a key unless one of that name exists (which then keeps its value). True when added.
-    bool AddKey(std::string name, std::string value, std::string comment = {}, std::string trailingComment = {});
+    bool AddKey(std::string name, std::string value, std::string comment = {},
+                std::string trailingComment = {});
 
     const std::string& GetName() const { return name_; }
     // Comment lines read before the section header, each followed by "\r\n".

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "sys/Paths.h"
 #include "msg/MessageBox.h"
+#include "sys/Paths.h"
 
 namespace {
 
@@ -21,13 +21,17 @@ int LoadLanguageFile(const std::string& fileName) {
     return result;
 }
 
-std::shared_ptr<const IniFile> CurrentLanguageFile() { return current.load(); }
+std::shared_ptr<const IniFile> CurrentLanguageFile() {
+    return current.load();
+}
 
 std::string GetLangText(std::string_view section, std::string_view key) {
     return current.load()->GetSection(section).GetKey(key).GetValue();
 }
 
-std::string GetLangFormat(std::string_view key) { return GetLangText("wsprintf_set", key); }
+std::string GetLangFormat(std::string_view key) {
+    return GetLangText("wsprintf_set", key);
+}
 
 int LangMessageBox(std::string_view key, unsigned style, plat::ui::Hwnd owner) {
     const std::shared_ptr<const IniFile> file = current.load();
@@ -38,7 +42,8 @@ int LangMessageBox(std::string_view key, unsigned style, plat::ui::Hwnd owner) {
 
 std::string FollowingName(std::string text) {
     const auto first = text.empty() ? 0u : static_cast<unsigned char>(text[0]);
-    const bool latin = first < 0x80 && std::isgraph(first) && !std::strchr(".,:;!?)", static_cast<char>(first));
+    const bool latin =
+        first < 0x80 && std::isgraph(first) && !std::strchr(".,:;!?)", static_cast<char>(first));
     if (latin) text.insert(text.begin(), ' ');
     return text;
 }

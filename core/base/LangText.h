@@ -30,7 +30,9 @@ std::string FollowingName(std::string text);
 
 // Marks a key of "MessageBoxInfo" that is chosen before its box is shown (the check of the shipped
 // language files finds the keys the code reads by this call and the ones above and below).
-constexpr const char* MessageBoxKey(const char* key) { return key; }
+constexpr const char* MessageBoxKey(const char* key) {
+    return key;
+}
 
 // Shows a message box with the value of key in section "MessageBoxInfo" as its text and the value of
 // key + "Title" as its caption (empty when missing), in the given plat::ui style, stacked over the owner's

@@ -7,7 +7,9 @@ CLoopBuffer::CLoopBuffer(int32_t capacity)
       capacity_(initialCapacity_),
       storage_(new uint8_t[static_cast<size_t>(capacity_)]) {}
 
-CLoopBuffer::~CLoopBuffer() { delete[] storage_; }
+CLoopBuffer::~CLoopBuffer() {
+    delete[] storage_;
+}
 
 int CLoopBuffer::Write(const void* data, int32_t length) {
     if (length < 0 || (length > 0 && data == nullptr)) return -1;

@@ -19,7 +19,8 @@ public:
     // Appends length bytes. 0 on success; -1 (nothing changes) for a negative length, or when the run
     // cannot fit even at kMaxCapacity.
     int Write(const void* data, int32_t length);
-    // Copies exactly length bytes from the front and removes them; -1 (nothing changes) when fewer are queued.
+    // Copies exactly length bytes from the front and removes them; -1 (nothing changes) when fewer are
+    // queued.
     int Read(void* destination, int32_t length);
     // Copies and removes up to length bytes from the front; the number taken (0 when empty).
     int32_t ReadSome(void* destination, int32_t length);

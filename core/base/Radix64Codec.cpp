@@ -51,7 +51,8 @@ bool Radix64Codec::Decode(const char* text, void* out, int* length, int outCapac
         bytes[static_cast<size_t>(group) * 3 + 1] = static_cast<uint8_t>(v >> 8);
         bytes[static_cast<size_t>(group) * 3 + 2] = static_cast<uint8_t>(v);
     }
-    uint32_t declared = bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
+    uint32_t declared =
+        bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
     const size_t available = bytes.size() - 4;
     const size_t n = declared < available ? declared : available;
     if (outCapacity < 0 || n > static_cast<size_t>(outCapacity)) return false;

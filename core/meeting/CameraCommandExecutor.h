@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "tiltrak/ISerialPort.h"
 #include "sys/Clock.h"
 #include "sys/Sync.h"
 #include "sys/Thread.h"
+#include "tiltrak/ISerialPort.h"
 
 struct CameraCommand;
 

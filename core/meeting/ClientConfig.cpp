@@ -86,7 +86,9 @@ const Field kFields[] = {
 };
 // clang-format on
 
-std::string ServerKey(int index) { return "server" + std::to_string(index) + ":"; }
+std::string ServerKey(int index) {
+    return "server" + std::to_string(index) + ":";
+}
 
 // Lines split at line feeds, one carriage return before a line feed dropped; text after the last line
 // feed is one more line.
@@ -130,13 +132,14 @@ bool ParseNumber(std::string_view text, T& out) {
 std::string DecodeOldPassword(std::string_view text) {
     std::vector<char> bytes(text.size() / 4 * 3 + 1);
     int length = static_cast<int>(text.size());
-    if (text.size() > INT32_MAX / 2 ||
-        !Radix64Codec().Decode(std::string(text).c_str(), bytes.data(), &length, static_cast<int>(bytes.size()))) {
+    if (text.size() > INT32_MAX / 2 || !Radix64Codec().Decode(std::string(text).c_str(), bytes.data(),
+                                                              &length, static_cast<int>(bytes.size()))) {
         return {};
     }
     std::string password(bytes.data(), static_cast<size_t>(length));
     password = password.substr(0, password.find('\0'));
-    if (password.size() > ClientConfig::kMaxOldPasswordChars) password.resize(ClientConfig::kMaxOldPasswordChars);
+    if (password.size() > ClientConfig::kMaxOldPasswordChars)
+        password.resize(ClientConfig::kMaxOldPasswordChars);
     return password;
 }
 
@@ -145,7 +148,8 @@ bool IsPasswordField(const Field& field) {
 }
 
 // What follows the "sbx1$" prefix of a protected password.
-constexpr const char* kProtectedAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+constexpr const char* kProtectedAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
 constexpr int32_t kLowestPort = 1;
 constexpr int32_t kHighestPort = 65535;
@@ -178,7 +182,9 @@ ClientConfig::ClientConfig(std::filesystem::path folderPath, VideoDeviceLister l
     Load();
 }
 
-ClientConfig::~ClientConfig() { Save(); }
+ClientConfig::~ClientConfig() {
+    Save();
+}
 
 void ClientConfig::Load() {
     std::string text;
@@ -221,7 +227,8 @@ void ClientConfig::Load() {
     if (unopened) {
         AppLogger::Instance().Printf(
             "Saved passwords in %s cannot be opened with user.key (missing, unusable or another key); "
-            "they stay stored as they are.", kFileName);
+            "they stay stored as they are.",
+            kFileName);
     }
     // A device index that is not one of the devices present selects the first.
     if (cap_device < 0 || cap_device >= cap_device_count) cap_device = 0;

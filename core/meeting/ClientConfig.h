@@ -60,7 +60,7 @@ public:
     std::string display_url;
     std::string wait_url;
     std::string corp_code, corp_name, user_code, user_name;  // not kept: from the command line
-    std::filesystem::path folder;                               // not kept: where client.ini lives
+    std::filesystem::path folder;                            // not kept: where client.ini lives
 
     // Login: the server, the account, automatic login and entry.
     std::array<std::string, kServerCount> server;

@@ -7,12 +7,12 @@
 
 #include "base/AppLogger.h"
 #include "base/CodePageInfo.h"
-#include "protocol/CoreMessages.h"
 #include "base/LangText.h"
 #include "meeting/MeetingGlobals.h"
-#include "sys/UserLanguage.h"
 #include "msg/MessageBox.h"
+#include "protocol/CoreMessages.h"
 #include "protocol/WireFields.h"
+#include "sys/UserLanguage.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ std::unique_ptr<T> MakePart(const Maker& maker, A&&... args) {
 
 CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_t serverAddress,
                            plat::Clock* clock)
-    : CMeetingClient(serverAddress, static_cast<uint16_t>(config.tcp_port), static_cast<uint16_t>(config.udp_port),
-                     clock),
+    : CMeetingClient(serverAddress, static_cast<uint16_t>(config.tcp_port),
+                     static_cast<uint16_t>(config.udp_port), clock),
       config_(config),
       parts_(std::move(parts)),
       videoSentBytes_(5, clock ? *clock : plat::SteadyClock::Instance()),
@@ -51,7 +51,8 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
     ownVoice_ = MakePart<JitterBufferPort>(parts_.makeJitterBuffer);
     player_ = MakePart<AudioPlayoutPort>(parts_.makePlayer);
     state_.soundOutputOk = player_ && player_->IsOk();
-    audioSource_ = MakePart<AudioCapturePort>(parts_.makeAudioSource, *this, config_.vad != 0, config_.noise_suppressor != 0);
+    audioSource_ = MakePart<AudioCapturePort>(parts_.makeAudioSource, *this, config_.vad != 0,
+                                              config_.noise_suppressor != 0);
     if (!audioSource_ || !audioSource_->IsCreated()) {
         AppLogger::Instance().Printf("CAudioSource Create Fault.");
         state_.audioCaptureOk = false;
@@ -91,8 +92,9 @@ void CMeetingCore::SetRunning(bool running) {
 
 int CMeetingCore::CreateVideoCapture(int width, int height) {
     if (parts_.mainDialog) parts_.mainDialog->SetLocalPreviewSize(width, height);
-    VideoSourceSettings settings{config_.cap_device, width,           height, config_.video_quality,
-                                 config_.framerate,  config_.keyrate, config_.cap_format};
+    VideoSourceSettings settings{
+        config_.cap_device, width, height, config_.video_quality, config_.framerate, config_.keyrate,
+        config_.cap_format};
     // One source at a time holds the device: the old one goes before the new one opens.
     DestroyVideoCapture();
     videoSource_ = MakePart<VideoCapturePort>(parts_.makeVideoSource, *this, settings);
@@ -156,8 +158,8 @@ int CMeetingCore::SendText(int length, const char* text) {
     PutLE32(record.data(), CodePageInfo::Instance().TextLanguageId());
     PutLE32(record.data() + 4, static_cast<uint32_t>(length) + 1);
     std::memcpy(record.data() + 8, text, static_cast<size_t>(length));
-    return SendMeetingData(1, state_.GetOwnUserId(), state_.GetMeetingId(), static_cast<uint32_t>(record.size()),
-                           record.data());
+    return SendMeetingData(1, state_.GetOwnUserId(), state_.GetMeetingId(),
+                           static_cast<uint32_t>(record.size()), record.data());
 }
 
 void CMeetingCore::SendTextUtf8(std::string_view text) {
@@ -181,7 +183,8 @@ void CMeetingCore::ShowBoxThen(const char* key, std::function<void()> then) {
     });
 }
 
-void CMeetingCore::Post(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam) {
+void CMeetingCore::Post(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPARAM wParam,
+                        plat::ui::LPARAM lParam) {
     plat::ui::PostMessage(target, msg, wParam, lParam);
 }
 
@@ -216,6 +219,7 @@ void CMeetingCore::RunReplayStopped() {
 }
 
 void CMeetingCore::RecordingFailed(int error) {
-    AppLogger::Instance().Printf("Recording stopped: the record file could not be written (errno %d).", error);
+    AppLogger::Instance().Printf("Recording stopped: the record file could not be written (errno %d).",
+                                 error);
     ShowBoxThen("ErrRecordWrite");
 }

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/AVDest.h"
+#include "base/RateMeter.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/FloorHolders.h"
-#include "protocol/MeetingClient.h"
 #include "meeting/MeetingCoreParts.h"
 #include "meeting/MeetingRecorder.h"
 #include "meeting/MeetingState.h"
-#include "base/RateMeter.h"
 #include "meeting/RecordingControl.h"
+#include "ports/AVDest.h"
+#include "protocol/MeetingClient.h"
 
 class CMeetingCore : public CMeetingClient, public CAVDest, private RecordingHost {
 public:
@@ -44,8 +44,9 @@ public:
     bool IsRunning() const override { return running_.load(); }
 
     // Copies the settings that the core's own threads read: whether sound goes out by UDP, whether the
-    // main place is taken on entry, the reconnect attempts, the camera protocol. ClientConfig is written on the UI thread only; the
-    // UI thread calls this after it changed the settings (the constructor takes them first).
+    // main place is taken on entry, the reconnect attempts, the camera protocol. ClientConfig is written on
+    // the UI thread only; the UI thread calls this after it changed the settings (the constructor takes them
+    // first).
     void ApplySettings();
 
     CMeetingState& MeetingState() { return state_; }
@@ -116,7 +117,8 @@ public:
     void OnMediaStopRequest(uint32_t user, uint32_t meeting, uint32_t kind) override;
     void OnPrivateData(uint32_t user, uint32_t meeting, uint32_t subCode, const uint8_t* data,
                        uint32_t length) override;
-    void OnSetAdministrator(uint32_t user, uint32_t meeting, uint32_t target, uint32_t value, bool ok) override;
+    void OnSetAdministrator(uint32_t user, uint32_t meeting, uint32_t target, uint32_t value,
+                            bool ok) override;
 
     // Meeting data routing (MeetingCore_Routing.cpp): code 100 / UDP 100 and code 101 / UDP 101.
     int OnMeetingData(uint32_t sender, uint32_t meeting, uint32_t subType, const uint8_t* data,

@@ -7,24 +7,26 @@
 #include <memory>
 #include <thread>
 
-#include "ports/AVDest.h"
 #include "meeting/CameraCommandExecutor.h"
-#include "ports/Oratel.h"
-#include "ports/MediaPorts.h"
-#include "ports/PresentationEvents.h"
-#include "protocol/RecordFormat.h"
-#include "ports/ParticipantVideoPort.h"
-#include "ports/UiPorts.h"
 #include "msg/MessageRegistry.h"
+#include "ports/AVDest.h"
+#include "ports/MediaPorts.h"
+#include "ports/Oratel.h"
+#include "ports/ParticipantVideoPort.h"
+#include "ports/PresentationEvents.h"
+#include "ports/UiPorts.h"
+#include "protocol/RecordFormat.h"
 
 struct MeetingCoreParts {
     std::function<std::unique_ptr<AudioPlayoutPort>()> makePlayer;
     std::function<std::unique_ptr<JitterBufferPort>()> makeJitterBuffer;
-    std::function<std::unique_ptr<AudioCapturePort>(CAVDest& sink, bool vad, bool noiseSuppressor)> makeAudioSource;
+    std::function<std::unique_ptr<AudioCapturePort>(CAVDest& sink, bool vad, bool noiseSuppressor)>
+        makeAudioSource;
     std::function<std::unique_ptr<VideoCapturePort>(CAVDest& sink, const VideoSourceSettings& settings)>
         makeVideoSource;
     // With the quality and key-interval factor to start with.
-    std::function<std::unique_ptr<FileVideoEncoderPort>(CAVDest& sink, int quality, int keyFactor)> makeFileEncoder;
+    std::function<std::unique_ptr<FileVideoEncoderPort>(CAVDest& sink, int quality, int keyFactor)>
+        makeFileEncoder;
     // The main-place window, opened for the placeholder user with its video channel started and its
     // controls hidden and disabled.
     std::function<std::unique_ptr<ParticipantVideoPort>()> makeMainVideo;

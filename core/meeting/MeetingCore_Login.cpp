@@ -2,24 +2,32 @@
 #include <cstring>
 #include <string>
 
-#include "protocol/CoreMessages.h"
 #include "base/LangText.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
+#include "protocol/CoreMessages.h"
 
 namespace {
 
 // The message box key for a refused login's reason.
 const char* RefusalKey(uint32_t reason) {
     switch (reason) {
-        case 2032: return MessageBoxKey("LoginFailProErr");
-        case 2033: return MessageBoxKey("LoginFailVerLow");
-        case 2034: return MessageBoxKey("LoginFailIDErr");
-        case 2035: return MessageBoxKey("LoginFailOnline");
-        case 2037: return MessageBoxKey("LoginFailPWDErr");
-        case 2038: return MessageBoxKey("LoginFailAutoID");
-        case 2044: return MessageBoxKey("LoginFailMaxOnline");
-        default: return MessageBoxKey("LgoinFailDefault");
+        case 2032:
+            return MessageBoxKey("LoginFailProErr");
+        case 2033:
+            return MessageBoxKey("LoginFailVerLow");
+        case 2034:
+            return MessageBoxKey("LoginFailIDErr");
+        case 2035:
+            return MessageBoxKey("LoginFailOnline");
+        case 2037:
+            return MessageBoxKey("LoginFailPWDErr");
+        case 2038:
+            return MessageBoxKey("LoginFailAutoID");
+        case 2044:
+            return MessageBoxKey("LoginFailMaxOnline");
+        default:
+            return MessageBoxKey("LgoinFailDefault");
     }
 }
 

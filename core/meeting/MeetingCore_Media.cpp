@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "meeting/AudioMixer.h"
-#include "protocol/CoreMessages.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
 #include "net/UdpMedia.h"
+#include "protocol/CoreMessages.h"
 
 namespace {
 
@@ -208,7 +208,9 @@ void CMeetingCore::BeginReplay() {
     MediaMode = kMediaModeReplay;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTARTED, 0);
-    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ShowReplayDialog(true); });
+    if (parts_.mainDialog)
+        CallView(&MeetingCoreParts::mainDialog,
+                 [](MainWindowPort& dialog) { dialog.ShowReplayDialog(true); });
 }
 
 void CMeetingCore::EndReplay() {
@@ -216,5 +218,7 @@ void CMeetingCore::EndReplay() {
     MediaMode = kMediaModeLive;
     state_.CloseAllWindows();
     Post(parts_.mainWindow, WM_REPLAYSTOPPED, 0);
-    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ShowReplayDialog(false); });
+    if (parts_.mainDialog)
+        CallView(&MeetingCoreParts::mainDialog,
+                 [](MainWindowPort& dialog) { dialog.ShowReplayDialog(false); });
 }

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "base/CodePageInfo.h"
-#include "protocol/CoreMessages.h"
 #include "base/LangText.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
+#include "protocol/CoreMessages.h"
 #include "sys/CodePage.h"
 
 bool CMeetingCore::LookUpUser(uint32_t user, UserRecord& out) {
@@ -61,10 +61,11 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
     // A meeting missing from the list has the new plan's mode, never the last meeting's.
     MeetingMode = static_cast<int32_t>(plan.Mode());
     MainUserId = mainPlace;
-    if (mainVideo_) CallView(&CMeetingCore::mainVideo_, [mainPlace](ParticipantVideoPort& mainVideo) {
-        mainVideo.Blank();
-        mainVideo.ShowUser(mainPlace);
-    });
+    if (mainVideo_)
+        CallView(&CMeetingCore::mainVideo_, [mainPlace](ParticipantVideoPort& mainVideo) {
+            mainVideo.Blank();
+            mainVideo.ShowUser(mainPlace);
+        });
     state_.SetChair(own == chairman || own == secretary);
     if (listed && static_cast<int>(plan.CodePage()) == CodePageInfo::Instance().SystemCodePage() &&
         parts_.mainDialog) {
@@ -78,9 +79,8 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
 
     // The main place on entry.
     const bool takeRequested = parts_.mainDialog && parts_.mainDialog->TakeMainPlaceOnEntry();
-    const bool take = own == chairmanId_ &&
-                      (MeetingMode == kMeetingModeAutoOpen ||
-                       (mainPlace == 0 && autoFixSource_ && takeRequested));
+    const bool take = own == chairmanId_ && (MeetingMode == kMeetingModeAutoOpen ||
+                                             (mainPlace == 0 && autoFixSource_ && takeRequested));
     if (take) {
         Send1046(meeting, own, kMainPlaceKind);
         SetMainVideo(meeting, own, own, 1);
@@ -147,7 +147,8 @@ void CMeetingCore::OnCreateMeeting(uint32_t creator, uint32_t meetingOrZero) {
     const uint32_t own = state_.GetOwnUserId();
     if (creator != own) return;
     if (meetingOrZero != 0) {
-        if (parts_.mainDialog && parts_.mainDialog->TakeEnterAfterCreate()) EnterMeeting(meetingOrZero, own, "");
+        if (parts_.mainDialog && parts_.mainDialog->TakeEnterAfterCreate())
+            EnterMeeting(meetingOrZero, own, "");
     } else if (running_) {
         ShowBoxThen("ErrCreateMeetingFailed");
     }
@@ -156,7 +157,9 @@ void CMeetingCore::OnCreateMeeting(uint32_t creator, uint32_t meetingOrZero) {
 void CMeetingCore::OnSetMainPlace(uint32_t user) {
     Post(parts_.mainWindow, WM_MAINSPEAKER, user);
     MainUserId = user;
-    if (mainVideo_) CallView(&CMeetingCore::mainVideo_, [user](ParticipantVideoPort& mainVideo) { mainVideo.ShowUser(user); });
+    if (mainVideo_)
+        CallView(&CMeetingCore::mainVideo_,
+                 [user](ParticipantVideoPort& mainVideo) { mainVideo.ShowUser(user); });
     if (mainAudio_) mainAudio_->Reset();
     const uint32_t own = state_.GetOwnUserId();
     if (user != own) {
@@ -167,7 +170,8 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
         PreviousMainUserId = user;
         return;
     }
-    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ClickMuteButton(); });
+    if (parts_.mainDialog)
+        CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.ClickMuteButton(); });
     PreviousMainUserId = user;
     StartMedia(kMediaVideo);
     StartMedia(kMediaAudio);
@@ -181,9 +185,10 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
 void CMeetingCore::On1066UI(uint32_t, uint32_t, uint32_t count, const uint32_t* ids) {
     floorHolders_.Replace(ids, count);
     if (!parts_.meetingUsers || count == 0 || !ids) return;
-    CallView(&MeetingCoreParts::meetingUsers, [users = std::vector<uint32_t>(ids, ids + count)](MeetingUserListPort& list) {
-        for (uint32_t user : users) list.UpdateUserState(user, 1);
-    });
+    CallView(&MeetingCoreParts::meetingUsers,
+             [users = std::vector<uint32_t>(ids, ids + count)](MeetingUserListPort& list) {
+                 for (uint32_t user : users) list.UpdateUserState(user, 1);
+             });
 }
 
 void CMeetingCore::OnSpeakRequestUI(uint32_t user) {
@@ -247,5 +252,6 @@ void CMeetingCore::OnSetAdministrator(uint32_t, uint32_t, uint32_t target, uint3
     if (!ok || target != state_.GetOwnUserId()) return;
     state_.SetChair(true);
     SendTextUtf8(std::to_string(target) + FollowingName(GetLangFormat("SetToAdministrator")));
-    if (parts_.mainDialog) CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.UpdateChairMenus(); });
+    if (parts_.mainDialog)
+        CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.UpdateChairMenus(); });
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "meeting/CameraCommand.h"
 #include "base/CodePageInfo.h"
-#include "protocol/CoreMessages.h"
+#include "meeting/CameraCommand.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
 #include "meeting/NoteLog.h"
+#include "protocol/CoreMessages.h"
 #include "protocol/WireFields.h"
 
 bool CMeetingCore::InMeeting() const {
@@ -57,7 +57,8 @@ const CMeetingCore::DataRoute* CMeetingCore::FindRoute(uint32_t subType) {
     static constexpr auto kIndex = [] {
         std::array<uint8_t, kMaxSubType + 1> index{};
         index.fill(0xFF);
-        for (size_t row = 0; row < std::size(kRoutes); ++row) index[kRoutes[row].subType] = static_cast<uint8_t>(row);
+        for (size_t row = 0; row < std::size(kRoutes); ++row)
+            index[kRoutes[row].subType] = static_cast<uint8_t>(row);
         return index;
     }();
     if (subType > kMaxSubType || kIndex[subType] == 0xFF) return nullptr;
@@ -219,7 +220,8 @@ void CMeetingCore::ReceiveVideo(const MeetingData& packet) {
         }
     }
     // The own stream relayed back has no window of its own; it is not asked to stop.
-    if (!packet.own) RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), packet.sender, kMediaVideo);
+    if (!packet.own)
+        RequestMediaStop(state_.GetMeetingId(), state_.GetOwnUserId(), packet.sender, kMediaVideo);
 }
 
 void CMeetingCore::ReceiveMainVideo(const MeetingData& packet) {

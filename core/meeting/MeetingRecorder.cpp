@@ -149,7 +149,8 @@ int MeetingRecorder::WriteEventData(uint32_t code, uint32_t user, const void* da
     if (!entryEvent || !data || length <= kUserRecordPasswordOffset)
         return WriteRecord(h, data, length, Count::kNone);
     // The user record of an entry or a leave: its password field stays out of the file.
-    std::vector<uint8_t> record(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    std::vector<uint8_t> record(static_cast<const uint8_t*>(data),
+                                static_cast<const uint8_t*>(data) + length);
     const size_t end = std::min(length, kUserRecordPasswordOffset + kUserRecordPasswordSize);
     std::fill(record.begin() + kUserRecordPasswordOffset, record.begin() + end, 0);
     return WriteRecord(h, record.data(), length, Count::kNone);

@@ -1,12 +1,12 @@
 #pragma once
 // Writes the meeting record file: the participants' video, the mixed sound, tool data, information lines
 // and user events, each as one record; the file header with the record counts is written at Close.
+#include <sys/types.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <sys/types.h>
 
 #include "protocol/RecordFormat.h"
 #include "sys/Sync.h"

@@ -1,7 +1,7 @@
 #include "meeting/MeetingState.h"
 
-#include "protocol/CoreMessages.h"
 #include "meeting/MeetingRecorder.h"
+#include "protocol/CoreMessages.h"
 
 CMeetingState::CMeetingState(UnixSecondsSource now) : now_(now ? std::move(now) : UnixSecondsNow) {}
 

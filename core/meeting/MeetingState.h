@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "protocol/RecordFormat.h"
-#include "ports/ParticipantVideoPort.h"
-#include "sys/Sync.h"
 #include "msg/MessageRegistry.h"
+#include "ports/ParticipantVideoPort.h"
+#include "protocol/RecordFormat.h"
+#include "sys/Sync.h"
 
 class MeetingRecorder;
 

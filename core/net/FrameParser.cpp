@@ -90,8 +90,9 @@ void FrameParser::Reset() {
             for (size_t p = 0; bytes.size() - p >= 4;) {
                 const uint32_t word = GetLE32(bytes.data() + p);
                 if (word != 0 && (word < kMinFrame || word > kMaxFrame || bytes.size() - p - 4 < word)) break;
-                if (word != 0) carried_.emplace_back(bytes.begin() + static_cast<long>(p + 4),
-                                                     bytes.begin() + static_cast<long>(p + 4 + word));
+                if (word != 0)
+                    carried_.emplace_back(bytes.begin() + static_cast<long>(p + 4),
+                                          bytes.begin() + static_cast<long>(p + 4 + word));
                 p += 4 + word;
             }
         }

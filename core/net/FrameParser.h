@@ -50,5 +50,5 @@ private:
     size_t tail_ = 0;
     bool broken_ = false;
     std::deque<std::vector<uint8_t>> carried_;  // whole frames saved by Reset from the ring
-    std::vector<uint8_t> current_;               // the carried frame being handed out
+    std::vector<uint8_t> current_;              // the carried frame being handed out
 };

@@ -43,7 +43,9 @@ void MeetingTransport::StopParser() {
     dataArrived_.Set();
 }
 
-void MeetingTransport::ResetReceive() { parser_.Reset(); }
+void MeetingTransport::ResetReceive() {
+    parser_.Reset();
+}
 
 int MeetingTransport::NextFrame(const uint8_t** frame) {
     if (stop_) return 0;
@@ -62,7 +64,8 @@ void MeetingTransport::ParserThread() {
         int n = NextFrame(&frame);
         if (n > 0) {
             DeliverFrame(frame, static_cast<uint32_t>(n));
-            if (receiveHeld_.load(std::memory_order_relaxed) && ring_.Count() <= kHighWaterBytes) roomFreed_.Set();
+            if (receiveHeld_.load(std::memory_order_relaxed) && ring_.Count() <= kHighWaterBytes)
+                roomFreed_.Set();
             continue;
         }
         if (receiveHeld_.load(std::memory_order_relaxed)) roomFreed_.Set();
@@ -74,7 +77,8 @@ bool MeetingTransport::WaitForReceiveRoom(uint32_t timeoutMs) {
     if (ring_.Count() <= kHighWaterBytes) return true;
     receiveHeld_ = true;
     // Checked again once the flag is up, so that a parser that drained meanwhile is not waited for.
-    bool room = ring_.Count() <= kHighWaterBytes || (roomFreed_.Wait(timeoutMs), ring_.Count() <= kHighWaterBytes);
+    bool room =
+        ring_.Count() <= kHighWaterBytes || (roomFreed_.Wait(timeoutMs), ring_.Count() <= kHighWaterBytes);
     receiveHeld_ = false;
     return room;
 }

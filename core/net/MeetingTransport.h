@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/LoopBuffer.h"
 #include "net/FrameParser.h"
 #include "net/IVUDPSocketDealer.h"
-#include "base/LoopBuffer.h"
 #include "net/SendBlockPool.h"
 #include "net/SendQueue.h"
 #include "net/TCPClient.h"

@@ -29,7 +29,9 @@ void ProxySettings::Set(bool useProxy, const char* proxyHost, uint16_t proxyPort
     }
 }
 
-int SocketChannel::WriteAll(const void* data, size_t length) { return plat::net::SendAll(fd_, data, length); }
+int SocketChannel::WriteAll(const void* data, size_t length) {
+    return plat::net::SendAll(fd_, data, length);
+}
 
 int SocketChannel::ReadExact(void* buffer, size_t length, int timeoutMs) {
     return plat::net::ReceiveExact(fd_, buffer, length, timeoutMs);
@@ -39,10 +41,17 @@ int ReplyRemainder(const uint8_t (&head)[kReplyHead], size_t* more) {
     if (head[0] != kVersion) return EPROTO;
     if (head[1] != 0) return ECONNREFUSED;
     switch (head[3]) {
-        case kAddressIPv4: *more = 4 - 1 + 2; return 0;
-        case kAddressDomain: *more = size_t{head[4]} + 2; return 0;
-        case kAddressIPv6: *more = 16 - 1 + 2; return 0;
-        default: return EPROTO;
+        case kAddressIPv4:
+            *more = 4 - 1 + 2;
+            return 0;
+        case kAddressDomain:
+            *more = size_t{head[4]} + 2;
+            return 0;
+        case kAddressIPv6:
+            *more = 16 - 1 + 2;
+            return 0;
+        default:
+            return EPROTO;
     }
 }
 
@@ -57,8 +66,8 @@ BoundAddress ReplyBound(const uint8_t (&head)[kReplyHead], const uint8_t* rest, 
     return bound;
 }
 
-int Negotiate(Channel& channel, const ProxySettings& proxy, uint8_t command, uint32_t addressNet, uint16_t portNet,
-              BoundAddress* bound) {
+int Negotiate(Channel& channel, const ProxySettings& proxy, uint8_t command, uint32_t addressNet,
+              uint16_t portNet, BoundAddress* bound) {
     if (proxy.authenticate && (proxy.user.size() > kMaxCredential || proxy.password.size() > kMaxCredential))
         return ENAMETOOLONG;
 
@@ -118,7 +127,7 @@ int ConnectToProxy(int fd, const ProxySettings& proxy, int timeoutMs, uint32_t* 
 bool ParseUdpHeader(const uint8_t* datagram, size_t length, uint32_t* addressNet, uint16_t* portNet) {
     if (length < kUdpHeaderIPv4) return false;
     if (datagram[0] != 0 || datagram[1] != 0) return false;  // reserved
-    if (datagram[2] != 0) return false;                        // fragments are not reassembled
+    if (datagram[2] != 0) return false;                      // fragments are not reassembled
     if (datagram[3] != kAddressIPv4) return false;
     std::memcpy(addressNet, datagram + 4, 4);
     std::memcpy(portNet, datagram + 8, 2);

@@ -75,8 +75,8 @@ BoundAddress ReplyBound(const uint8_t (&head)[kReplyHead], const uint8_t* rest, 
 
 // Greeting, method choice, optional login, then the request (command with an IPv4 address and port in
 // network order) and its reply. 0 on success, with the reply's bound address in *bound when given.
-int Negotiate(Channel& channel, const ProxySettings& proxy, uint8_t command, uint32_t addressNet, uint16_t portNet,
-              BoundAddress* bound);
+int Negotiate(Channel& channel, const ProxySettings& proxy, uint8_t command, uint32_t addressNet,
+              uint16_t portNet, BoundAddress* bound);
 
 // Resolves the proxy host and connects fd to it (at most timeoutMs). The proxy's address in *proxyNet.
 int ConnectToProxy(int fd, const ProxySettings& proxy, int timeoutMs, uint32_t* proxyNet);

@@ -4,26 +4,48 @@
 #include <cerrno>
 #include <vector>
 
-#include "net/Socket.h"
 #include "msg/MessageLoop.h"
+#include "net/Socket.h"
 
 namespace net = plat::net;
 
-int SocketStartup(int, int) { return 0; }
-int SocketCleanup() { return 0; }
+int SocketStartup(int, int) {
+    return 0;
+}
+int SocketCleanup() {
+    return 0;
+}
 
 CTCPClient::CTCPClient(plat::Clock* clock) : clock_(clock ? clock : &plat::SteadyClock::Instance()) {}
 
-CTCPClient::~CTCPClient() { Stop(); }
+CTCPClient::~CTCPClient() {
+    Stop();
+}
 
-int CTCPClient::OnData(const uint8_t*, int) { return 0; }
-int CTCPClient::OnConnected() { return 0; }
-int CTCPClient::OnSent(int) { return 0; }
-int CTCPClient::OnClosed() { return 0; }
-int CTCPClient::OnError(int) { return 0; }
-int CTCPClient::OnReconnected() { return 0; }
-int CTCPClient::OnReconnecting(int) { return 0; }
-bool CTCPClient::WaitForReceiveRoom(uint32_t) { return true; }
+int CTCPClient::OnData(const uint8_t*, int) {
+    return 0;
+}
+int CTCPClient::OnConnected() {
+    return 0;
+}
+int CTCPClient::OnSent(int) {
+    return 0;
+}
+int CTCPClient::OnClosed() {
+    return 0;
+}
+int CTCPClient::OnError(int) {
+    return 0;
+}
+int CTCPClient::OnReconnected() {
+    return 0;
+}
+int CTCPClient::OnReconnecting(int) {
+    return 0;
+}
+bool CTCPClient::WaitForReceiveRoom(uint32_t) {
+    return true;
+}
 
 bool CTCPClient::HasSocket() const {
     std::lock_guard<std::mutex> g(socketLock_);

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstring>
+#include <thread>
 
-#include "net/Socket.h"
 #include "msg/MessageLoop.h"
+#include "net/Socket.h"
 
 namespace net = plat::net;
 
@@ -16,9 +16,15 @@ constexpr uint64_t kPresent = uint64_t{1} << 48;
 // How long a receive waits before it looks at the stop flag again.
 constexpr int kReceivePollMs = 200;
 
-uint64_t Pack(uint32_t addressNet, uint16_t portNet) { return kPresent | uint64_t{portNet} << 32 | addressNet; }
-uint32_t AddressOf(uint64_t packed) { return static_cast<uint32_t>(packed); }
-uint16_t PortOf(uint64_t packed) { return static_cast<uint16_t>(packed >> 32); }
+uint64_t Pack(uint32_t addressNet, uint16_t portNet) {
+    return kPresent | uint64_t{portNet} << 32 | addressNet;
+}
+uint32_t AddressOf(uint64_t packed) {
+    return static_cast<uint32_t>(packed);
+}
+uint16_t PortOf(uint64_t packed) {
+    return static_cast<uint16_t>(packed >> 32);
+}
 
 }  // namespace
 
@@ -42,7 +48,9 @@ void CUDPSocket::Start() {
     });
 }
 
-CUDPSocket::~CUDPSocket() { Close(); }
+CUDPSocket::~CUDPSocket() {
+    Close();
+}
 
 void CUDPSocket::Close() {
     std::lock_guard<std::mutex> g(closeLock_);
@@ -69,7 +77,9 @@ bool CUDPSocket::IsOpen() const {
     return fd_ >= 0 && !fdClosed_;
 }
 
-int CUDPSocket::OnReceive(const uint8_t*, int, uint32_t, uint16_t) { return 0; }
+int CUDPSocket::OnReceive(const uint8_t*, int, uint32_t, uint16_t) {
+    return 0;
+}
 
 uint16_t CUDPSocket::LocalPort() const {
     uint32_t address = 0;
@@ -79,10 +89,18 @@ uint16_t CUDPSocket::LocalPort() const {
     return port;
 }
 
-bool CUDPSocket::HasRelay() const { return relay_.load() & kPresent; }
-uint32_t CUDPSocket::RelayAddress() const { return AddressOf(relay_.load()); }
-uint16_t CUDPSocket::RelayPort() const { return PortOf(relay_.load()); }
-void CUDPSocket::SetRelay(uint32_t addressNet, uint16_t portNet) { relay_ = Pack(addressNet, portNet); }
+bool CUDPSocket::HasRelay() const {
+    return relay_.load() & kPresent;
+}
+uint32_t CUDPSocket::RelayAddress() const {
+    return AddressOf(relay_.load());
+}
+uint16_t CUDPSocket::RelayPort() const {
+    return PortOf(relay_.load());
+}
+void CUDPSocket::SetRelay(uint32_t addressNet, uint16_t portNet) {
+    relay_ = Pack(addressNet, portNet);
+}
 
 void CUDPSocket::RestrictSenders(uint32_t addressNet, uint16_t portNet) {
     accepted_ = addressNet == 0 ? 0 : Pack(addressNet, portNet);
@@ -92,14 +110,15 @@ int CUDPSocket::SendTo(const void* data, int length, uint32_t addressNet, uint16
     Start();
     std::shared_lock<std::shared_mutex> fds(fdLock_);
     if (fd_ < 0 || fdClosed_ || length < 0 || length > kMaxDatagram) return -1;
-    if (mode_ == kModeDirect) return net::SendDatagram(fd_, data, static_cast<size_t>(length), addressNet, portNet);
+    if (mode_ == kModeDirect)
+        return net::SendDatagram(fd_, data, static_cast<size_t>(length), addressNet, portNet);
     uint64_t relay = relay_.load();
     if (!(relay & kPresent)) return -1;
     uint8_t packet[socks5::kUdpHeaderIPv4 + kMaxDatagram];
     socks5::WriteUdpHeader(packet, addressNet, portNet);
     std::memcpy(packet + socks5::kUdpHeaderIPv4, data, static_cast<size_t>(length));
-    return net::SendDatagram(fd_, packet, socks5::kUdpHeaderIPv4 + static_cast<size_t>(length), AddressOf(relay),
-                             PortOf(relay));
+    return net::SendDatagram(fd_, packet, socks5::kUdpHeaderIPv4 + static_cast<size_t>(length),
+                             AddressOf(relay), PortOf(relay));
 }
 
 int CUDPSocket::SetProxy(bool use, const char* host, uint16_t port, const char* user, const char* password) {

@@ -22,12 +22,15 @@ bool UdpMediaHeader::Read(const uint8_t* datagram, size_t length, UdpMediaHeader
 }
 
 UdpMediaChannel::UdpMediaChannel(CUDPSocket& socket, UdpMediaSink& sink) : socket_(socket), sink_(sink) {
-    subscription_ = socket_.Subscribe([this](const uint8_t* data, int length, uint32_t address, uint16_t port) {
-        return OnUdpData(data, length, address, port);
-    });
+    subscription_ =
+        socket_.Subscribe([this](const uint8_t* data, int length, uint32_t address, uint16_t port) {
+            return OnUdpData(data, length, address, port);
+        });
 }
 
-UdpMediaChannel::~UdpMediaChannel() { socket_.Unsubscribe(subscription_); }
+UdpMediaChannel::~UdpMediaChannel() {
+    socket_.Unsubscribe(subscription_);
+}
 
 void UdpMediaChannel::SetServer(uint32_t addressNet, uint16_t udpPort) {
     serverAddress_ = addressNet;

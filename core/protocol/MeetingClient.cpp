@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "protocol/WireFields.h"
-#include "net/Socket.h"
 #include "msg/MessageLoop.h"
+#include "net/Socket.h"
+#include "protocol/WireFields.h"
 
 CMeetingClient::CMeetingClient(uint32_t serverAddress, uint16_t tcpPort, uint16_t udpPort, plat::Clock* clock)
     : tcpSent_(kMeterWindowSeconds, clock ? *clock : plat::SteadyClock::Instance()),

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/ClientLoginDealer.h"
-#include "protocol/ClientMeetingDealer.h"
+#include "base/RateMeter.h"
 #include "net/IVUDPSocketDealer.h"
 #include "net/MeetingTransport.h"
-#include "base/RateMeter.h"
 #include "net/UDPSocket.h"
 #include "net/UdpMedia.h"
+#include "protocol/ClientLoginDealer.h"
+#include "protocol/ClientMeetingDealer.h"
 #include "sys/Clock.h"
 #include "sys/Sync.h"
 

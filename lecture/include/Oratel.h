@@ -7,9 +7,12 @@
 #include "com/Com.h"
 #include "msg/MessageRegistry.h"
 
-inline constexpr plat::com::Guid CLSID_Oratel{0x5B0E61A4, 0x2C7D, 0x4F19, {0x9A, 0x3E, 0x61, 0x0D, 0x47, 0xB2, 0x8C, 0x15}};
-inline constexpr plat::com::Guid IID_IOratel{0x5B0E61A5, 0x2C7D, 0x4F19, {0x9A, 0x3E, 0x61, 0x0D, 0x47, 0xB2, 0x8C, 0x15}};
-inline constexpr plat::com::Guid IID_IOratelListen{0x5B0E61A6, 0x2C7D, 0x4F19, {0x9A, 0x3E, 0x61, 0x0D, 0x47, 0xB2, 0x8C, 0x15}};
+inline constexpr plat::com::Guid CLSID_Oratel{
+    0x5B0E61A4, 0x2C7D, 0x4F19, {0x9A, 0x3E, 0x61, 0x0D, 0x47, 0xB2, 0x8C, 0x15}};
+inline constexpr plat::com::Guid IID_IOratel{
+    0x5B0E61A5, 0x2C7D, 0x4F19, {0x9A, 0x3E, 0x61, 0x0D, 0x47, 0xB2, 0x8C, 0x15}};
+inline constexpr plat::com::Guid IID_IOratelListen{
+    0x5B0E61A6, 0x2C7D, 0x4F19, {0x9A, 0x3E, 0x61, 0x0D, 0x47, 0xB2, 0x8C, 0x15}};
 
 // Called on the UI thread; only GetBufferSize's result is used (its count is the returned value).
 class IOratelListen : public plat::com::IUnknown {
@@ -32,7 +35,8 @@ class IOratel : public plat::com::IUnknown {
 public:
     // Builds the viewer under parent the first time, later only moves it there; keeps listener without a
     // reference. S_FALSE when the viewer cannot be built.
-    virtual plat::com::HRESULT Create(plat::ui::Hwnd parent, IOratelListen* listener, plat::ui::Hwnd* viewer) = 0;
+    virtual plat::com::HRESULT Create(plat::ui::Hwnd parent, IOratelListen* listener,
+                                      plat::ui::Hwnd* viewer) = 0;
     virtual plat::com::HRESULT GetSafeHwnd(plat::ui::Hwnd* out) = 0;
     // One received lecture packet, valid during the call; appended to the receive ring. Any thread.
     virtual plat::com::HRESULT OnReceive(const uint8_t* data, uint32_t length) = 0;
@@ -47,7 +51,8 @@ protected:
 
 // The component entry points (see com/ComServer.h).
 #include "com/ComServer.h"
-COM_SERVER_API plat::com::HRESULT DllGetClassObject(const plat::com::Guid& clsid, const plat::com::Guid& iid, void** out);
+COM_SERVER_API plat::com::HRESULT DllGetClassObject(const plat::com::Guid& clsid, const plat::com::Guid& iid,
+                                                    void** out);
 COM_SERVER_API plat::com::HRESULT DllCanUnloadNow();
 COM_SERVER_API plat::com::HRESULT DllRegisterServer();
 COM_SERVER_API plat::com::HRESULT DllUnregisterServer();

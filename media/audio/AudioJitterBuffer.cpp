@@ -5,29 +5,37 @@
 
 namespace {
 
-constexpr size_t kHoldUpTo = 18;      // during a pause, play resumes above this many queued
-constexpr size_t kShortenFrom = 37;   // during a pause, two packets per pull from this many queued
-constexpr size_t kJumpGapFrom = 12;   // a gap is given up at once from this many queued
-constexpr int32_t kPauseBlocks = 3;   // quiet blocks in a row that make a pause
+constexpr size_t kHoldUpTo = 18;     // during a pause, play resumes above this many queued
+constexpr size_t kShortenFrom = 37;  // during a pause, two packets per pull from this many queued
+constexpr size_t kJumpGapFrom = 12;  // a gap is given up at once from this many queued
+constexpr int32_t kPauseBlocks = 3;  // quiet blocks in a row that make a pause
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 // The heap's order: the lowest number on top.
-bool Later(const std::array<uint8_t, 44>& a, const std::array<uint8_t, 44>& b) { return Le32(a.data()) > Le32(b.data()); }
+bool Later(const std::array<uint8_t, 44>& a, const std::array<uint8_t, 44>& b) {
+    return Le32(a.data()) > Le32(b.data());
+}
 
 }  // namespace
 
 AudioJitterBuffer::AudioJitterBuffer(std::unique_ptr<BlockDecoder> decoder)
     : decoder_(decoder ? std::move(decoder) : std::make_unique<IlbcBlockDecoder>()) {}
 
-AudioJitterBuffer::~AudioJitterBuffer() { std::lock_guard<std::mutex> hold(lock_); }
+AudioJitterBuffer::~AudioJitterBuffer() {
+    std::lock_guard<std::mutex> hold(lock_);
+}
 
 std::atomic<int32_t>& AudioJitterBuffer::QuietRun() {
     static std::atomic<int32_t> count{0};
     return count;
 }
 
-uint32_t AudioJitterBuffer::Number(const Packet& p) { return Le32(p.data()); }
+uint32_t AudioJitterBuffer::Number(const Packet& p) {
+    return Le32(p.data());
+}
 
 void AudioJitterBuffer::Push(const uint8_t* data, uint32_t length) {
     if (!data || length < kPrefixBytes + kPacketBytes) return;

@@ -22,8 +22,8 @@ CAudioPlayer::CAudioPlayer(std::shared_ptr<plat::audio::SoundDevice> device)
     : device_(device ? std::move(device) : CSoundManager::GetSoundManager().Device()),
       source_([this] { RaiseGetSnippet(); }) {
     if (!device_) return;
-    if (CSoundManager::GetSoundManager().CreateStreaming(&stream_, &source_, kSegments, kSegmentBytes, &notify_,
-                                                          device_.get()) != sound::kOk)
+    if (CSoundManager::GetSoundManager().CreateStreaming(&stream_, &source_, kSegments, kSegmentBytes,
+                                                         &notify_, device_.get()) != sound::kOk)
         return;
     source_.EnableRefill(true);
     running_ = true;
@@ -43,7 +43,9 @@ void CAudioPlayer::AddObserverFirst(SnippetObserver* observer) {
     observers_.HookFirst(observer, observer);
 }
 
-void CAudioPlayer::RemoveObserver(SnippetObserver* observer) { observers_.Unhook(observer); }
+void CAudioPlayer::RemoveObserver(SnippetObserver* observer) {
+    observers_.Unhook(observer);
+}
 
 void CAudioPlayer::Write(const uint8_t* data, uint32_t length) {
     source_.Ring().Write(data, static_cast<int32_t>(length));

@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "base/LoopBuffer.h"
 #include "ObserverList.h"
 #include "StreamingSound.h"
+#include "base/LoopBuffer.h"
 #include "ports/MediaPorts.h"
 #include "sys/Sync.h"
 

@@ -18,7 +18,8 @@ int CaptureSink::Write(uint32_t length, const uint8_t* data, uint32_t* written) 
 CAudioRecorder::CAudioRecorder(std::shared_ptr<plat::audio::SoundDevice> device, bool threads) {
     if (!device) device = CSoundManager::GetSoundManager().Device();
     if (threads) consumerThread_ = std::thread([this] { ConsumerLoop(); });
-    if (capture_.Create(device) != sound::kOk || capture_.CreateBuffer(&sink_, &notify_) != sound::kOk) return;
+    if (capture_.Create(device) != sound::kOk || capture_.CreateBuffer(&sink_, &notify_) != sound::kOk)
+        return;
     capture_.Start(true);
     if (threads) captureThread_ = std::thread([this] { CaptureLoop(); });
     created_ = true;

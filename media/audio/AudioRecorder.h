@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "base/LoopBuffer.h"
 #include "ObserverList.h"
 #include "SoundCapture.h"
+#include "base/LoopBuffer.h"
 #include "ports/MediaPorts.h"
 #include "sys/Sync.h"
 
@@ -41,7 +41,9 @@ public:
     void Start() override;
     void Stop() override;
 
-    void HookAudioRecEvent(const void* owner, Observer observer) { observers_.HookFirst(owner, std::move(observer)); }
+    void HookAudioRecEvent(const void* owner, Observer observer) {
+        observers_.HookFirst(owner, std::move(observer));
+    }
     void UnhookAudioRecEvent(const void* owner) { observers_.Unhook(owner); }
 
     CaptureSink& Sink() { return sink_; }

@@ -12,7 +12,9 @@ CAudioSource::CAudioSource(CAVDest* sink, std::shared_ptr<plat::audio::SoundDevi
     preprocessor_.Create(11025);
 }
 
-CAudioSource::~CAudioSource() { Shutdown(); }
+CAudioSource::~CAudioSource() {
+    Shutdown();
+}
 
 std::atomic<uint32_t>& CAudioSource::SequenceCounter() {
     static std::atomic<uint32_t> counter{0};

@@ -8,8 +8,8 @@
 
 #include "AudioRecorder.h"
 #include "BlockCodec.h"
-#include "base/LoopBuffer.h"
 #include "SpeexPreprocessor.h"
+#include "base/LoopBuffer.h"
 #include "ports/AVDest.h"
 
 class CAudioSource final : public CAudioRecorder {

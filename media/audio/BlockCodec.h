@@ -30,7 +30,9 @@ private:
 
 class IlbcBlockDecoder final : public BlockDecoder {
 public:
-    int Decode(short* out, const unsigned char* frame, int mode) override { return codec_.Decode(out, frame, mode); }
+    int Decode(short* out, const unsigned char* frame, int mode) override {
+        return codec_.Decode(out, frame, mode);
+    }
 
 private:
     IlbcDecoder codec_{true};

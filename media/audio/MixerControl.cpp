@@ -10,8 +10,12 @@ namespace {
 const char* const kMicNames[] = {"Microphone", "麦克风", "话筒", "录音", "Mic"};
 const char* const kLineNames[] = {"Line In", "Line-In", "线性输入", "LineIn"};
 
-MixerPtr Use(MixerPtr m) { return m ? m : plat::audio::OpenMixer(); }
-const char* SourceElement(int source) { return source == kLineIn ? "Line" : "Mic"; }
+MixerPtr Use(MixerPtr m) {
+    return m ? m : plat::audio::OpenMixer();
+}
+const char* SourceElement(int source) {
+    return source == kLineIn ? "Line" : "Mic";
+}
 
 bool Named(const std::string& item, int source) {
     if (source == kLineIn) {
@@ -46,7 +50,9 @@ long ValueOf(const plat::audio::MixerVolume& v, double percent) {
     return v.min + static_cast<long>(static_cast<double>(v.max - v.min) * percent / 100.0);
 }
 
-double SliderPercent(int position) { return position * 100.0 / 65535.0; }
+double SliderPercent(int position) {
+    return position * 100.0 / 65535.0;
+}
 
 int LevelOf(const short* samples, int count) {
     int64_t sum = 0;
@@ -72,16 +78,26 @@ void SelectRecordSource(int source, MixerPtr m) {
     m->SetSelection(values);
 }
 
-void GetRecordVolume(double* percent, int source, MixerPtr m) { Get(Use(m), SourceElement(source), true, percent); }
-void SetRecordVolume(double percent, int source, MixerPtr m) { Set(Use(m), SourceElement(source), true, percent); }
-void GetMasterVolume(double* percent, MixerPtr m) { Get(Use(m), "Master", false, percent); }
-void SetMasterVolume(double percent, MixerPtr m) { Set(Use(m), "Master", false, percent); }
+void GetRecordVolume(double* percent, int source, MixerPtr m) {
+    Get(Use(m), SourceElement(source), true, percent);
+}
+void SetRecordVolume(double percent, int source, MixerPtr m) {
+    Set(Use(m), SourceElement(source), true, percent);
+}
+void GetMasterVolume(double* percent, MixerPtr m) {
+    Get(Use(m), "Master", false, percent);
+}
+void SetMasterVolume(double percent, MixerPtr m) {
+    Set(Use(m), "Master", false, percent);
+}
 
 void GetWaveOutVolume(uint32_t* leftRight, MixerPtr m) {
     if (!(m = Use(m)) || !leftRight) return;
     auto v = m->Volume("PCM", false);
     if (!v || v->max <= v->min) return;
-    auto to16 = [&](long value) { return static_cast<uint32_t>((value - v->min) * 65535 / (v->max - v->min)); };
+    auto to16 = [&](long value) {
+        return static_cast<uint32_t>((value - v->min) * 65535 / (v->max - v->min));
+    };
     *leftRight = to16(v->first) | to16(v->last) << 16;
 }
 

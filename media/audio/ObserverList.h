@@ -22,7 +22,8 @@ public:
     // Removes every observer of the owner.
     void Unhook(const void* owner) {
         std::lock_guard<std::recursive_mutex> hold(lock_);
-        pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Entry& e) { return e.owner == owner; }),
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                      [&](const Entry& e) { return e.owner == owner; }),
                        pending_.end());
         for (Entry& e : entries_)
             if (e.owner == owner) e.live = false;
@@ -40,7 +41,8 @@ public:
     }
     size_t Size() const {
         std::lock_guard<std::recursive_mutex> hold(lock_);
-        return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.live; })) +
+        return static_cast<size_t>(
+                   std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.live; })) +
                pending_.size();
     }
 
@@ -51,8 +53,9 @@ private:
         bool live;
     };
     void Tidy() {
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.live; }),
-                       entries_.end());
+        entries_.erase(
+            std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.live; }),
+            entries_.end());
         entries_.insert(entries_.begin(), pending_.begin(), pending_.end());
         pending_.clear();
     }

@@ -17,7 +17,8 @@ int SoundCapture::CreateBuffer(SoundSink* sink, plat::Event* event) {
     bufferSize_ = unitSize_ * kUnits;
     nextReadOffset_ = 0;
     positions_.clear();
-    for (int i = 0; i < kUnits; ++i) positions_.push_back(unitSize_ - 1 + static_cast<uint32_t>(i) * unitSize_);
+    for (int i = 0; i < kUnits; ++i)
+        positions_.push_back(unitSize_ - 1 + static_cast<uint32_t>(i) * unitSize_);
     buffer_ = device_->CreateCapture(format, bufferSize_);
     if (!buffer_) return sound::kDeviceFailed;
     buffer_->SetNotifications(positions_, event);

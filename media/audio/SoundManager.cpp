@@ -29,7 +29,8 @@ int CSoundManager::SetPrimaryFormat(int channels, int samplesPerSecond, int bits
 }
 
 int CSoundManager::CreateStreaming(std::unique_ptr<StreamingSound>* out, SoundSource* source, int notifyCount,
-                                   int notifySize, plat::Event* event, plat::audio::SoundDevice* device) const {
+                                   int notifySize, plat::Event* event,
+                                   plat::audio::SoundDevice* device) const {
     std::shared_ptr<plat::audio::SoundDevice> own = Device();
     if (!device) device = own.get();
     if (!device) return sound::kNotInitialized;

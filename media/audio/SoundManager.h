@@ -23,8 +23,8 @@ public:
     int SetPrimaryFormat(int channels, int samplesPerSecond, int bits) const;
     // A stream of notifyCount segments of notifySize bytes in the source's format, notifying event at the
     // end of each segment; on a given device, or on the manager's.
-    int CreateStreaming(std::unique_ptr<StreamingSound>* out, SoundSource* source, int notifyCount, int notifySize,
-                        plat::Event* event, plat::audio::SoundDevice* device = nullptr) const;
+    int CreateStreaming(std::unique_ptr<StreamingSound>* out, SoundSource* source, int notifyCount,
+                        int notifySize, plat::Event* event, plat::audio::SoundDevice* device = nullptr) const;
 
 private:
     CSoundManager() = default;

@@ -24,7 +24,8 @@ StreamingSound::~StreamingSound() {
 
 std::vector<uint32_t> StreamingSound::NotificationPositions(int notifyCount, int notifySize) {
     std::vector<uint32_t> positions;
-    for (int i = 0; i < notifyCount; ++i) positions.push_back(static_cast<uint32_t>(notifySize - 1 + i * notifySize));
+    for (int i = 0; i < notifyCount; ++i)
+        positions.push_back(static_cast<uint32_t>(notifySize - 1 + i * notifySize));
     return positions;
 }
 
@@ -86,7 +87,9 @@ int StreamingSound::HandleNotification() {
     return sound::kOk;
 }
 
-int StreamingSound::Play() { return buffer_ && buffer_->Play() ? sound::kOk : sound::kDeviceFailed; }
+int StreamingSound::Play() {
+    return buffer_ && buffer_->Play() ? sound::kOk : sound::kDeviceFailed;
+}
 
 void StreamingSound::Stop() {
     if (buffer_) buffer_->Stop();

@@ -33,7 +33,9 @@ plat::ui::DialogTemplate FormTemplate() {
             }};
 }
 
-std::string T(const char* key) { return GetLangText(kSection, key); }
+std::string T(const char* key) {
+    return GetLangText(kSection, key);
+}
 
 // A language text replaces the first text of a control only where the language has one.
 void SetText(wxWindow* w, const std::string& text) {
@@ -61,14 +63,19 @@ CAVSettingDlg::CAVSettingDlg(wxWindow* parent, AudioWizardLinks links)
         if (links_.openSystemMixer) links_.openSystemMixer();
     });
     plat::ui::SetHandler(Handle(), kLevelMessage, [this](plat::ui::WPARAM level, plat::ui::LPARAM) {
-        if (wxGauge* meter = Meter()) meter->SetValue(static_cast<int>(std::min<plat::ui::WPARAM>(level, 100)));
+        if (wxGauge* meter = Meter())
+            meter->SetValue(static_cast<int>(std::min<plat::ui::WPARAM>(level, 100)));
         return 0;
     });
 }
 
-CAVSettingDlg::~CAVSettingDlg() { HookMeter(false); }
+CAVSettingDlg::~CAVSettingDlg() {
+    HookMeter(false);
+}
 
-wxGauge* CAVSettingDlg::Meter() const { return dynamic_cast<wxGauge*>(FindWindow(kMeter)); }
+wxGauge* CAVSettingDlg::Meter() const {
+    return dynamic_cast<wxGauge*>(FindWindow(kMeter));
+}
 
 int CAVSettingDlg::Run() {
     Open();
@@ -87,7 +94,8 @@ void CAVSettingDlg::Open() {
             devices->Append("N/A");
             devices->SetSelection(0);
         } else {
-            devices->SetSelection(chosen >= 0 && chosen < static_cast<int>(links_.captureDevices.size()) ? chosen : 0);
+            devices->SetSelection(
+                chosen >= 0 && chosen < static_cast<int>(links_.captureDevices.size()) ? chosen : 0);
         }
     }
     if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(kRunAgain)))
@@ -98,12 +106,14 @@ void CAVSettingDlg::Open() {
 
 void CAVSettingDlg::SetLang() {
     if (!T("VelmoraVideoConference").empty()) SetTitle(wxString::FromUTF8(T("VelmoraVideoConference")));
-    const std::pair<int, const char*> texts[] = {{kRunAgain, "NextStartRunWard"}, {kNext, "Next"},
-                                                 {kCancel, "Cancel"},             {kBack, "Back"},
-                                                 {kSenior, "Senior"},             {kAdjustVolume, "AdjustVolume"},
+    const std::pair<int, const char*> texts[] = {{kRunAgain, "NextStartRunWard"},
+                                                 {kNext, "Next"},
+                                                 {kCancel, "Cancel"},
+                                                 {kBack, "Back"},
+                                                 {kSenior, "Senior"},
+                                                 {kAdjustVolume, "AdjustVolume"},
                                                  {kAdjustCamera, "AdjustCamera"}};
-    for (const auto& [id, key] : texts)
-        SetText(FindWindow(id), T(key));
+    for (const auto& [id, key] : texts) SetText(FindWindow(id), T(key));
     SetText(FindWindow(kCamera), T("SelectYourCamera") + "\n\n\n" + T("Camera"));
 }
 
@@ -118,8 +128,8 @@ void CAVSettingDlg::LayOut() {
     show({kText, kNext}, true);
     if (page_ == 1) {
         show({kCancel}, true);
-        label(kText, "\n" + T("Welcome") + "\n\n" + T("BeforeRunThePrograme") + "\n\n" + T("CloseVedio") + "\n\n" +
-                         T("SureOpen") + "\n\n" + T("Click"));
+        label(kText, "\n" + T("Welcome") + "\n\n" + T("BeforeRunThePrograme") + "\n\n" + T("CloseVedio") +
+                         "\n\n" + T("SureOpen") + "\n\n" + T("Click"));
         label(kNext, T("Next"));
         label(kCancel, T("Skip"));
     } else if (page_ == 2) {

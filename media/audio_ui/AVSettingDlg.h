@@ -20,14 +20,23 @@ struct AudioWizardLinks {
     std::function<void()> showVolumeForm;       // shows the volume dialog (button 1025)
     std::function<void()> openSystemMixer;      // the system's volume control (button 1026)
     ClientConfig* config = nullptr;
-    std::vector<std::string> captureDevices;    // names from the capture-device enumeration
+    std::vector<std::string> captureDevices;  // names from the capture-device enumeration
 };
 
 class CAVSettingDlg : public plat::ui::TemplateDialog {
 public:
     enum {
-        kNext = 1092, kCancel = 1093, kText = 1094, kBack = 1095, kCamera = 1096, kRunAgain = 1098,
-        kMeter = 1099, kDevices = 1017, kSenior = 1026, kAdjustVolume = 1025, kAdjustCamera = 1097,
+        kNext = 1092,
+        kCancel = 1093,
+        kText = 1094,
+        kBack = 1095,
+        kCamera = 1096,
+        kRunAgain = 1098,
+        kMeter = 1099,
+        kDevices = 1017,
+        kSenior = 1026,
+        kAdjustVolume = 1025,
+        kAdjustCamera = 1097,
         kDisplay = 2139
     };
     static constexpr uint32_t kLevelMessage = 0x8410;  // level meter reading from the capture thread

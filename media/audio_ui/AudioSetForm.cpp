@@ -21,7 +21,8 @@ plat::ui::DialogTemplate FormTemplate() {
                 {ControlKind::Label, 2010, "Volume", 12, 34, 50, 10},
                 {ControlKind::Custom, CAudioSetForm::kWave, "", 64, 32, 110, 14},
                 {ControlKind::GroupBox, 2011, "Record", 6, 58, 174, 50},
-                {ControlKind::RadioButton, CAudioSetForm::kMicrophone, "Microphone", 12, 70, 76, 12, plat::ui::kGroup},
+                {ControlKind::RadioButton, CAudioSetForm::kMicrophone, "Microphone", 12, 70, 76, 12,
+                 plat::ui::kGroup},
                 {ControlKind::RadioButton, CAudioSetForm::kLineIn, "Line in", 96, 70, 76, 12},
                 {ControlKind::Label, 2012, "Volume", 12, 90, 50, 10},
                 {ControlKind::Custom, CAudioSetForm::kRecord, "", 64, 88, 110, 14},
@@ -53,16 +54,18 @@ CAudioSetForm::CAudioSetForm(wxWindow* parent, mixer::MixerPtr mixer)
     OnCommand(kLineIn, [this] { SourceClicked(mixer::kLineIn); });
 }
 
-wxSlider* CAudioSetForm::Slider(int id) const { return dynamic_cast<wxSlider*>(FindWindow(id)); }
+wxSlider* CAudioSetForm::Slider(int id) const {
+    return dynamic_cast<wxSlider*>(FindWindow(id));
+}
 
 void CAudioSetForm::SetLang() {
     const char* section = "audio_setform";
-    if (!GetLangText(section, "AudioSet").empty()) SetTitle(wxString::FromUTF8(GetLangText(section, "AudioSet")));
-    const std::pair<int, const char*> texts[] = {{2008, "Play"},   {2009, "MainVol"}, {2010, "Volume"},
-                                                 {2011, "Record"}, {2012, "Volume"},  {kMicrophone, "Micph"},
-                                                 {kLineIn, "LineInput"}};
-    for (const auto& [id, key] : texts)
-        SetText(FindWindow(id), GetLangText(section, key));
+    if (!GetLangText(section, "AudioSet").empty())
+        SetTitle(wxString::FromUTF8(GetLangText(section, "AudioSet")));
+    const std::pair<int, const char*> texts[] = {
+        {2008, "Play"},   {2009, "MainVol"},      {2010, "Volume"},      {2011, "Record"},
+        {2012, "Volume"}, {kMicrophone, "Micph"}, {kLineIn, "LineInput"}};
+    for (const auto& [id, key] : texts) SetText(FindWindow(id), GetLangText(section, key));
 }
 
 void CAudioSetForm::LoadFromMixer() {
@@ -80,7 +83,9 @@ void CAudioSetForm::LoadFromMixer() {
 
 void CAudioSetForm::SliderReleased(int id, int position) {
     if (id == kMaster) mixer::SetMasterVolume(mixer::SliderPercent(position), mixer_);
-    if (id == kWave) mixer::SetWaveOutVolume(static_cast<uint32_t>(position) | static_cast<uint32_t>(position) << 16, mixer_);
+    if (id == kWave)
+        mixer::SetWaveOutVolume(static_cast<uint32_t>(position) | static_cast<uint32_t>(position) << 16,
+                                mixer_);
     if (id == kRecord) mixer::SetRecordVolume(mixer::SliderPercent(position), recordSource_, mixer_);
 }
 

@@ -11,8 +11,8 @@ constexpr int kMinLag = 20;
 constexpr int kMaxLag = 120;
 
 struct PitchMatch {
-    float cc = 0.0f;     // squared correlation over energy
-    float per = 0.0f;    // normalised correlation
+    float cc = 0.0f;   // squared correlation over energy
+    float per = 0.0f;  // normalised correlation
 };
 
 // How well the last `range` samples are predicted from `lag` samples earlier.
@@ -76,7 +76,11 @@ void Concealment::Conceal(float* out, Lpc& lpc, int pitchLag) {
     // Fade out over a long loss: full level for two frames' worth of 320 samples, then 0.9, 0.7, 0.5
     // and silence after 1280 samples.
     const int lost = lostInRow_ * n;
-    const float gain = lost > 4 * 320 ? 0.0f : lost > 3 * 320 ? 0.5f : lost > 2 * 320 ? 0.7f : lost > 320 ? 0.9f : 1.0f;
+    const float gain = lost > 4 * 320   ? 0.0f
+                       : lost > 3 * 320 ? 0.5f
+                       : lost > 2 * 320 ? 0.7f
+                       : lost > 320     ? 0.9f
+                                        : 1.0f;
 
     const float root = std::sqrt(per);
     const float pitchFact = root > 0.7f ? 1.0f : root > 0.4f ? (root - 0.4f) / (0.7f - 0.4f) : 0.0f;

@@ -230,9 +230,12 @@ SubframeLpc InterpolatedLpc(const Lsf& previous, const Lsf& current, float chirp
 float DequantizeGain(int index, float maxIn, int levels) {
     const float scale = std::max(std::fabs(maxIn), 0.1f);
     switch (levels) {
-        case 8: return scale * kGainSq3[index];
-        case 16: return scale * kGainSq4[index];
-        default: return scale * kGainSq5[index];
+        case 8:
+            return scale * kGainSq3[index];
+        case 16:
+            return scale * kGainSq4[index];
+        default:
+            return scale * kGainSq5[index];
     }
 }
 
@@ -293,7 +296,8 @@ void ConstructCodebookVector(float* out, const std::array<int, kCbStages>& index
     }
 }
 
-void ConstructState(int idxForMax, const std::array<int, kStateShortLen>& idxVec, const Lpc& synthesis, float* out) {
+void ConstructState(int idxForMax, const std::array<int, kStateShortLen>& idxVec, const Lpc& synthesis,
+                    float* out) {
     constexpr int len = kStateShortLen;
     const float maxVal = std::pow(10.0f, kStateMaxAmp[idxForMax]) / 4.5f;
     Lpc numerator;
@@ -302,7 +306,8 @@ void ConstructState(int idxForMax, const std::array<int, kStateShortLen>& idxVec
     std::array<float, kLpcOrder + 2 * len> tmp{}, fout{};
     for (int k = 0; k < len; ++k) tmp[kLpcOrder + k] = maxVal * kStateSq3[idxVec[len - 1 - k]];
     // Circular convolution with the all-pass filter, in time-reversed order.
-    ZeroPoleFilter(tmp.data() + kLpcOrder, numerator.data(), synthesis.data(), 2 * len, fout.data() + kLpcOrder);
+    ZeroPoleFilter(tmp.data() + kLpcOrder, numerator.data(), synthesis.data(), 2 * len,
+                   fout.data() + kLpcOrder);
     const float* f = fout.data() + kLpcOrder;
     for (int k = 0; k < len; ++k) out[k] = f[len - 1 - k] + f[2 * len - 1 - k];
 }

@@ -56,7 +56,8 @@ void SectionVector(float* out, const float* mem, int pos, int lMem, int len);
 void ConstructCodebookVector(float* out, const std::array<int, kCbStages>& index,
                              const std::array<int, kCbStages>& gain, const float* mem, int lMem, int len);
 // Decodes the scalar-quantized start state (kStateShortLen samples).
-void ConstructState(int idxForMax, const std::array<int, kStateShortLen>& idxVec, const Lpc& synthesis, float* out);
+void ConstructState(int idxForMax, const std::array<int, kStateShortLen>& idxVec, const Lpc& synthesis,
+                    float* out);
 
 // Normalised squared correlation of `target` with `regressor` (0 when negative).
 float CorrelationMeasure(const float* target, const float* regressor, int len);

@@ -14,7 +14,7 @@ constexpr int kFilterLen = 2 * kEnhFilterHalf + 1;
 constexpr int kVecLen = kEnhBlockLen + 2 * kEnhFilterHalf;
 constexpr int kCorrDim = 2 * kEnhSlop + 1;
 constexpr int kCycles = 2 * kEnhHalfBlocks + 1;
-constexpr int kNewBlocks = kFrameSamples / kEnhBlockLen;   // 2 blocks enter per frame
+constexpr int kNewBlocks = kFrameSamples / kEnhBlockLen;  // 2 blocks enter per frame
 constexpr int kDownsampledLen = 140;
 constexpr int kConcealedTail = 40;
 
@@ -203,7 +203,8 @@ void Enhancer::CollectCycles(float* cycles, int centerStart) const {
     const int h = kEnhHalfBlocks;
     lagBlock[h] = NearestIndex(plocs, 0.5f * float(2 * centerStart + kEnhBlockLen - 1), kEnhBlocksTotal);
     startPos[h] = float(centerStart);
-    std::copy(buf_.begin() + centerStart, buf_.begin() + centerStart + kEnhBlockLen, cycles + h * kEnhBlockLen);
+    std::copy(buf_.begin() + centerStart, buf_.begin() + centerStart + kEnhBlockLen,
+              cycles + h * kEnhBlockLen);
 
     for (int q = h - 1; q >= 0; --q) {
         const float period = period_[lagBlock[q + 1]];

@@ -24,7 +24,9 @@ void ForEachField(Params& p, Fn&& fn) {
         for (int k = 0; k < kCbStages; ++k) fn(p.cbGain[i][k], b.cbGain[i][k]);
 }
 
-int TotalBits(const Classes& c) { return c[0] + c[1] + c[2]; }
+int TotalBits(const Classes& c) {
+    return c[0] + c[1] + c[2];
+}
 
 // Stages 2 and 3 of the first 40-sample sub-frame are searched over positions 0..43,
 // 108..171 and 236..255 only, and coded as 0..127.

@@ -10,8 +10,8 @@ namespace ilbc {
 
 struct FrameParams {
     std::array<int, kLsfSplits> lsf{};
-    int start = 1;        // first of the two sub-frames holding the start state, 1..3
-    int stateFirst = 0;   // 1: the scalar part comes first in those 80 samples
+    int start = 1;       // first of the two sub-frames holding the start state, 1..3
+    int stateFirst = 0;  // 1: the scalar part comes first in those 80 samples
     int idxForMax = 0;
     std::array<int, kStateShortLen> idxVec{};
     std::array<int, kCbStages> extraCbIndex{};

@@ -9,7 +9,8 @@ int StateStartPos(const FrameParams& p) {
     return p.stateFirst ? pos : pos + (kStateLen - kStateShortLen);
 }
 
-void BuildResidual(FrameParams& p, const SubframeLpc& synthesis, float* residual, const SegmentChooser& choose) {
+void BuildResidual(FrameParams& p, const SubframeLpc& synthesis, float* residual,
+                   const SegmentChooser& choose) {
     std::fill(residual, residual + kFrameSamples, 0.0f);
     const int statePos = StateStartPos(p);
     ConstructState(p.idxForMax, p.idxVec, synthesis[p.start - 1], residual + statePos);

@@ -13,9 +13,9 @@ struct ResidualSegment {
     int origin = 0;         // frame position of the segment's first sample
     bool reversed = false;  // samples run backward in time from `origin`
     int len = 0;
-    int lMem = 0;           // codebook memory length
-    int block = 0;          // 0: start state's adaptive part, 1 and 2: the following sub-frames
-    int weightSubframe = 0; // sub-frame whose perceptual weighting applies
+    int lMem = 0;            // codebook memory length
+    int block = 0;           // 0: start state's adaptive part, 1 and 2: the following sub-frames
+    int weightSubframe = 0;  // sub-frame whose perceptual weighting applies
     std::array<int, kCbStages>* cbIndex = nullptr;
     std::array<int, kCbStages>* cbGain = nullptr;
 
@@ -30,6 +30,7 @@ using SegmentChooser = std::function<void(const ResidualSegment&, const float* m
 int StateStartPos(const FrameParams& p);
 
 // Reconstructs the excitation of the frame into `residual` (kFrameSamples) from the parameters.
-void BuildResidual(FrameParams& p, const SubframeLpc& synthesis, float* residual, const SegmentChooser& choose);
+void BuildResidual(FrameParams& p, const SubframeLpc& synthesis, float* residual,
+                   const SegmentChooser& choose);
 
 }  // namespace ilbc

@@ -100,7 +100,8 @@ int SpeechEncoder::Init() {
     return kFrameBytes;
 }
 
-void SpeechEncoder::AnalyzeLpc(const float* speech, SubframeLpc& synthesis, SubframeLpc& weighting, FrameParams& params) {
+void SpeechEncoder::AnalyzeLpc(const float* speech, SubframeLpc& synthesis, SubframeLpc& weighting,
+                               FrameParams& params) {
     constexpr int kKeep = kLpcLookback + kLpcWindowLen - kFrameSamples;
     std::copy(speech, speech + kFrameSamples, lpcBuffer_.begin() + kKeep);
     std::array<float, kLpcWindowLen> windowed{};
@@ -124,7 +125,8 @@ void SpeechEncoder::AnalyzeLpc(const float* speech, SubframeLpc& synthesis, Subf
 
 // Scalar coding of the start state: the segment is taken through the all-pass filter
 // A(z)/A~(z) (circularly), scaled by its quantized peak, and quantized with noise shaping.
-void SpeechEncoder::SearchState(const float* residual, const Lpc& synthesis, const Lpc& weighting, FrameParams& p) {
+void SpeechEncoder::SearchState(const float* residual, const Lpc& synthesis, const Lpc& weighting,
+                                FrameParams& p) {
     constexpr int len = kStateShortLen;
     Lpc numerator;
     for (int k = 0; k < kLpcOrder; ++k) numerator[k] = synthesis[kLpcOrder - k];

@@ -5,13 +5,13 @@
 
 namespace ilbc {
 
-constexpr int kFrameSamples = 160;   // 20 ms at 8 kHz
+constexpr int kFrameSamples = 160;  // 20 ms at 8 kHz
 constexpr int kFrameBytes = 38;
 constexpr int kSubframes = 4;
 constexpr int kSubframeLen = 40;
-constexpr int kCodedSubframes = 2;   // sub-frames outside the start state
-constexpr int kStateLen = 80;        // two sub-frames hold the start state
-constexpr int kStateShortLen = 57;   // scalar-quantized part of the start state
+constexpr int kCodedSubframes = 2;  // sub-frames outside the start state
+constexpr int kStateLen = 80;       // two sub-frames hold the start state
+constexpr int kStateShortLen = 57;  // scalar-quantized part of the start state
 constexpr int kLpcOrder = 10;
 constexpr int kLpcLen = kLpcOrder + 1;
 constexpr int kLpcLookback = 60;
@@ -26,7 +26,7 @@ constexpr float kChirpSynthesis = 0.9025f;
 constexpr float kChirpWeighting = 0.4222f;
 
 constexpr int kEnhBlockLen = 80;
-constexpr int kEnhHalfBlocks = 3;    // 2*3+1 pitch cycles are smoothed together
+constexpr int kEnhHalfBlocks = 3;  // 2*3+1 pitch cycles are smoothed together
 constexpr int kEnhSlop = 2;
 constexpr int kEnhOverhang = 2;
 constexpr int kEnhUpsampling = 4;
@@ -57,14 +57,14 @@ extern const std::array<float, 3> kHpOutPoles;
 extern const std::array<float, 7> kDownsampleFilter;
 
 extern const std::array<float, 8> kStateSq3;
-extern const std::array<float, 64> kStateMaxAmp;   // log10 of the start state's peak
+extern const std::array<float, 64> kStateMaxAmp;  // log10 of the start state's peak
 
 extern const std::array<float, kCbFilterLen> kCbFilter;
 extern const std::array<float, 8> kGainSq3;
 extern const std::array<float, 16> kGainSq4;
 extern const std::array<float, 32> kGainSq5;
 
-extern const std::array<float, kEnhUpsampling * (2 * kEnhFilterHalf + 1)> kEnhPolyphase;
+extern const std::array<float, kEnhUpsampling*(2 * kEnhFilterHalf + 1)> kEnhPolyphase;
 extern const std::array<float, kEnhBlocksTotal> kEnhPitchLocations;
 
 extern const std::array<int, kLsfSplits> kLsfSplitDim;
@@ -73,8 +73,8 @@ extern const std::array<float, kLpcOrder> kLsfMean;
 extern const std::array<float, kSubframes> kLsfWeights20ms;
 extern const std::array<float, 64 * 3 + 128 * 3 + 128 * 4> kLsfCodebook;
 
-extern const std::array<float, kLpcWindowLen> kLpcWindow;        // symmetric Hann window
-extern const std::array<float, kLpcWindowLen> kLpcAsymWindow;    // no look-ahead window
+extern const std::array<float, kLpcWindowLen> kLpcWindow;      // symmetric Hann window
+extern const std::array<float, kLpcWindowLen> kLpcAsymWindow;  // no look-ahead window
 extern const std::array<float, kLpcLen> kLpcLagWindow;
 
 }  // namespace ilbc

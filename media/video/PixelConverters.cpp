@@ -30,7 +30,8 @@ struct YuvTables {
             gv[i] = static_cast<int16_t>(0.714136 * c);
             bu[i] = static_cast<int16_t>(1.772 * c);
         }
-        for (int i = -255; i < 513; ++i) clampStore[i + 255] = static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+        for (int i = -255; i < 513; ++i)
+            clampStore[i + 255] = static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
     }
 };
 const YuvTables& Tables() {
@@ -88,11 +89,20 @@ void Rgb24RowToRgb555(const uint8_t* src, uint8_t* dst, int width) {
 
 bool I420ToRgb(const uint8_t* i420, int width, int height, uint8_t* dst, ptrdiff_t dstPitch, int bitCount) {
     switch (bitCount) {
-        case 32: ConvertI420<32>(i420, width, height, dst, dstPitch); return true;
-        case 24: ConvertI420<24>(i420, width, height, dst, dstPitch); return true;
-        case 16: ConvertI420<16>(i420, width, height, dst, dstPitch); return true;
-        case 15: ConvertI420<15>(i420, width, height, dst, dstPitch); return true;
-        default: return false;
+        case 32:
+            ConvertI420<32>(i420, width, height, dst, dstPitch);
+            return true;
+        case 24:
+            ConvertI420<24>(i420, width, height, dst, dstPitch);
+            return true;
+        case 16:
+            ConvertI420<16>(i420, width, height, dst, dstPitch);
+            return true;
+        case 15:
+            ConvertI420<15>(i420, width, height, dst, dstPitch);
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -46,7 +46,7 @@ void TimeStamp::Render(const std::string& text, int width) {
     for (char c : text) {
         const Glyph* g = Find(c);
         for (int gy = 0; g && gy < 7 * kScale; ++gy) {
-            const int y = kTop + gy;                                      // from the top of the strip
+            const int y = kTop + gy;  // from the top of the strip
             uint8_t* row = strip_.data() + static_cast<size_t>(kRows - 1 - y) * width_ * 3;  // bottom-up
             for (int gx = 0; gx < 5 * kScale; ++gx) {
                 const int x = x0 + gx;

@@ -54,7 +54,9 @@ void CVideoCap::RaiseOnCapture(const uint8_t* frame, size_t length) {
     --state_;
 }
 
-void CVideoCap::Hook(const void* target, Handler handler) { handlers_.emplace_front(target, std::move(handler)); }
+void CVideoCap::Hook(const void* target, Handler handler) {
+    handlers_.emplace_front(target, std::move(handler));
+}
 
 void CVideoCap::Unhook(const void* target) {
     handlers_.remove_if([target](const auto& h) { return h.first == target; });

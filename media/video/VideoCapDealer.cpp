@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace video {
 
 bool PaceFrame(uint32_t now, uint32_t& windowStart, int& passed, int frameRate) {
@@ -24,7 +23,9 @@ VideoCapDealer::VideoCapDealer(Deliver deliver, plat::Clock* clock)
     thread_.Start("video-dealer", plat::ThreadPriority::BelowNormal, [this] { Run(); });
 }
 
-VideoCapDealer::~VideoCapDealer() { Stop(); }
+VideoCapDealer::~VideoCapDealer() {
+    Stop();
+}
 
 void VideoCapDealer::SetFrameRate(int rate) {
     if (rate == 0) return;

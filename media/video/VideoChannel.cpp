@@ -4,7 +4,8 @@
 
 namespace video {
 
-VideoChannel::VideoChannel(int width, int height) : worker_(std::make_unique<VideoDecodeWorker>(width, height)) {}
+VideoChannel::VideoChannel(int width, int height)
+    : worker_(std::make_unique<VideoDecodeWorker>(width, height)) {}
 
 VideoChannel::~VideoChannel() {
     std::lock_guard hold(lock_);

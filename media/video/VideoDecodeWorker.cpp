@@ -8,7 +8,9 @@
 namespace video {
 
 VideoDecodeWorker::VideoDecodeWorker(int width, int height)
-    : width_(width), height_(height), decoder_(std::make_unique<XvidDecoder>(width, height)),
+    : width_(width),
+      height_(height),
+      decoder_(std::make_unique<XvidDecoder>(width, height)),
       output_(kOutputBytes) {
     thread_.Start("video-decode", plat::ThreadPriority::Normal, [this] { Run(); });
 }
@@ -35,7 +37,9 @@ size_t VideoDecodeWorker::QueuedCount() {
     return queue_.size();
 }
 
-bool VideoDecodeWorker::Pause(uint32_t ms) { return !stop_.Wait(ms) && running_; }
+bool VideoDecodeWorker::Pause(uint32_t ms) {
+    return !stop_.Wait(ms) && running_;
+}
 
 void VideoDecodeWorker::SendSizeMessage(uint32_t msg, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam) {
     plat::ui::LRESULT result;
@@ -92,8 +96,8 @@ void VideoDecodeWorker::Handle(const std::vector<uint8_t>& packet, bool backlog)
     if (!window) return;
     VideoPicture picture{output_.data(), w, h, PictureBytes(colourSpace, w, h)};
     plat::ui::LRESULT result;
-    plat::ui::SendMessageTimeout(window, WM_VIDEOFRAME, kFrameDisplay, reinterpret_cast<plat::ui::LPARAM>(&picture),
-                                 200, &result);
+    plat::ui::SendMessageTimeout(window, WM_VIDEOFRAME, kFrameDisplay,
+                                 reinterpret_cast<plat::ui::LPARAM>(&picture), 200, &result);
 }
 
 }  // namespace video

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "msg/MessageRegistry.h"
 #include "sys/Sync.h"
 #include "sys/Thread.h"
-#include "msg/MessageRegistry.h"
 #include "video/XvidDecoder.h"
 
 namespace video {

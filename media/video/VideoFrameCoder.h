@@ -12,8 +12,8 @@ struct CoderParams {
     int width = 0;
     int height = 0;
     float frameRate = 30.0f;
-    int bitRate = 0;     // bits per second for the coder's rate control
-    int keyFactor = 3;   // the longest key-frame interval is keyFactor * 5 + 10 frames
+    int bitRate = 0;    // bits per second for the coder's rate control
+    int keyFactor = 3;  // the longest key-frame interval is keyFactor * 5 + 10 frames
 };
 
 class VideoFrameCoder {

@@ -8,7 +8,8 @@
 namespace video {
 
 VideoPacketizer::VideoPacketizer(CAVDest* sink, CoderFactory coders)
-    : sink_(sink), coders_(coders ? std::move(coders) : XvidEncoder::Factory()),
+    : sink_(sink),
+      coders_(coders ? std::move(coders) : XvidEncoder::Factory()),
       packet_(VideoFrameHeader::kSize + VideoFrameHeader::kMaxCodedBytes) {}
 
 int VideoPacketizer::Reset(int width, int height, int quality, int keyFactor, int colourSpace) {
@@ -34,8 +35,8 @@ int VideoPacketizer::Encode(const uint8_t* picture) {
     int intra = forceKey_ ? 1 : -1;
     forceKey_ = false;
     int length = 0;
-    if (coder_->Encode(picture, coded_.data(), coded_.size(), &length, &intra, quantizer_.load(), colourSpace_,
-                       greyscale_.load()) != 0)
+    if (coder_->Encode(picture, coded_.data(), coded_.size(), &length, &intra, quantizer_.load(),
+                       colourSpace_, greyscale_.load()) != 0)
         return 0;
     if (length <= 0) return 0;
     if (static_cast<uint32_t>(length) > VideoFrameHeader::kMaxCodedBytes) {

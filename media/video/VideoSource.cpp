@@ -43,10 +43,13 @@ CVideoSource::CVideoSource(CAVDest* sink, const VideoSourceSettings& settings, V
     packetizer_.SetQuantizer(ClampQuantizer(quality_));
 }
 
-CVideoSource::~CVideoSource() { CloseCapture(); }
+CVideoSource::~CVideoSource() {
+    CloseCapture();
+}
 
 void CVideoSource::OpenCapture() {
-    capture_ = std::make_unique<CVideoCap>(device_, width_, height_, fourcc_, links_.makeDevice, links_.clock);
+    capture_ =
+        std::make_unique<CVideoCap>(device_, width_, height_, fourcc_, links_.makeDevice, links_.clock);
     capture_->Hook(this, [this](const uint8_t* frame, size_t length) { OnFrame(frame, length); });
     capture_->SetFrameRate(links_.previewRate);
 }
@@ -58,7 +61,9 @@ void CVideoSource::CloseCapture() {
     capture_.reset();
 }
 
-bool CVideoSource::IsOpen() const { return capture_ && capture_->IsOpen(); }
+bool CVideoSource::IsOpen() const {
+    return capture_ && capture_->IsOpen();
+}
 
 void CVideoSource::StartCapture() {
     std::lock_guard hold(lock_);
@@ -123,7 +128,9 @@ void CVideoSource::SetKeyInterval(int factor) {
     packetizer_.Reset(width_, height_, quality_, keyFactor_, ColourSpaceOfFourCc(fourcc_));
 }
 
-bool CVideoSource::HasDvFormat() const { return capture_ && capture_->HasDvFormat(); }
+bool CVideoSource::HasDvFormat() const {
+    return capture_ && capture_->HasDvFormat();
+}
 
 std::set<CaptureFormatRecord> CVideoSource::GetFormats() const {
     return capture_ ? capture_->GetFormats() : std::set<CaptureFormatRecord>{};
@@ -155,8 +162,9 @@ void CVideoSource::OnFrame(const uint8_t* frameIn, size_t length) {
     if (preview) {
         VideoPicture picture{frame, width, height, length};
         plat::ui::LRESULT answer = 0;
-        const bool ran = plat::ui::SendMessageTimeout(preview, WM_VIDEOFRAME, PreviewFormatOfFourCc(fourcc),
-                                                      reinterpret_cast<plat::ui::LPARAM>(&picture), 200, &answer);
+        const bool ran =
+            plat::ui::SendMessageTimeout(preview, WM_VIDEOFRAME, PreviewFormatOfFourCc(fourcc),
+                                         reinterpret_cast<plat::ui::LPARAM>(&picture), 200, &answer);
         if (ran && answer == 0) return;
     }
     // 3..8. The send decision and the coding, under the lock.

@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 
+#include "msg/MessageRegistry.h"
 #include "ports/AVDest.h"
 #include "ports/MediaPorts.h"
 #include "sys/Clock.h"
-#include "msg/MessageRegistry.h"
 #include "video/FrameEventWindow.h"
 #include "video/TimeStamp.h"
 #include "video/VideoCap.h"
@@ -21,9 +21,9 @@ namespace video {
 
 // What a source reads of its surroundings; every member has a default for the program.
 struct VideoSourceLinks {
-    CVideoCap::DeviceMaker makeDevice;  // the machine's cameras by default
-    plat::Clock* clock = nullptr;       // the steady clock by default
-    CoderFactory coders;                // xvidcore by default
+    CVideoCap::DeviceMaker makeDevice;     // the machine's cameras by default
+    plat::Clock* clock = nullptr;          // the steady clock by default
+    CoderFactory coders;                   // xvidcore by default
     std::function<double()> tcpSendKbps;   // the meeting connection's send rate; 0 when not given
     int maxFlux = 2000;                    // "max_flux": kbit/s the video may take
     int previewRate = 30;                  // "preview_framerate"

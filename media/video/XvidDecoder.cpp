@@ -7,9 +7,13 @@
 
 namespace video {
 
-XvidDecoder::XvidDecoder(int width, int height) : width_(width), height_(height) { Open(); }
+XvidDecoder::XvidDecoder(int width, int height) : width_(width), height_(height) {
+    Open();
+}
 
-XvidDecoder::~XvidDecoder() { Close(); }
+XvidDecoder::~XvidDecoder() {
+    Close();
+}
 
 void XvidDecoder::Open() {
     InitXvidOnce();

@@ -16,13 +16,19 @@ constexpr int kVopFlags = XVID_VOP_HALFPEL | XVID_VOP_INTER4V;
 constexpr int kMotionFlags =
     XVID_ME_HALFPELREFINE16 | XVID_ME_EXTSEARCH16 | XVID_ME_USESQUARES16 | XVID_ME_HALFPELREFINE8;
 
-int HandleNumber(void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
+int HandleNumber(void* handle) {
+    return static_cast<int>(reinterpret_cast<intptr_t>(handle));
+}
 
 }  // namespace
 
-XvidEncoder::XvidEncoder(const CoderParams& params) : params_(params) { Open(); }
+XvidEncoder::XvidEncoder(const CoderParams& params) : params_(params) {
+    Open();
+}
 
-XvidEncoder::~XvidEncoder() { Close(); }
+XvidEncoder::~XvidEncoder() {
+    Close();
+}
 
 CoderFactory XvidEncoder::Factory() {
     return [](const CoderParams& params) { return std::make_unique<XvidEncoder>(params); };

@@ -16,8 +16,8 @@ public:
     XvidEncoder& operator=(const XvidEncoder&) = delete;
 
     bool IsOpen() const { return handle_ != nullptr; }
-    int Encode(const uint8_t* picture, uint8_t* out, size_t outCapacity, int* length, int* intra, int quantizer,
-               int colourSpace, bool greyscale) override;
+    int Encode(const uint8_t* picture, uint8_t* out, size_t outCapacity, int* length, int* intra,
+               int quantizer, int colourSpace, bool greyscale) override;
 
     static CoderFactory Factory();
 

@@ -23,10 +23,22 @@ bool DescribeXvidImage(xvid_image_t* image, int colourSpace, uint8_t* base, int 
     const int flip = input ? XVID_CSP_VFLIP : 0;
     const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
     switch (colourSpace) {
-        case kCspRgb24: image->csp = XVID_CSP_BGR | flip; image->stride[0] = width * 3; break;
-        case kCspRgb32: image->csp = XVID_CSP_BGRA | flip; image->stride[0] = width * 4; break;
-        case kCspRgb555: image->csp = XVID_CSP_RGB555 | flip; image->stride[0] = width * 2; break;
-        case kCspRgb565: image->csp = XVID_CSP_RGB565 | flip; image->stride[0] = width * 2; break;
+        case kCspRgb24:
+            image->csp = XVID_CSP_BGR | flip;
+            image->stride[0] = width * 3;
+            break;
+        case kCspRgb32:
+            image->csp = XVID_CSP_BGRA | flip;
+            image->stride[0] = width * 4;
+            break;
+        case kCspRgb555:
+            image->csp = XVID_CSP_RGB555 | flip;
+            image->stride[0] = width * 2;
+            break;
+        case kCspRgb565:
+            image->csp = XVID_CSP_RGB565 | flip;
+            image->stride[0] = width * 2;
+            break;
         case kCspI420:
         case kCspYv12: {
             // Planes with their own strides, so that odd sizes keep their rounded-up chroma planes.
@@ -44,10 +56,13 @@ bool DescribeXvidImage(xvid_image_t* image, int colourSpace, uint8_t* base, int 
         case kCspUyvy:
         case kCspYvyu:
             if (!input) return false;
-            image->csp = colourSpace == kCspYuy2 ? XVID_CSP_YUY2 : colourSpace == kCspUyvy ? XVID_CSP_UYVY : XVID_CSP_YVYU;
+            image->csp = colourSpace == kCspYuy2   ? XVID_CSP_YUY2
+                         : colourSpace == kCspUyvy ? XVID_CSP_UYVY
+                                                   : XVID_CSP_YVYU;
             image->stride[0] = ((width + 1) & ~1) * 2;
             break;
-        default: return false;
+        default:
+            return false;
     }
     image->plane[0] = base;
     return true;

@@ -71,7 +71,8 @@ bool Step(int fd, uint32_t relativeId, uint32_t absoluteId, int sign) {
     if (!HasControl(fd, absoluteId, q)) return false;
     c.id = absoluteId;
     if (Ioctl(fd, VIDIOC_G_CTRL, &c) != 0) return false;
-    int64_t target = static_cast<int64_t>(c.value) + static_cast<int64_t>(q.step > 0 ? q.step : 1) * kStepsPerMove * sign;
+    int64_t target =
+        static_cast<int64_t>(c.value) + static_cast<int64_t>(q.step > 0 ? q.step : 1) * kStepsPerMove * sign;
     if (target > q.maximum) target = q.maximum;
     if (target < q.minimum) target = q.minimum;
     c.value = static_cast<int32_t>(target);
@@ -86,8 +87,9 @@ CDLL_API int ZX_Control(int direction, int device) {
     v4l2_capability cap;
     int fd = OpenCamera(device, cap);
     if (fd < 0) return 0;
-    bool ok = direction < 2 ? Step(fd, V4L2_CID_TILT_RELATIVE, V4L2_CID_TILT_ABSOLUTE, direction == 0 ? 1 : -1)
-                            : Step(fd, V4L2_CID_PAN_RELATIVE, V4L2_CID_PAN_ABSOLUTE, direction == 3 ? 1 : -1);
+    bool ok = direction < 2
+                  ? Step(fd, V4L2_CID_TILT_RELATIVE, V4L2_CID_TILT_ABSOLUTE, direction == 0 ? 1 : -1)
+                  : Step(fd, V4L2_CID_PAN_RELATIVE, V4L2_CID_PAN_ABSOLUTE, direction == 3 ? 1 : -1);
     ::close(fd);
     return ok ? 1 : 0;
 }
@@ -99,6 +101,7 @@ CDLL_API int ZX_GetUsbName(char* name, int index) {
     int fd = OpenCamera(index, cap);
     if (fd < 0) return 0;
     ::close(fd);
-    std::snprintf(name, kNameSize, "%.*s", static_cast<int>(sizeof cap.card), reinterpret_cast<const char*>(cap.card));
+    std::snprintf(name, kNameSize, "%.*s", static_cast<int>(sizeof cap.card),
+                  reinterpret_cast<const char*>(cap.card));
     return 1;
 }

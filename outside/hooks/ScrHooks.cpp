@@ -66,7 +66,8 @@ bool HookHandleEvent(Display* display, const XEvent& event) {
         int count = 0;
         XRectangle* rects = XFixesFetchRegion(display, parts, &count);
         for (int i = 0; i < count; ++i)
-            hook.sink->DrawRect(rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height);
+            hook.sink->DrawRect(rects[i].x, rects[i].y, rects[i].x + rects[i].width,
+                                rects[i].y + rects[i].height);
         if (rects) XFree(rects);
         XFixesDestroyRegion(display, parts);
         return true;
@@ -79,5 +80,9 @@ bool HookHandleEvent(Display* display, const XEvent& event) {
     return false;
 }
 
-bool SetKeyboardFilterHook(bool) { return false; }
-bool SetMouseFilterHook(bool) { return false; }
+bool SetKeyboardFilterHook(bool) {
+    return false;
+}
+bool SetMouseFilterHook(bool) {
+    return false;
+}

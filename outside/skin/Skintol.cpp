@@ -21,4 +21,6 @@ int GetUIProperty(int group, int item) {
     return 0;
 }
 
-void UninitializeUI() { started = false; }
+void UninitializeUI() {
+    started = false;
+}

@@ -21,7 +21,9 @@ bool ReadExactly(int fd, uint8_t* out, size_t length, int timeoutMs) {
     return plat::net::ReceiveExact(fd, out, length, timeoutMs) == 0;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t length) { return plat::net::SendAll(fd, data, length) == 0; }
+bool WriteAll(int fd, const uint8_t* data, size_t length) {
+    return plat::net::SendAll(fd, data, length) == 0;
+}
 
 int Connect(const std::string& host, int port) {
     addrinfo hints{};
@@ -67,7 +69,8 @@ bool ViewerRelay::Open(const std::string& host, int port, uint32_t myId, uint32_
         return false;
     }
     // -1: the first free port from 5900 on, so that viewers taking "host:display" can reach it.
-    const int first = localPort < 0 ? kDisplayBase : localPort, last = localPort < 0 ? kDisplayBase + 99 : localPort;
+    const int first = localPort < 0 ? kDisplayBase : localPort,
+              last = localPort < 0 ? kDisplayBase + 99 : localPort;
     sockaddr_in address{};
     bool bound = false;
     for (int candidate = first; candidate <= last && !bound; ++candidate) {
@@ -80,7 +83,8 @@ bool ViewerRelay::Open(const std::string& host, int port, uint32_t myId, uint32_
         bound = listenFd_ >= 0 && bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     socklen_t length = sizeof address;
-    if (!bound || listen(listenFd_, 1) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (!bound || listen(listenFd_, 1) != 0 ||
+        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (error) *error = "cannot listen on 127.0.0.1";
         return false;
     }
@@ -122,7 +126,8 @@ bool SplitHostPort(const std::string& text, std::string& host, int& port) {
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
     const std::string digits = text.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     port = std::atoi(digits.c_str());
     if (port < 1 || port > 65535) return false;
     host = text.substr(0, colon);

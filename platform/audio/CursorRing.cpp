@@ -21,8 +21,12 @@ void CursorRing::Rewind() {
     cursor_ = 0;
 }
 
-void CursorRing::Play(uint8_t* out, uint32_t length) { Move(out, nullptr, false, length); }
-void CursorRing::Capture(const uint8_t* in, uint32_t length) { Move(nullptr, in, true, length); }
+void CursorRing::Play(uint8_t* out, uint32_t length) {
+    Move(out, nullptr, false, length);
+}
+void CursorRing::Capture(const uint8_t* in, uint32_t length) {
+    Move(nullptr, in, true, length);
+}
 
 void CursorRing::Move(uint8_t* out, const uint8_t* in, bool capturing, uint32_t length) {
     std::lock_guard<std::mutex> hold(lock_);

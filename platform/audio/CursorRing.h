@@ -53,7 +53,9 @@ public:
     bool WriteAt(uint32_t offset, const uint8_t* data, uint32_t length) override {
         return ring_.WriteAt(offset, data, length);
     }
-    bool ReadAt(uint32_t offset, uint8_t* out, uint32_t length) override { return ring_.ReadAt(offset, out, length); }
+    bool ReadAt(uint32_t offset, uint8_t* out, uint32_t length) override {
+        return ring_.ReadAt(offset, out, length);
+    }
     uint32_t ReadPosition() override { return ring_.Cursor(); }
     bool Play() override { return Begin(); }
     bool Start() override { return Begin(); }

@@ -17,8 +17,8 @@ public:
     }
     bool Open() {
         if (snd_mixer_open(&handle_, 0) < 0) return false;
-        if (snd_mixer_attach(handle_, "default") < 0 || snd_mixer_selem_register(handle_, nullptr, nullptr) < 0 ||
-            snd_mixer_load(handle_) < 0) {
+        if (snd_mixer_attach(handle_, "default") < 0 ||
+            snd_mixer_selem_register(handle_, nullptr, nullptr) < 0 || snd_mixer_load(handle_) < 0) {
             snd_mixer_close(handle_);
             handle_ = nullptr;
             return false;
@@ -36,7 +36,8 @@ public:
             snd_mixer_selem_get_capture_volume_range(e, &v.min, &v.max);
             snd_mixer_selem_get_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &first);
             last = first;
-            if (!snd_mixer_selem_is_capture_mono(e)) snd_mixer_selem_get_capture_volume(e, SND_MIXER_SCHN_FRONT_RIGHT, &last);
+            if (!snd_mixer_selem_is_capture_mono(e))
+                snd_mixer_selem_get_capture_volume(e, SND_MIXER_SCHN_FRONT_RIGHT, &last);
         } else {
             snd_mixer_selem_get_playback_volume_range(e, &v.min, &v.max);
             snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &first);
@@ -54,7 +55,8 @@ public:
         if (capture) {
             if (!snd_mixer_selem_has_capture_volume(e)) return false;
             snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT, value);
-            if (!snd_mixer_selem_is_capture_mono(e)) snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_RIGHT, value);
+            if (!snd_mixer_selem_is_capture_mono(e))
+                snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_RIGHT, value);
         } else {
             if (!snd_mixer_selem_has_playback_volume(e)) return false;
             snd_mixer_selem_set_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, value);
@@ -98,11 +100,14 @@ public:
     bool SetSelection(const std::vector<int>& values) override {
         if (snd_mixer_elem_t* e = SourceEnum()) {
             for (size_t i = 0; i < values.size(); ++i)
-                if (values[i]) return snd_mixer_selem_set_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, static_cast<unsigned>(i)) == 0;
+                if (values[i])
+                    return snd_mixer_selem_set_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT,
+                                                         static_cast<unsigned>(i)) == 0;
             return false;
         }
         size_t i = 0;
-        for (snd_mixer_elem_t* e = snd_mixer_first_elem(handle_); e && i < values.size(); e = snd_mixer_elem_next(e)) {
+        for (snd_mixer_elem_t* e = snd_mixer_first_elem(handle_); e && i < values.size();
+             e = snd_mixer_elem_next(e)) {
             if (!snd_mixer_selem_has_capture_switch(e)) continue;
             snd_mixer_selem_set_capture_switch_all(e, values[i++] ? 1 : 0);
         }

@@ -24,7 +24,8 @@ PaDeviceIndex Pick(bool input) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
         const PaHostApiInfo* host = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
         if (!info || !host || host->type != paALSA) continue;
-        if ((input ? info->maxInputChannels : info->maxOutputChannels) > 0 && std::strcmp(info->name, "default") == 0)
+        if ((input ? info->maxInputChannels : info->maxOutputChannels) > 0 &&
+            std::strcmp(info->name, "default") == 0)
             return i;
     }
     const PaDeviceIndex fallback = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
@@ -59,8 +60,9 @@ public:
         p.sampleFormat = paInt16;
         p.suggestedLatency = input_ ? Pa_GetDeviceInfo(device)->defaultLowInputLatency
                                     : Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
-        const PaError e = Pa_OpenStream(&stream_, input_ ? &p : nullptr, input_ ? nullptr : &p,
-                                        format_.samplesPerSecond, kFramesPerCallback, paNoFlag, &Callback, this);
+        const PaError e =
+            Pa_OpenStream(&stream_, input_ ? &p : nullptr, input_ ? nullptr : &p, format_.samplesPerSecond,
+                          kFramesPerCallback, paNoFlag, &Callback, this);
         if (e != paNoError) stream_ = nullptr;
         return stream_ != nullptr;
     }
@@ -102,7 +104,9 @@ std::shared_ptr<PortAudioDevice> PortAudioDevice::Open() {
     return std::shared_ptr<PortAudioDevice>(new PortAudioDevice());
 }
 
-PortAudioDevice::~PortAudioDevice() { Pa_Terminate(); }
+PortAudioDevice::~PortAudioDevice() {
+    Pa_Terminate();
+}
 
 std::unique_ptr<OutputBuffer> PortAudioDevice::CreateOutput(const PcmFormat& format, uint32_t bytes) {
     auto b = std::make_unique<PaBuffer>(format, bytes, false);

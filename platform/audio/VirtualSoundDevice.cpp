@@ -13,7 +13,8 @@ class VirtualBuffer final : public RingDeviceBuffer {
 public:
     // The device moves in whole milliseconds: the next one is committed.
     VirtualBuffer(VirtualSoundDevice& device, const PcmFormat& format, uint32_t bytes, bool capture)
-        : RingDeviceBuffer(format, bytes, static_cast<uint32_t>(format.BytesPerSecond() / 1000 + format.BlockAlign())),
+        : RingDeviceBuffer(format, bytes,
+                           static_cast<uint32_t>(format.BytesPerSecond() / 1000 + format.BlockAlign())),
           device_(device),
           capture_(capture) {
         device_.Attach(this);
@@ -36,7 +37,8 @@ public:
                 device_.feed_(scratch_.data(), count);
             else
                 std::fill(scratch_.begin(), scratch_.end(), 0);
-            ring_.Capture(reinterpret_cast<const uint8_t*>(scratch_.data()), static_cast<uint32_t>(count * 2));
+            ring_.Capture(reinterpret_cast<const uint8_t*>(scratch_.data()),
+                          static_cast<uint32_t>(count * 2));
         } else {
             ring_.Play(reinterpret_cast<uint8_t*>(scratch_.data()), static_cast<uint32_t>(count * 2));
             if (device_.tap_) device_.tap_(scratch_.data(), count);

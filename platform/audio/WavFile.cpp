@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-
 namespace plat::audio {
 
 namespace {
@@ -16,8 +15,12 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
-uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -30,7 +33,8 @@ std::optional<WavData> ReadWav(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail(error, "cannot open " + path), std::nullopt;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return Fail(error, "not a WAV file"), std::nullopt;
     WavData wav;
     bool haveFormat = false;
@@ -67,7 +71,9 @@ WavWriter::WavWriter(const std::string& path, const PcmFormat& format) : format_
     if (file_) WriteHeader();
 }
 
-WavWriter::~WavWriter() { Close(); }
+WavWriter::~WavWriter() {
+    Close();
+}
 
 void WavWriter::WriteHeader() {
     std::vector<uint8_t> h;

@@ -9,7 +9,7 @@ namespace plat::com {
 class BString {
 public:
     BString() = default;
-    BString(std::string_view text) : text_(text) {}  // NOLINT: converts like the system's string
+    BString(std::string_view text) : text_(text) {}         // NOLINT: converts like the system's string
     BString(const char* text) : text_(text ? text : "") {}  // NOLINT
     const char* c_str() const { return text_.c_str(); }
     size_t Length() const { return text_.size(); }

@@ -24,7 +24,9 @@ inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u)
 inline constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8u);
 inline constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9u);
 
-inline bool Succeeded(HRESULT hr) { return hr >= 0; }
+inline bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
 
 struct Guid {
     uint32_t data1 = 0;
@@ -119,8 +121,10 @@ public:
         return hr;
     }
     HRESULT LockServer(int lock) override {
-        if (lock) module_.Add();
-        else module_.Remove();
+        if (lock)
+            module_.Add();
+        else
+            module_.Remove();
         return S_OK;
     }
 

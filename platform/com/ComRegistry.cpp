@@ -13,8 +13,9 @@ namespace plat::com {
 
 std::string ToString(const Guid& g) {
     char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2, g.data3,
-                  g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2,
+                  g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
+                  g.data4[7]);
     return text;
 }
 
@@ -22,8 +23,8 @@ std::optional<Guid> ParseGuid(const std::string& text) {
     if (text.size() != 38 || text.front() != '{' || text.back() != '}') return std::nullopt;
     unsigned d1, d2, d3, b[8];
     int used = 0;
-    if (std::sscanf(text.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &d1, &d2, &d3, &b[0], &b[1], &b[2],
-                    &b[3], &b[4], &b[5], &b[6], &b[7], &used) != 11 ||
+    if (std::sscanf(text.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &d1, &d2, &d3, &b[0], &b[1],
+                    &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &used) != 11 ||
         used != 38)
         return std::nullopt;
     Guid g{d1, static_cast<uint16_t>(d2), static_cast<uint16_t>(d3), {}};
@@ -31,7 +32,9 @@ std::optional<Guid> ParseGuid(const std::string& text) {
     return g;
 }
 
-std::string ServerKey(const Guid& clsid) { return "Software\\Classes\\CLSID\\" + ToString(clsid) + "\\InprocServer32"; }
+std::string ServerKey(const Guid& clsid) {
+    return "Software\\Classes\\CLSID\\" + ToString(clsid) + "\\InprocServer32";
+}
 
 HRESULT RegisterServer(RegistryStore& store, const Guid& clsid, const std::filesystem::path& library) {
     std::error_code ec;

@@ -19,7 +19,8 @@ PLATFORM_API std::string ServerKey(const Guid& clsid);
 
 // Records library (an absolute path to an existing file) as the server of clsid. E_FAIL for a relative
 // or missing path or when the store cannot be written.
-PLATFORM_API HRESULT RegisterServer(RegistryStore& store, const Guid& clsid, const std::filesystem::path& library);
+PLATFORM_API HRESULT RegisterServer(RegistryStore& store, const Guid& clsid,
+                                    const std::filesystem::path& library);
 PLATFORM_API HRESULT UnregisterServer(RegistryStore& store, const Guid& clsid);
 
 // Creates an object of clsid for iid. The registration is honoured only when the store's file belongs to

@@ -38,13 +38,18 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned sty
     return result;
 }
 
-Hwnd MessageBoxOwner() { return currentOwner; }
+Hwnd MessageBoxOwner() {
+    return currentOwner;
+}
 
 int UnattendedAnswer(unsigned style) {
     switch (style & 0x0F) {
-        case MB_OK: return IDOK;
-        case MB_YESNO: return IDNO;
-        default: return IDCANCEL;
+        case MB_OK:
+            return IDOK;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDCANCEL;
     }
 }
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "sys/Export.h"
 #include "msg/MessageRegistry.h"
+#include "sys/Export.h"
 
 namespace plat::ui {
 
@@ -22,7 +22,8 @@ enum : unsigned {
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // Shows a message box (text and caption in UTF-8) and returns the button pressed.
-using MessageBoxPresenter = std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
+using MessageBoxPresenter =
+    std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
 
 // Installs the function that shows message boxes; returns the previous one. The wxWidgets layer installs
 // the real one (marshalled to the UI thread); tests install a responder.

@@ -99,7 +99,9 @@ bool SentCall::WaitUntil(SteadyTime deadline) {
     }
 }
 
-bool SentCall::WaitForever() { return WaitUntil(SteadyTime::max()); }
+bool SentCall::WaitForever() {
+    return WaitUntil(SteadyTime::max());
+}
 
 SentCall::State SentCall::GetState() {
     std::lock_guard lk(m_);
@@ -113,7 +115,9 @@ intptr_t SentCall::Result() {
 
 MessageLoop::MessageLoop(std::unique_ptr<MessagePump> pump) : pump_(std::move(pump)) {}
 
-MessageLoop::~MessageLoop() { Close(); }
+MessageLoop::~MessageLoop() {
+    Close();
+}
 
 void MessageLoop::BindToCurrentThread() {
     {
@@ -124,7 +128,9 @@ void MessageLoop::BindToCurrentThread() {
     tlsLoop = weak_from_this();
 }
 
-bool MessageLoop::IsCurrentThread() const { return thread_ == std::this_thread::get_id(); }
+bool MessageLoop::IsCurrentThread() const {
+    return thread_ == std::this_thread::get_id();
+}
 
 bool MessageLoop::Post(std::function<void()> task) {
     std::lock_guard lk(m_);

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sys/TimerThread.h"
 #include "msg/MessageLoop.h"
+#include "sys/TimerThread.h"
 
 namespace plat::ui {
 namespace {
@@ -34,7 +34,8 @@ struct TargetRec {
     std::shared_ptr<FallbackHandler> fallback;
     std::map<uintptr_t, std::shared_ptr<TimerState>> timers;  // under the registry lock
     // A call first counts itself in `running`, then checks `alive`; Remove clears `alive`, then waits for
-    // `running`: either the call sees the target gone, or Remove sees the call (both sequentially consistent).
+    // `running`: either the call sees the target gone, or Remove sees the call (both sequentially
+    // consistent).
     std::atomic<bool> alive{true};
     std::atomic<int> running{0};  // handler calls in progress, on any thread
 };
@@ -246,10 +247,10 @@ bool SendTo(Hwnd target, const Message& message, Payload payload, SendWait how, 
         return r;
     });
     if (!loop->Send(call)) return false;
-    bool finished = how == SendWait::Forever
-                        ? call->WaitForever()
-                        : call->WaitUntil(std::chrono::steady_clock::now() +
-                                          std::chrono::milliseconds(timeoutMs));
+    bool finished =
+        how == SendWait::Forever
+            ? call->WaitForever()
+            : call->WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     if (!finished) {
         if (call->CancelIfQueued() == SentCall::State::Queued) return false;  // withdrawn, never runs
         // Already running: a lent buffer is in use until the handler returns; owned data is not ours.
@@ -269,18 +270,26 @@ Payload CopyPayload(const void* data, size_t size) {
     return Payload(bytes, bytes.get());
 }
 
-Hwnd CreateTarget() { return Registry::Instance().Add(Placement::Ui, nullptr); }
+Hwnd CreateTarget() {
+    return Registry::Instance().Add(Placement::Ui, nullptr);
+}
 
 Hwnd CreateTarget(std::shared_ptr<MessageLoop> loop) {
     if (!loop) return Hwnd{};
     return Registry::Instance().Add(Placement::Loop, std::move(loop));
 }
 
-Hwnd CreateDirectTarget() { return Registry::Instance().Add(Placement::Direct, nullptr); }
+Hwnd CreateDirectTarget() {
+    return Registry::Instance().Add(Placement::Direct, nullptr);
+}
 
-bool DestroyTarget(Hwnd target) { return Registry::Instance().Remove(target); }
+bool DestroyTarget(Hwnd target) {
+    return Registry::Instance().Remove(target);
+}
 
-bool IsTarget(Hwnd target) { return Registry::Instance().Find(target) != nullptr; }
+bool IsTarget(Hwnd target) {
+    return Registry::Instance().Find(target) != nullptr;
+}
 
 bool SetHandler(Hwnd target, uint32_t msg, MessageHandler handler) {
     return Registry::Instance().UpdateHandlers(target, [&](TargetRec& rec) {
@@ -332,7 +341,9 @@ bool SendMessageTimeout(Hwnd target, uint32_t msg, WPARAM wParam, Payload payloa
     return ok;
 }
 
-bool InSendMessage() { return Registry::inSend; }
+bool InSendMessage() {
+    return Registry::inSend;
+}
 
 bool RunOnUiThread(std::function<void()> fn, bool wait) {
     auto loop = UiLoop();
@@ -371,9 +382,8 @@ uintptr_t SetTimer(Hwnd target, uintptr_t timerId, uint32_t elapseMs) {
                 return;
             }
             if (loop) {
-                queued = loop->Post([target, timerId, st] {
-                    Registry::Instance().DeliverTimer(target, timerId, st);
-                });
+                queued = loop->Post(
+                    [target, timerId, st] { Registry::Instance().DeliverTimer(target, timerId, st); });
             }
             if (!queued) st->pending = false;
         });

@@ -37,8 +37,8 @@ struct Message {
     uint32_t msg;
     WPARAM wParam;
     LPARAM lParam;
-    bool sent;                // SendMessage / SendMessageTimeout rather than PostMessage
-    const Payload* payload;   // the owned data behind lParam, if any
+    bool sent;               // SendMessage / SendMessageTimeout rather than PostMessage
+    const Payload* payload;  // the owned data behind lParam, if any
 };
 
 using MessageHandler = std::function<LRESULT(WPARAM wParam, LPARAM lParam)>;

@@ -18,7 +18,9 @@ private:
 
 }  // namespace
 
-MessageThread::~MessageThread() { Stop(); }
+MessageThread::~MessageThread() {
+    Stop();
+}
 
 bool MessageThread::Start(std::string name, ThreadPriority priority) {
     if (Loop()) return false;

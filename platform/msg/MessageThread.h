@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "msg/MessageRegistry.h"
 #include "sys/Export.h"
 #include "sys/Thread.h"
 #include "sys/WorkerThread.h"
-#include "msg/MessageRegistry.h"
 
 namespace plat::ui {
 

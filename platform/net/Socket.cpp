@@ -24,7 +24,9 @@ sockaddr_in MakeAddress(uint32_t addressNet, uint16_t portNet) {
     return sa;
 }
 
-int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+int ErrnoOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
 
 // poll() on one descriptor, retried after signals. >0 ready, 0 timed out, -1 error.
 int PollOne(int fd, short events, int timeoutMs, short* revents) {
@@ -59,9 +61,13 @@ int ResolveIPv4(const std::string& host, uint32_t* addressNet) {
     return 0;
 }
 
-int NewTcpSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); }
+int NewTcpSocket() {
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+}
 
-int NewUdpSocket() { return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP); }
+int NewUdpSocket() {
+    return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+}
 
 int BindIPv4(int fd, uint32_t addressNet, uint16_t portNet) {
     sockaddr_in sa = MakeAddress(addressNet, portNet);
@@ -205,8 +211,8 @@ int ReceiveDatagram(int fd, void* buffer, size_t capacity, uint32_t* addressNet,
     socklen_t len = sizeof sa;
     for (;;) {
         // MSG_TRUNC makes the kernel report the datagram's real length even when it did not fit.
-        ssize_t n = ::recvfrom(fd, buffer, capacity, MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa),
-                               &len);
+        ssize_t n = ::recvfrom(fd, buffer, capacity, MSG_TRUNC | MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr*>(&sa), &len);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
@@ -239,7 +245,11 @@ std::string FormatIPv4(uint32_t addressNet) {
     return text;
 }
 
-uint16_t HostToNet16(uint16_t value) { return htons(value); }
-uint16_t NetToHost16(uint16_t value) { return ntohs(value); }
+uint16_t HostToNet16(uint16_t value) {
+    return htons(value);
+}
+uint16_t NetToHost16(uint16_t value) {
+    return ntohs(value);
+}
 
 }  // namespace plat::net

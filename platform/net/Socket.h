@@ -43,8 +43,8 @@ PLATFORM_API int ReceiveExact(int fd, void* buffer, size_t length, int timeoutMs
 PLATFORM_API int SendDatagram(int fd, const void* data, size_t length, uint32_t addressNet, uint16_t portNet);
 // One datagram into buffer, waiting at most timeoutMs. The datagram's full length (which may exceed
 // capacity: the rest was cut off), 0 on time-out or shutdown, -1 on error (errno set).
-PLATFORM_API int ReceiveDatagram(int fd, void* buffer, size_t capacity, uint32_t* addressNet, uint16_t* portNet,
-                                 int timeoutMs);
+PLATFORM_API int ReceiveDatagram(int fd, void* buffer, size_t capacity, uint32_t* addressNet,
+                                 uint16_t* portNet, int timeoutMs);
 
 // Wakes any thread blocked on the socket; safe from any thread while another uses it.
 PLATFORM_API void ShutdownSocket(int fd);

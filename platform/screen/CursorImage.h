@@ -15,7 +15,8 @@ struct CursorImage {
     int hotY = 0;
     int x = 0;  // where the hot spot is on the screen
     int y = 0;
-    std::vector<uint32_t> argb;  // width × height pixels 0xAARRGGBB, rows top to bottom, colour not premultiplied
+    std::vector<uint32_t>
+        argb;  // width × height pixels 0xAARRGGBB, rows top to bottom, colour not premultiplied
 };
 
 class PLATFORM_API CursorImageSource {

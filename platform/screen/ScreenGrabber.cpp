@@ -9,7 +9,9 @@
 
 namespace plat::screen {
 
-ScreenGrabber::~ScreenGrabber() { Close(); }
+ScreenGrabber::~ScreenGrabber() {
+    Close();
+}
 
 bool ScreenGrabber::Open(Display* display, bool allowShm) {
     Close();
@@ -46,13 +48,14 @@ bool ScreenGrabber::OpenShm() {
     auto* info = new XShmSegmentInfo{};
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, root_, &attributes);
-    XImage* image = XShmCreateImage(display_, attributes.visual, unsigned(attributes.depth), ZPixmap, nullptr, info,
-                                    unsigned(format_.width), unsigned(format_.height));
+    XImage* image = XShmCreateImage(display_, attributes.visual, unsigned(attributes.depth), ZPixmap, nullptr,
+                                    info, unsigned(format_.width), unsigned(format_.height));
     if (!image) {
         delete info;
         return false;
     }
-    info->shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
+    info->shmid =
+        shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
     if (info->shmid < 0) {
         XDestroyImage(image);
         delete info;
@@ -109,18 +112,22 @@ bool ScreenGrabber::GrabRows(int top, int bottom) {
         shmImage_->height = height;
         return ok;
     }
-    XImage* image = XGetImage(display_, root_, 0, top, unsigned(format_.width), unsigned(bottom - top), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, root_, 0, top, unsigned(format_.width), unsigned(bottom - top),
+                              AllPlanes, ZPixmap);
     if (!image) return false;
     const size_t rowBytes = size_t(format_.width) * size_t(format_.bitsPerPixel / 8);
     bool ok = image->bits_per_pixel == format_.bitsPerPixel;
     for (int y = 0; ok && y < bottom - top; ++y)
-        std::memcpy(pixels_ + size_t(top + y) * size_t(stride_), image->data + size_t(y) * size_t(image->bytes_per_line), rowBytes);
+        std::memcpy(pixels_ + size_t(top + y) * size_t(stride_),
+                    image->data + size_t(y) * size_t(image->bytes_per_line), rowBytes);
     XDestroyImage(image);
     return ok;
 }
 
-void ScreenGrabber::CopyOut(int left, int top, int right, int bottom, uint8_t* dest, size_t destStride) const {
-    if (!pixels_ || left < 0 || top < 0 || right > format_.width || bottom > format_.height || left >= right) return;
+void ScreenGrabber::CopyOut(int left, int top, int right, int bottom, uint8_t* dest,
+                            size_t destStride) const {
+    if (!pixels_ || left < 0 || top < 0 || right > format_.width || bottom > format_.height || left >= right)
+        return;
     const size_t bpp = size_t(format_.bitsPerPixel / 8);
     const size_t bytes = size_t(right - left) * bpp;
     for (int y = top; y < bottom; ++y)

@@ -57,8 +57,8 @@ bool SelectionClipboard::HandleEvent(const XEvent& event, const TextFn& onText) 
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window_, property_, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(display_, window_, property_, 0, 1 << 20, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
             data && format == 8 && type == XA_STRING)
             onText(std::string(reinterpret_cast<char*>(data), count));
         if (data) XFree(data);

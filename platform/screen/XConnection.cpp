@@ -23,7 +23,9 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-XConnection::~XConnection() { Close(); }
+XConnection::~XConnection() {
+    Close();
+}
 
 bool XConnection::Open(const std::string& name) {
     static std::once_flag threadsReady;

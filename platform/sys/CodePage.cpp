@@ -172,7 +172,8 @@ std::optional<std::string> Convert(const std::string& from, const std::string& t
 
 }  // namespace
 
-std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to, std::string_view bytes) {
+std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to,
+                                           std::string_view bytes) {
     return Convert(from, to, bytes, nullptr, 1);
 }
 
@@ -203,10 +204,14 @@ std::optional<std::string> WideToCodePage(int codePage, std::wstring_view text) 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
     return Reinterpret<std::u16string>(ConvertEncoding("UTF-8", kUtf16, utf8));
 }
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text) { return ConvertEncoding(kUtf16, "UTF-8", Bytes(text)); }
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
+    return ConvertEncoding(kUtf16, "UTF-8", Bytes(text));
+}
 std::optional<std::wstring> Utf8ToWide(std::string_view utf8) {
     return Reinterpret<std::wstring>(ConvertEncoding("UTF-8", kWide, utf8));
 }
-std::optional<std::string> WideToUtf8(std::wstring_view text) { return ConvertEncoding(kWide, "UTF-8", Bytes(text)); }
+std::optional<std::string> WideToUtf8(std::wstring_view text) {
+    return ConvertEncoding(kWide, "UTF-8", Bytes(text));
+}
 
 }  // namespace plat

@@ -31,7 +31,7 @@ PLATFORM_API std::optional<std::string> WideToUtf8(std::wstring_view text);
 
 // The general form: bytes from one iconv encoding to another.
 PLATFORM_API std::optional<std::string> ConvertEncoding(const std::string& from, const std::string& to,
-                                                       std::string_view bytes);
+                                                        std::string_view bytes);
 // The lenient form: each input unit that cannot be converted is skipped and replaced by `replacement`,
 // given in the target encoding. A unit is a whole character when reading UTF-8, else `unit` bytes (1 for
 // code pages, 4 for WCHAR_T). Nullopt only when iconv does not know one of the encodings.

@@ -79,6 +79,8 @@ void EndProcess(pid_t pid, uint32_t graceMs) {
     WaitProcess(pid, kInfinite);
 }
 
-SpawnResult OpenWithDesktop(const std::string& pathOrUrl) { return SpawnProcess({"xdg-open", pathOrUrl}); }
+SpawnResult OpenWithDesktop(const std::string& pathOrUrl) {
+    return SpawnProcess({"xdg-open", pathOrUrl});
+}
 
 }  // namespace plat

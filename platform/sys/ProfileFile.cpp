@@ -1,8 +1,8 @@
 #include "sys/ProfileFile.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "sys/Paths.h"
 
@@ -28,7 +28,9 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsComment(std::string_view t) { return !t.empty() && t[0] == ';'; }
+bool IsComment(std::string_view t) {
+    return !t.empty() && t[0] == ';';
+}
 
 // "[name]" (the closing bracket may be missing): the trimmed name.
 bool SectionHeader(std::string_view line, std::string_view& name) {
@@ -51,7 +53,9 @@ bool KeyLine(std::string_view line, std::string_view& key, std::string_view& val
     return !key.empty();
 }
 
-bool HasBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -111,7 +115,8 @@ std::vector<std::string> ProfileText::KeyNames(std::string_view section) const {
     return keys;
 }
 
-std::string ProfileText::Value(std::string_view section, std::string_view key, std::string_view fallback) const {
+std::string ProfileText::Value(std::string_view section, std::string_view key,
+                               std::string_view fallback) const {
     int header = FindSection(section);
     if (header < 0) return std::string(fallback);
     for (int i = header + 1, end = SectionEnd(header); i < end; ++i) {
@@ -197,7 +202,8 @@ std::vector<std::string> ProfileFile::KeyNames(std::string_view section) const {
     return Read(text) == Load::Ok ? text.KeyNames(section) : std::vector<std::string>{};
 }
 
-std::string ProfileFile::Value(std::string_view section, std::string_view key, std::string_view fallback) const {
+std::string ProfileFile::Value(std::string_view section, std::string_view key,
+                               std::string_view fallback) const {
     ProfileText text;
     return Read(text) == Load::Ok ? text.Value(section, key, fallback) : std::string(fallback);
 }

@@ -35,7 +35,7 @@ private:
         bool crlf = false;
     };
     int FindSection(std::string_view section) const;  // index of the "[...]" line, or -1
-    int SectionEnd(int header) const;                  // index after the section's last line
+    int SectionEnd(int header) const;                 // index after the section's last line
     std::vector<Line> lines_;
     bool endsWithBreak_ = true;
 };

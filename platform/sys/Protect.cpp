@@ -82,7 +82,9 @@ std::optional<Key> UserKey() {
 
 }  // namespace
 
-bool IsProtectedText(std::string_view text) { return text.substr(0, kPrefix.size()) == kPrefix; }
+bool IsProtectedText(std::string_view text) {
+    return text.substr(0, kPrefix.size()) == kPrefix;
+}
 
 std::optional<std::string> ProtectForUser(std::string_view secret) {
     std::optional<Key> key = UserKey();
@@ -90,8 +92,9 @@ std::optional<std::string> ProtectForUser(std::string_view secret) {
     std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size());
     unsigned char* nonce = box.data();
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(secret.data()),
-                          secret.size(), nonce, key->data());
+    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nonce,
+                          key->data());
     sodium_memzero(key->data(), key->size());
     std::string text(sodium_base64_ENCODED_LEN(box.size(), kBase64), '\0');
     sodium_bin2base64(text.data(), text.size(), box.data(), box.size(), kBase64);
@@ -104,7 +107,8 @@ std::optional<std::string> UnprotectForUser(std::string_view text) {
     text.remove_prefix(kPrefix.size());
     std::vector<unsigned char> box(text.size() / 4 * 3 + 3);
     size_t boxLength = 0;
-    if (sodium_base642bin(box.data(), box.size(), text.data(), text.size(), nullptr, &boxLength, nullptr, kBase64) != 0 ||
+    if (sodium_base642bin(box.data(), box.size(), text.data(), text.size(), nullptr, &boxLength, nullptr,
+                          kBase64) != 0 ||
         boxLength < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         return std::nullopt;
     }
@@ -113,8 +117,8 @@ std::optional<std::string> UnprotectForUser(std::string_view text) {
     const size_t cipherLength = boxLength - crypto_secretbox_NONCEBYTES;
     std::string secret(cipherLength - crypto_secretbox_MACBYTES, '\0');
     const bool ok = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(secret.data()),
-                                               box.data() + crypto_secretbox_NONCEBYTES, cipherLength, box.data(),
-                                               key->data()) == 0;
+                                               box.data() + crypto_secretbox_NONCEBYTES, cipherLength,
+                                               box.data(), key->data()) == 0;
     sodium_memzero(key->data(), key->size());
     if (!ok) return std::nullopt;
     return secret;

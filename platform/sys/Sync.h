@@ -1,5 +1,6 @@
 #pragma once
-// Events (auto- and manual-reset) and recursive locks, the synchronisation the subsystems are written against.
+// Events (auto- and manual-reset) and recursive locks, the synchronisation the subsystems are written
+// against.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>

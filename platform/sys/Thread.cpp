@@ -8,7 +8,9 @@
 
 namespace plat {
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t CurrentThreadId() {
+    return static_cast<uint32_t>(::syscall(SYS_gettid));
+}
 
 void SetCurrentThreadName(const std::string& name) {
     std::string shortName = name.substr(0, 15);
@@ -22,13 +24,27 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
     }
     int niceValue = 0;
     switch (priority) {
-        case ThreadPriority::Idle: niceValue = 19; break;
-        case ThreadPriority::Lowest: niceValue = 10; break;
-        case ThreadPriority::BelowNormal: niceValue = 5; break;
-        case ThreadPriority::Normal: niceValue = 0; break;
-        case ThreadPriority::AboveNormal: niceValue = -5; break;
-        case ThreadPriority::Highest: niceValue = -10; break;
-        case ThreadPriority::TimeCritical: niceValue = -15; break;
+        case ThreadPriority::Idle:
+            niceValue = 19;
+            break;
+        case ThreadPriority::Lowest:
+            niceValue = 10;
+            break;
+        case ThreadPriority::BelowNormal:
+            niceValue = 5;
+            break;
+        case ThreadPriority::Normal:
+            niceValue = 0;
+            break;
+        case ThreadPriority::AboveNormal:
+            niceValue = -5;
+            break;
+        case ThreadPriority::Highest:
+            niceValue = -10;
+            break;
+        case ThreadPriority::TimeCritical:
+            niceValue = -15;
+            break;
     }
     // On Linux the nice value of a thread is per task id.
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), niceValue) != 0 && niceValue < 0) {
@@ -36,7 +52,9 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
     }
 }
 
-Thread::~Thread() { Join(); }
+Thread::~Thread() {
+    Join();
+}
 
 bool Thread::Start(std::string name, ThreadPriority priority, std::function<void()> body) {
     if (thread_.joinable()) return false;

@@ -1,7 +1,7 @@
 #pragma once
 // Named threads with best-effort priorities.
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>

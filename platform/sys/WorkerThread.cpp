@@ -4,7 +4,9 @@
 
 namespace plat {
 
-WorkerThread::~WorkerThread() { Stop(); }
+WorkerThread::~WorkerThread() {
+    Stop();
+}
 
 bool WorkerThread::Start(std::string name, ThreadPriority priority) {
     {

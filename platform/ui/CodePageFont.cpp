@@ -12,11 +12,16 @@ constexpr size_t kMaxFaceLength = 31;
 
 const char* LanguageOf(FontCharset charset) {
     switch (charset) {
-        case FontCharset::GB2312: return "zh-cn";
-        case FontCharset::ChineseBig5: return "zh-tw";
-        case FontCharset::ShiftJis: return "ja";
-        case FontCharset::Hangul: return "ko";
-        case FontCharset::Default: break;
+        case FontCharset::GB2312:
+            return "zh-cn";
+        case FontCharset::ChineseBig5:
+            return "zh-tw";
+        case FontCharset::ShiftJis:
+            return "ja";
+        case FontCharset::Hangul:
+            return "ko";
+        case FontCharset::Default:
+            break;
     }
     return nullptr;
 }
@@ -26,7 +31,9 @@ struct PatternFree {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
 
-const FcChar8* Bytes(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
+const FcChar8* Bytes(const char* s) {
+    return reinterpret_cast<const FcChar8*>(s);
+}
 
 bool Covers(FcPattern* font, const char* lang) {
     if (!lang) return true;
@@ -95,10 +102,17 @@ bool CreateCodePageFont(wxFont* out, int codePage) {
                           {"宋体", FontCharset::GB2312},
                           {"", FontCharset::GB2312}};
             break;
-        case 950: candidates = {{"MingLiU", FontCharset::ChineseBig5}, {"", FontCharset::ChineseBig5}}; break;
-        case 932: candidates = {{"MS Mincho", FontCharset::ShiftJis}, {"", FontCharset::ShiftJis}}; break;
-        case 949: candidates = {{"", FontCharset::Hangul}}; break;
-        default: break;
+        case 950:
+            candidates = {{"MingLiU", FontCharset::ChineseBig5}, {"", FontCharset::ChineseBig5}};
+            break;
+        case 932:
+            candidates = {{"MS Mincho", FontCharset::ShiftJis}, {"", FontCharset::ShiftJis}};
+            break;
+        case 949:
+            candidates = {{"", FontCharset::Hangul}};
+            break;
+        default:
+            break;
     }
     candidates.push_back({"", FontCharset::Default});
     for (const auto& c : candidates) {

@@ -10,7 +10,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-
 namespace plat::ui {
 namespace {
 
@@ -20,7 +19,9 @@ int MulDivRound(int a, int b, int c) {
     return int(p >= 0 ? (p + c / 2) / c : -((-p + c / 2) / c));
 }
 
-wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+wxString Text(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
 
 }  // namespace
 
@@ -46,7 +47,9 @@ TemplateDialog::TemplateDialog(wxWindow* parent, const DialogTemplate& tmpl)
     Bind(wxEVT_RADIOBUTTON, &TemplateDialog::OnClicked, this);
 }
 
-TemplateDialog::~TemplateDialog() { DestroyTarget(handle_); }
+TemplateDialog::~TemplateDialog() {
+    DestroyTarget(handle_);
+}
 
 void TemplateDialog::CreateControl(const ControlTemplate& c) {
     const wxRect r = MapDialogRect(wxRect(c.x, c.y, c.cx, c.cy));
@@ -72,7 +75,8 @@ void TemplateDialog::CreateControl(const ControlTemplate& c) {
             break;
         }
         case ControlKind::Edit: {
-            long style = (c.flags & kPassword ? wxTE_PASSWORD : 0) | (c.flags & kReadOnly ? wxTE_READONLY : 0) |
+            long style = (c.flags & kPassword ? wxTE_PASSWORD : 0) |
+                         (c.flags & kReadOnly ? wxTE_READONLY : 0) |
                          (c.flags & kMultiLine ? wxTE_MULTILINE : 0);
             w = new wxTextCtrl(this, id, Text(c.text), pos, size, style);
             break;
@@ -118,7 +122,9 @@ void TemplateDialog::EndDialog(int code) {
     }
 }
 
-void TemplateDialog::OnCommand(int id, std::function<void()> fn) { commands_[id] = std::move(fn); }
+void TemplateDialog::OnCommand(int id, std::function<void()> fn) {
+    commands_[id] = std::move(fn);
+}
 
 void TemplateDialog::OnClicked(wxCommandEvent& event) {
     auto it = commands_.find(event.GetId());

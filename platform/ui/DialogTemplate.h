@@ -9,30 +9,30 @@
 
 #include <wx/dialog.h>
 
-#include "sys/Export.h"
 #include "msg/MessageBox.h"  // IDOK, IDCANCEL
 #include "msg/MessageRegistry.h"
+#include "sys/Export.h"
 
 namespace plat::ui {
 
 enum class ControlKind {
-    Label,          // left-aligned static text
+    Label,  // left-aligned static text
     LabelCenter,
     LabelRight,
     Button,
     DefaultButton,  // the button that Enter presses
     Edit,
-    CheckBox,       // checks itself when clicked
-    RadioButton,    // checks itself and clears the others of its group
+    CheckBox,     // checks itself when clicked
+    RadioButton,  // checks itself and clears the others of its group
     GroupBox,
-    ComboBox,       // with kReadOnly a drop-down list
+    ComboBox,  // with kReadOnly a drop-down list
     ListBox,
-    Custom,         // an empty panel for the program's own controls
+    Custom,  // an empty panel for the program's own controls
 };
 
 // Control flags.
 enum : unsigned {
-    kHidden = 1,      // created hidden
+    kHidden = 1,  // created hidden
     kDisabled = 2,
     kPassword = 4,    // edit: shows no text
     kReadOnly = 8,    // edit, combo box

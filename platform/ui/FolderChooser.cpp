@@ -13,7 +13,8 @@ std::string BrowseForFolder(wxWindow* owner) {
         RunOnUiThread([&] { path = BrowseForFolder(owner); }, true);
         return path;
     }
-    wxDirDialog dialog(owner, wxDirSelectorPromptStr, wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(owner, wxDirSelectorPromptStr, wxEmptyString,
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return {};
     return dialog.GetPath().utf8_string();
 }

@@ -4,9 +4,13 @@
 
 namespace plat::ui {
 
-ModalResponder::ModalResponder(Answer answer) : answer_(std::move(answer)) { Register(); }
+ModalResponder::ModalResponder(Answer answer) : answer_(std::move(answer)) {
+    Register();
+}
 
-ModalResponder::~ModalResponder() { Unregister(); }
+ModalResponder::~ModalResponder() {
+    Unregister();
+}
 
 std::vector<ModalResponder::Shown> ModalResponder::Seen() {
     std::lock_guard lk(m_);

@@ -13,8 +13,10 @@ std::map<uint64_t, wxWindow*>& Windows() {
 
 void SetTargetWindow(Hwnd target, wxWindow* window) {
     if (!target) return;
-    if (window) Windows()[target.value] = window;
-    else Windows().erase(target.value);
+    if (window)
+        Windows()[target.value] = window;
+    else
+        Windows().erase(target.value);
 }
 
 wxWindow* TargetWindow(Hwnd target) {

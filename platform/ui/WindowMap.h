@@ -2,8 +2,8 @@
 // The windows behind message-target handles, so that a tool library given a parent handle can build its
 // window under that parent's window, and the program can reach a window a library made from its handle.
 // UI thread only.
-#include "sys/Export.h"
 #include "msg/MessageRegistry.h"
+#include "sys/Export.h"
 
 class wxWindow;
 

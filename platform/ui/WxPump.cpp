@@ -24,20 +24,29 @@ public:
 
 long ButtonFlags(unsigned style) {
     switch (style & 0x0F) {
-        case MB_OKCANCEL: return wxOK | wxCANCEL;
-        case MB_YESNO: return wxYES_NO;
-        case MB_YESNOCANCEL: return wxYES_NO | wxCANCEL;
-        default: return wxOK;
+        case MB_OKCANCEL:
+            return wxOK | wxCANCEL;
+        case MB_YESNO:
+            return wxYES_NO;
+        case MB_YESNOCANCEL:
+            return wxYES_NO | wxCANCEL;
+        default:
+            return wxOK;
     }
 }
 
 long IconFlags(unsigned style) {
     switch (style & 0xF0) {
-        case MB_ICONERROR: return wxICON_ERROR;
-        case MB_ICONQUESTION: return wxICON_QUESTION;
-        case MB_ICONWARNING: return wxICON_WARNING;
-        case MB_ICONINFORMATION: return wxICON_INFORMATION;
-        default: return wxICON_NONE;
+        case MB_ICONERROR:
+            return wxICON_ERROR;
+        case MB_ICONQUESTION:
+            return wxICON_QUESTION;
+        case MB_ICONWARNING:
+            return wxICON_WARNING;
+        case MB_ICONINFORMATION:
+            return wxICON_INFORMATION;
+        default:
+            return wxICON_NONE;
     }
 }
 
@@ -45,10 +54,14 @@ long IconFlags(unsigned style) {
 // button, or as its only button.
 int ButtonResult(int wxId, unsigned style) {
     switch (wxId) {
-        case wxID_OK: return IDOK;
-        case wxID_YES: return IDYES;
-        case wxID_NO: return IDNO;
-        default: return UnattendedAnswer(style);
+        case wxID_OK:
+            return IDOK;
+        case wxID_YES:
+            return IDYES;
+        case wxID_NO:
+            return IDNO;
+        default:
+            return UnattendedAnswer(style);
     }
 }
 

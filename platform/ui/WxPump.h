@@ -3,8 +3,8 @@
 // message boxes there.
 #include <string>
 
-#include "sys/Export.h"
 #include "msg/MessageRegistry.h"
+#include "sys/Export.h"
 
 class wxWindow;
 

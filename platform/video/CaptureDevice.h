@@ -15,7 +15,8 @@ class Clock;
 
 // Four-character codes of the picture formats the engine asks cameras for (first character in the low byte).
 constexpr uint32_t FourCc(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
 }
 // RGB24: B, G, R bytes per pixel, rows bottom-up, no row padding.
 inline constexpr uint32_t kFourCcRgb24 = FourCc('R', 'G', 'B', '3');

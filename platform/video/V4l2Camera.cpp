@@ -22,8 +22,8 @@ int Ioctl(int fd, unsigned long request, void* arg) {
     return r;
 }
 
-constexpr std::pair<int, int> kCommonSizes[] = {{160, 120}, {176, 144}, {320, 240}, {352, 288},
-                                                {640, 480}, {704, 576}, {768, 576}, {800, 600},
+constexpr std::pair<int, int> kCommonSizes[] = {{160, 120},  {176, 144},   {320, 240},  {352, 288},
+                                                {640, 480},  {704, 576},   {768, 576},  {800, 600},
                                                 {1280, 720}, {1280, 1024}, {1920, 1080}};
 
 }  // namespace
@@ -36,7 +36,8 @@ std::vector<CaptureSize> SizesFromFrameSizes(const std::vector<v4l2_frmsizeenum>
             continue;
         }
         const v4l2_frmsize_stepwise& s = f.stepwise;
-        const uint32_t stepW = std::max<uint32_t>(1, s.step_width), stepH = std::max<uint32_t>(1, s.step_height);
+        const uint32_t stepW = std::max<uint32_t>(1, s.step_width),
+                       stepH = std::max<uint32_t>(1, s.step_height);
         for (auto [w, h] : kCommonSizes) {
             const auto uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
             if (uw < s.min_width || uw > s.max_width || uh < s.min_height || uh > s.max_height) continue;
@@ -92,7 +93,8 @@ bool V4l2Camera::Open(uint32_t fourcc, int width, int height) {
     fmt.fmt.pix.field = V4L2_FIELD_NONE;
     if (Ioctl(fd_, VIDIOC_S_FMT, &fmt) < 0) return false;
     // The driver may round the size; a frame of another size than asked for is of no use to the coder.
-    if (fmt.fmt.pix.width != static_cast<uint32_t>(width) || fmt.fmt.pix.height != static_cast<uint32_t>(height))
+    if (fmt.fmt.pix.width != static_cast<uint32_t>(width) ||
+        fmt.fmt.pix.height != static_cast<uint32_t>(height))
         return false;
     fourcc_ = fourcc;
     width_ = width;
@@ -100,7 +102,9 @@ bool V4l2Camera::Open(uint32_t fourcc, int width, int height) {
     return true;
 }
 
-std::vector<CaptureSize> V4l2Camera::Sizes() const { return sizes_; }
+std::vector<CaptureSize> V4l2Camera::Sizes() const {
+    return sizes_;
+}
 
 bool V4l2Camera::Start(FrameSink sink) {
     if (fourcc_ == 0 || running_ || !sink) return false;

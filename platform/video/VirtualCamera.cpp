@@ -23,7 +23,9 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-uint8_t Clamp(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Clamp(int v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 // The pattern at (x, y) of frame n, top-down: drifting colour ramps, a square circling the middle, and the
 // counter band.
@@ -38,7 +40,8 @@ Rgb PatternAt(int x, int y, int width, int height, uint32_t n) {
     const int side = std::max(8, std::min(width, height) / 6);
     const int cx = width / 2 + static_cast<int>((n * 3) % static_cast<uint32_t>(width / 2)) - width / 4;
     const int cy = height / 2 + static_cast<int>((n * 2) % static_cast<uint32_t>(height / 3)) - height / 6;
-    if (x >= cx - side / 2 && x < cx + side / 2 && y >= cy - side / 2 && y < cy + side / 2) return {250, 250, 40};
+    if (x >= cx - side / 2 && x < cx + side / 2 && y >= cy - side / 2 && y < cy + side / 2)
+        return {250, 250, 40};
     return {Clamp(40 + (x * 160) / width), Clamp(60 + ((y + static_cast<int>(n)) % height) * 150 / height),
             Clamp(200 - (x + y) * 150 / (width + height))};
 }
@@ -77,14 +80,16 @@ void VirtualCamera::DrawFrame(uint32_t fourcc, int width, int height, uint32_t n
     }
 }
 
-int64_t ReadVirtualFrameCounter(const uint8_t* topRow, int width, int height, int bytesPerPixel, long stride) {
+int64_t ReadVirtualFrameCounter(const uint8_t* topRow, int width, int height, int bytesPerPixel,
+                                long stride) {
     const int cellWidth = width / VirtualCamera::kCounterBits;
     if (cellWidth < 4 || height < VirtualCamera::kCounterTop + VirtualCamera::kCounterRows) return -1;
     int64_t value = 0;
     for (int bit = 0; bit < VirtualCamera::kCounterBits; ++bit) {
         // The middle half of the cell, away from edges that coding blurs.
         const int x0 = bit * cellWidth + cellWidth / 4, x1 = bit * cellWidth + cellWidth * 3 / 4;
-        const int y0 = VirtualCamera::kCounterTop + 4, y1 = VirtualCamera::kCounterTop + VirtualCamera::kCounterRows - 4;
+        const int y0 = VirtualCamera::kCounterTop + 4,
+                  y1 = VirtualCamera::kCounterTop + VirtualCamera::kCounterRows - 4;
         long sum = 0, count = 0;
         for (int y = y0; y < y1; ++y) {
             const uint8_t* row = topRow + y * stride;
@@ -108,7 +113,9 @@ int64_t ReadVirtualFrameCounter(const uint8_t* topRow, int width, int height, in
 VirtualCamera::VirtualCamera(Clock* clock, int framesPerSecond)
     : clock_(clock ? clock : &SteadyClock::Instance()), framesPerSecond_(std::max(1, framesPerSecond)) {}
 
-VirtualCamera::~VirtualCamera() { Stop(); }
+VirtualCamera::~VirtualCamera() {
+    Stop();
+}
 
 bool VirtualCamera::Open(uint32_t fourcc, int width, int height) {
     if (running_) return false;

@@ -6,8 +6,12 @@
 namespace {
 
 using P = TabPage;
-TabEntry Tab(P p) { return {p, false}; }
-TabEntry Placeholder(P p) { return {p, true}; }
+TabEntry Tab(P p) {
+    return {p, false};
+}
+TabEntry Placeholder(P p) {
+    return {p, true};
+}
 
 struct Host : ::testing::Test {
     AppTabModel m;
@@ -20,13 +24,17 @@ struct Host : ::testing::Test {
 };
 
 TEST_F(Host, DockedPagesAreTabsInTheOrderTheyDocked) {
-    EXPECT_EQ(m.Tabs(), (std::vector<TabEntry>{Tab(P::Browse), Tab(P::Whiteboard), Tab(P::DocShare), Tab(P::Lecture)}));
+    EXPECT_EQ(m.Tabs(),
+              (std::vector<TabEntry>{Tab(P::Browse), Tab(P::Whiteboard), Tab(P::DocShare), Tab(P::Lecture)}));
     EXPECT_EQ(AppTabModel::Image(P::DocShare), 3);
     EXPECT_STREQ(AppTabModel::LabelKey(P::Lecture), "Oratel");
 }
 
 TEST_F(Host, SelectingATabSendsItsFloorCommandAndTheLectureNone) {
-    struct Case { int index; int command; };
+    struct Case {
+        int index;
+        int command;
+    };
     for (const Case c : {Case{1, 6003}, Case{0, 6002}, Case{2, 6006}, Case{3, 0}}) {
         const TabEffects e = m.OnSelChange(c.index, 0);
         EXPECT_EQ(e.floorCommand, c.command) << c.index;
@@ -59,7 +67,8 @@ TEST_F(Host, TheSpeakerPageMovesOutWithVideosAndComesBackWhenEverythingFloats) {
     EXPECT_TRUE(e.speakerToListTab);
     EXPECT_TRUE(m.SpeakerMovedOut());
     EXPECT_EQ(m.Tabs().front(), Placeholder(P::Speaker));
-    EXPECT_EQ(m.Tabs()[static_cast<size_t>(m.Selected())], Tab(P::Whiteboard)) << "the chosen page stays selected";
+    EXPECT_EQ(m.Tabs()[static_cast<size_t>(m.Selected())], Tab(P::Whiteboard))
+        << "the chosen page stays selected";
     EXPECT_EQ(e.floorCommand, 6003);
 
     for (P p : {P::Whiteboard, P::Browse, P::DocShare}) {

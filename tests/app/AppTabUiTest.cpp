@@ -15,7 +15,9 @@ wxPanel* Coloured(wxWindow* parent, const wxColour& c) {
     return panel;
 }
 
-wxColour At(const wxImage& img, wxPoint p) { return {img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y)}; }
+wxColour At(const wxImage& img, wxPoint p) {
+    return {img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y)};
+}
 
 TEST(AppTab, APageFloatsIntoItsOwnFrameAndDocksBack) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(0, 0), wxSize(640, 480));
@@ -62,7 +64,8 @@ TEST(AppTab, APageFloatsIntoItsOwnFrameAndDocksBack) {
 
     host.FloatWhiteboard(false);
     EXPECT_EQ(host.FloatingFrame(TabPage::Whiteboard), nullptr);
-    EXPECT_EQ(host.PageWindow(TabPage::Whiteboard)->GetParent()->GetParent(), book) << "back in its tab's container";
+    EXPECT_EQ(host.PageWindow(TabPage::Whiteboard)->GetParent()->GetParent(), book)
+        << "back in its tab's container";
     EXPECT_EQ(host.Model().Tabs().size(), 2u);
     EXPECT_EQ(host.Notebook()->GetPageCount(), 2u);
     EXPECT_TRUE(host.SelectPage(TabPage::Whiteboard));

@@ -27,7 +27,9 @@ Picture Sample(int width, int height) {
     return p;
 }
 
-uint32_t ToColorRef(uint32_t rgb) { return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16; }
+uint32_t ToColorRef(uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
 
 struct Layout {
     int bits, width, height;
@@ -46,12 +48,14 @@ TEST_P(ReadsEveryLayout, PixelsComeOutTopRowFirst) {
     EXPECT_EQ(img.width, l.width);
     EXPECT_EQ(img.height, l.height);
     for (int y = 0; y < l.height; ++y)
-        for (int x = 0; x < l.width; ++x) ASSERT_EQ(img.ColorRef(x, y), ToColorRef(p.At(x, y))) << x << "," << y;
+        for (int x = 0; x < l.width; ++x)
+            ASSERT_EQ(img.ColorRef(x, y), ToColorRef(p.At(x, y))) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, ReadsEveryLayout,
-                         testing::Values(Layout{8, 5, 4, false}, Layout{8, 7, 3, true}, Layout{24, 5, 4, false},
-                                         Layout{24, 3, 6, true}, Layout{24, 1, 1, false}, Layout{32, 5, 4, false},
+                         testing::Values(Layout{8, 5, 4, false}, Layout{8, 7, 3, true},
+                                         Layout{24, 5, 4, false}, Layout{24, 3, 6, true},
+                                         Layout{24, 1, 1, false}, Layout{32, 5, 4, false},
                                          Layout{32, 6, 2, true}));
 
 TEST(BmpReader, TwentyFourBitsAtAnOddWidthGiveTheSameShapeAsThirtyTwo) {
@@ -88,7 +92,8 @@ TEST(BmpReader, RefusesTruncatedAndLyingFiles) {
         {"cut inside the header", 24, [](auto& f) { f.resize(40); }},
         {"cut in the last row", 24, [](auto& f) { f.resize(f.size() - 1); }},
         {"height larger than the rows", 24, [](auto& f) { Put32(f, 22, 5000); }},
-        {"negative height larger than the rows", 24, [](auto& f) { Put32(f, 22, static_cast<uint32_t>(-5000)); }},
+        {"negative height larger than the rows", 24,
+         [](auto& f) { Put32(f, 22, static_cast<uint32_t>(-5000)); }},
         {"width that overflows the row size", 32, [](auto& f) { Put32(f, 18, 0x7FFFFFFF); }},
         {"zero width", 24, [](auto& f) { Put32(f, 18, 0); }},
         {"pixel offset past the end", 24, [](auto& f) { Put32(f, 10, 0xFFFFFFF0); }},

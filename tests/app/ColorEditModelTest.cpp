@@ -31,7 +31,8 @@ TEST_F(Box, WrapsAfterASpaceAndInsideALongWord) {
         const std::wstring& line = m.Displayed().Get(i);
         EXPECT_LT(static_cast<int>(line.size()) * 8, 200);
         if (i + 1 < m.GetLineCount()) {
-            EXPECT_EQ(line.back(), L' ') << "line " << i << " \"" << std::string(line.begin(), line.end()) << "\"";
+            EXPECT_EQ(line.back(), L' ')
+                << "line " << i << " \"" << std::string(line.begin(), line.end()) << "\"";
         }
         joined += line;
     }
@@ -85,10 +86,15 @@ TEST_F(Box, ViewFollowsTheCaretAndTheWheelScrollsFiveLines) {
     m.OnKey(ColorEditModel::Key::Home, false, true);
     EXPECT_EQ(m.FirstVisible(), 0);
 
-    struct Case { int delta; bool shift; bool bar; int first; };
-    const Case cases[] = {{-120, false, true, 5}, {-59, false, true, 5}, {-60, false, true, 10},
+    struct Case {
+        int delta;
+        bool shift;
+        bool bar;
+        int first;
+    };
+    const Case cases[] = {{-120, false, true, 5},   {-59, false, true, 5},   {-60, false, true, 10},
                           {-1200, false, true, 15}, {-120, false, true, 20}, {-120, false, true, 20},
-                          {120, true, true, 20}, {120, false, false, 20}, {360, false, true, 15}};
+                          {120, true, true, 20},    {120, false, false, 20}, {360, false, true, 15}};
     for (const Case& c : cases) {
         m.OnWheel(c.delta, c.shift, false, c.bar);
         EXPECT_EQ(m.FirstVisible(), c.first) << c.delta;

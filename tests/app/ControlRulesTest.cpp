@@ -6,7 +6,9 @@
 namespace {
 
 TEST(SplitBarClamp, KeepsTheLimitsAndTheHeight) {
-    struct Case { int proposed, top, bottom, want; };
+    struct Case {
+        int proposed, top, bottom, want;
+    };
     // A 6-pixel bar in a 400-pixel parent.
     const Case cases[] = {
         {100, 50, 80, 100},  // inside the limits
@@ -15,7 +17,8 @@ TEST(SplitBarClamp, KeepsTheLimitsAndTheHeight) {
         {-30, -1, -1, -30},  // no limits
         {390, 50, -1, 390},
     };
-    for (const Case& c : cases) EXPECT_EQ(ClampSplitBarTop(c.proposed, 6, 400, c.top, c.bottom), c.want) << c.proposed;
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampSplitBarTop(c.proposed, 6, 400, c.top, c.bottom), c.want) << c.proposed;
 }
 
 TEST(StatusPanes, EndAtTheirEdgesAndShowNamesInTheirCodePage) {

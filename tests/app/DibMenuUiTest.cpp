@@ -91,12 +91,14 @@ TEST(BitmapRegion, TheShapeLeavesOutTheTransparentColour) {
     for (int bits : {8, 24, 32}) {
         const auto file = plat::DataFolder() / ("hand" + std::to_string(bits) + ".bmp");
         const auto bytes = bmptest::WriteBmp(p, bits, bits == 32);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         wxRegion region;
         ASSERT_TRUE(RegionFromBitmap(file.string(), 0xFFFFFF, &region)) << bits;
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x)
-                EXPECT_EQ(region.Contains(x, y) == wxInRegion, p.At(x, y) == 0) << bits << ": " << x << "," << y;
+                EXPECT_EQ(region.Contains(x, y) == wxInRegion, p.At(x, y) == 0)
+                    << bits << ": " << x << "," << y;
     }
     wxRegion untouched(0, 0, 1, 1);
     EXPECT_FALSE(RegionFromBitmap("/nonexistent.bmp", 0xFFFFFF, &untouched));

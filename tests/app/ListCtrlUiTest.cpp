@@ -45,7 +45,8 @@ TEST(MLListCtrl, RowsAlternateTheirColoursAndShowTheirCodePage) {
         const wxColour want = stripes[row % 2];
         // A pixel at the right end of the second column, where no text reaches.
         const int x = 340, y = r.y + r.height / 2;
-        EXPECT_EQ(wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)), want) << "row " << row;
+        EXPECT_EQ(wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)), want)
+            << "row " << row;
         if (row == 1) {
             EXPECT_GT(uitest::DarkPixels(shot, wxRect(r.x, r.y, 150, r.height), 300), 20) << "text drawn";
         }

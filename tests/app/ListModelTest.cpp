@@ -18,8 +18,9 @@ namespace {
 std::string Encode(const std::string& bytes, int flags) {
     int room = Base64EncodedRoom(static_cast<int>(bytes.size()), flags);
     std::string out(static_cast<size_t>(room), '#');
-    EXPECT_EQ(Base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                           out.data(), &room, flags), 1);
+    EXPECT_EQ(Base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<int>(bytes.size()), out.data(), &room, flags),
+              1);
     out.resize(static_cast<size_t>(room));
     return out;
 }
@@ -31,16 +32,22 @@ std::vector<std::string> PythonForms(const std::vector<std::string>& inputs) {
     std::ofstream(dir + ".in", std::ios::binary) << [&] {
         std::ostringstream s;
         for (const auto& in : inputs) {
-            for (unsigned char c : in) { char h[3]; std::snprintf(h, sizeof h, "%02x", c); s << h; }
+            for (unsigned char c : in) {
+                char h[3];
+                std::snprintf(h, sizeof h, "%02x", c);
+                s << h;
+            }
             s << '\n';
         }
         return s.str();
     }();
-    const std::string cmd = "python3 -c \"import base64,sys\n"
-                            "for l in open(sys.argv[1]).read().split('\\n')[:-1]:\n"
-                            "  b=bytes.fromhex(l); e=base64.b64encode(b).decode()\n"
-                            "  print(e); print(e.rstrip('=')); print(base64.encodebytes(b).decode().rstrip('\\n').replace('\\n','|'))\" " +
-                            dir + ".in";
+    const std::string cmd =
+        "python3 -c \"import base64,sys\n"
+        "for l in open(sys.argv[1]).read().split('\\n')[:-1]:\n"
+        "  b=bytes.fromhex(l); e=base64.b64encode(b).decode()\n"
+        "  print(e); print(e.rstrip('=')); "
+        "print(base64.encodebytes(b).decode().rstrip('\\n').replace('\\n','|'))\" " +
+        dir + ".in";
     FILE* p = popen(cmd.c_str(), "r");
     std::vector<std::string> lines;
     char buf[70000];
@@ -141,7 +148,7 @@ TEST(ListModel, KoreanBytesStayUnchangedAndShowInTheRowsCodePage) {
     m.InsertColumn(1, kMLDefaultCodePage);
     const std::string hangul = "\xC7\xD1\xB1\xB9";  // "한국" in code page 949
     m.InsertItem(0, hangul);
-    m.SetItemText(0, 1, "\xD6\xD0");                // "中" in code page 936
+    m.SetItemText(0, 1, "\xD6\xD0");  // "中" in code page 936
     m.Record(0)->codePage = 949;
     EXPECT_EQ(m.GetItemText(0, 0), hangul);
     EXPECT_EQ(m.CellDisplayText(0, 0, 936), "한국");
@@ -152,7 +159,12 @@ TEST(ListModel, FindItemComparesBase64Forms) {
     CMLListModel m;
     m.InsertColumn(0, 0);
     for (const char* name : {"alpha", "alphabet", "alp", "beta"}) m.InsertItem(m.ItemCount(), name);
-    struct Case { unsigned flags; const char* text; int start; int found; };
+    struct Case {
+        unsigned flags;
+        const char* text;
+        int start;
+        int found;
+    };
     const Case cases[] = {
         {kMLFindString, "alp", -1, 2},
         {kMLFindString, "ALP", -1, -1},                // bytes, not letters

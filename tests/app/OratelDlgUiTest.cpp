@@ -49,7 +49,8 @@ TEST(OratelDlg, HoldsTheViewerSizedToThePageAndOnlyHidesOnClose) {
     FakeLectureServer server;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Lecture", wxPoint(0, 0), wxSize(420, 320));
     int ended = 0;
-    auto* page = new COratelDlg(frame, &server, plat::ui::Hwnd{}, [&] { ++ended; }, "Oratel");
+    auto* page = new COratelDlg(
+        frame, &server, plat::ui::Hwnd{}, [&] { ++ended; }, "Oratel");
     frame->Show();
     ASSERT_NE(server.viewer, nullptr);
     EXPECT_EQ(server.viewer->GetParent(), page);

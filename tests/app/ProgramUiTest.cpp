@@ -72,8 +72,9 @@ protected:
 
     pid_t Start(const fs::path& home, const std::string& user, bool virtualAudio = true,
                 const std::string& program = PARLEVO_BIN, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> argv{"/usr/bin/env", "PARLEVO_HOME=" + home.string(), "PARLEVO_CAMERA=virtual",
-                                      "XDG_RUNTIME_DIR=" + runtime_.string(), "PARLEVO_UNATTENDED_BOXES=1"};
+        std::vector<std::string> argv{"/usr/bin/env", "PARLEVO_HOME=" + home.string(),
+                                      "PARLEVO_CAMERA=virtual", "XDG_RUNTIME_DIR=" + runtime_.string(),
+                                      "PARLEVO_UNATTENDED_BOXES=1"};
         argv.insert(argv.end(), env.begin(), env.end());
         if (virtualAudio) {
             argv.push_back("PARLEVO_AUDIO=virtual");
@@ -182,7 +183,8 @@ namespace {
 // The program with the fake tool libraries beside it (a copy of it in a folder of their links): with every
 // tool, then with each library missing in turn; the others are still created, used and destroyed.
 TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
-    const std::vector<std::string> libraries{"foliant", "scribvel", "cobrova", "slidara", "ballotix", "oratel"};
+    const std::vector<std::string> libraries{"foliant", "scribvel", "cobrova",
+                                             "slidara", "ballotix", "oratel"};
     // What each library's fake records at start and at the controlled exit.
     const std::map<std::string, std::vector<std::string>> calls{
         {"foliant", {"CreateDS", "SetDSSendFunc", "SetDSListener 1", "SetDSADPath"}},
@@ -201,12 +203,15 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
         fs::copy_file(PARLEVO_BIN, bin / "parlevo");
         for (const std::string& name : libraries)
             if (name != missing)
-                fs::create_symlink(fs::path(FAKE_TOOL_DIR) / ("lib" + name + ".so"), bin / ("lib" + name + ".so"));
+                fs::create_symlink(fs::path(FAKE_TOOL_DIR) / ("lib" + name + ".so"),
+                                   bin / ("lib" + name + ".so"));
         const fs::path home = Home("tools-" + missing);
         const fs::path record = home / "tool-calls.txt";
-        const pid_t pid = Start(home, "tess", true, (bin / "parlevo").string(), {"PARLEVO_FAKE_LOG=" + record.string()});
-        ASSERT_TRUE(WaitForText(home / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }))
-            << ReadFile(home / "log.txt");
+        const pid_t pid =
+            Start(home, "tess", true, (bin / "parlevo").string(), {"PARLEVO_FAKE_LOG=" + record.string()});
+        ASSERT_TRUE(WaitForText(home / "log.txt", [](const std::string& t) {
+            return Has(t, "main window shown");
+        })) << ReadFile(home / "log.txt");
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
         EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
         const std::string text = ReadFile(record);
@@ -214,8 +219,9 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
             for (const std::string& line : lines)
                 EXPECT_EQ(Has(text, line), name != missing) << line << "\n" << text;
         if (!missing.empty()) {
-            EXPECT_TRUE(Has(ReadFile(home / "log.txt"), missing == "oratel" ? "Lecture server not created"
-                                                                             : "lib" + missing + ".so not found"));
+            EXPECT_TRUE(Has(ReadFile(home / "log.txt"), missing == "oratel"
+                                                            ? "Lecture server not created"
+                                                            : "lib" + missing + ".so not found"));
         }
     }
 }

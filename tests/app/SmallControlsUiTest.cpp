@@ -67,7 +67,10 @@ TEST(StaticLink, OpensOnlyWebAddressesAndTurnsPurpleWhenOpened) {
     Shown s;
     std::vector<std::string> opened;
     bool succeed = false;
-    CHyperlink::Opener() = [&](const std::string& url) { opened.push_back(url); return succeed; };
+    CHyperlink::Opener() = [&](const std::string& url) {
+        opened.push_back(url);
+        return succeed;
+    };
     auto* link = new CStaticLink(s.frame, 2, "site", "file:///etc/passwd");
     link->Click();
     EXPECT_TRUE(opened.empty()) << "not a web address";
@@ -104,7 +107,8 @@ TEST(StatusBarAndStatic, ShowKoreanNamesInTheirCodePage) {
     const wxImage shot = uitest::GrabClientArea(*label);
     shot.SaveFile(std::string(::testing::TempDir()) + "/ustatic.png", wxBITMAP_TYPE_PNG);
     const wxSize size = label->GetClientSize();  // the frame's only child fills it
-    EXPECT_GT(uitest::DarkPixels(shot, wxRect(size.x / 2 - 40, size.y / 2 - 10, 80, 20), 450), 20) << "drawn in the middle";
+    EXPECT_GT(uitest::DarkPixels(shot, wxRect(size.x / 2 - 40, size.y / 2 - 10, 80, 20), 450), 20)
+        << "drawn in the middle";
     EXPECT_EQ(uitest::DarkPixels(shot, wxRect(0, 0, size.x / 2 - 40, size.y), 450), 0) << "centred";
 }
 

@@ -39,9 +39,9 @@ TEST(CommandLine, SwitchesTakeTheNextArgument) {
 
 TEST(StartupRules, LanguageFileForEachIdentifier) {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0x804, "lang_cn.ini"}, {0x404, "lang_ccn.ini"}, {0xC04, "lang_ccn.ini"}, {0x409, "lang_en.ini"},
-        {0x809, "lang_en.ini"}, {0x411, "lang_jp.ini"},  {0x412, "lang_ko.ini"},  {0x407, "lang_ccn.ini"},
-        {0, "lang_ccn.ini"}};
+        {0x804, "lang_cn.ini"}, {0x404, "lang_ccn.ini"}, {0xC04, "lang_ccn.ini"},
+        {0x409, "lang_en.ini"}, {0x809, "lang_en.ini"},  {0x411, "lang_jp.ini"},
+        {0x412, "lang_ko.ini"}, {0x407, "lang_ccn.ini"}, {0, "lang_ccn.ini"}};
     for (auto [id, file] : cases) EXPECT_EQ(LanguageFileFor(id), file) << std::hex << id;
 }
 

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "LectureHost.h"
-#include "com/ComRegistry.h"
 #include "MediaPlayerLibrary.h"
 #include "PresentationHost.h"
 #include "ToolFakes.h"
+#include "com/ComRegistry.h"
 #include "meeting/MeetingGlobals.h"
 #include "net/SendQueue.h"
 #include "protocol/CoreMessages.h"
-#include "sys/RegistryStore.h"
 #include "support/RecordingTarget.h"
+#include "sys/RegistryStore.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +59,8 @@ TEST(ToolBinding, EveryToolIsCreatedWithItsCallbackAndEveryHandOffReachesIt) {
     ASSERT_NE(tools.Lecture(), nullptr);
     ASSERT_NE(tools.PresentationFactory(), nullptr);
     for (const char* line : {"CreateDS 4242", "SetDSSendFunc 251730503 1", "CreateEB 4242", "SetEBSendFunc 1",
-                             "CreateCobrova 4242", "SetCobrovaSendFunc 1", "CreatePollClient", "Poll.SetSendFunc 1",
-                             "COratel.new"})
+                             "CreateCobrova 4242", "SetCobrovaSendFunc 1", "CreatePollClient",
+                             "Poll.SetSendFunc 1", "COratel.new"})
         EXPECT_TRUE(log.Has(line)) << line;
 
     const char record[] = "Lxyz";
@@ -68,7 +68,8 @@ TEST(ToolBinding, EveryToolIsCreatedWithItsCallbackAndEveryHandOffReachesIt) {
     tools.OnBrowseData(record, 3);
     tools.OnDocShareData(record, 2);
     tools.OnPollData(record, 1);
-    for (const char* line : {"OnEBReceive 4 L", "OnCobrovaRecv 3", "OnDSRecv 251730503 2 0", "Poll.OnReceive 1 7"})
+    for (const char* line :
+         {"OnEBReceive 4 L", "OnCobrovaRecv 3", "OnDSRecv 251730503 2 0", "Poll.OnReceive 1 7"})
         EXPECT_TRUE(log.Has(line)) << line;
 
     port.meeting = 900;
@@ -81,8 +82,8 @@ TEST(ToolBinding, EveryToolIsCreatedWithItsCallbackAndEveryHandOffReachesIt) {
     EXPECT_EQ(port.request1061[0], (std::pair<uint32_t, uint32_t>{900, 7}));
 
     tools.Destroy();
-    for (const char* line : {"DestroyEB", "ClearCobrova", "DestroyCobrova", "Poll.Close", "Oratel.Destroy",
-                             "COratel.delete"})
+    for (const char* line :
+         {"DestroyEB", "ClearCobrova", "DestroyCobrova", "Poll.Close", "Oratel.Destroy", "COratel.delete"})
         EXPECT_TRUE(log.Has(line)) << line;
 }
 
@@ -119,7 +120,8 @@ TEST_P(ToolMissing, TheOthersStillWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachInTurn, ToolMissing,
-                         ::testing::Values("foliant", "scribvel", "cobrova", "slidara", "ballotix", "oratel"));
+                         ::testing::Values("foliant", "scribvel", "cobrova", "slidara", "ballotix",
+                                           "oratel"));
 
 TEST(ToolBinding, AToolWhoseCreationFailsIsLeftOut) {
     FakeCallLog log;
@@ -304,7 +306,8 @@ namespace {
 TEST(ToolBinding, LectureLibraryBesideTheProgramReplacesARegistrationThatDoesNotOpen) {
     FakeCallLog log;
     ToolFolder folder;
-    ASSERT_TRUE(folder.Registry().SetText(plat::com::ServerKey(CLSID_Oratel), "", (folder.Path() / "gone.so").string()));
+    ASSERT_TRUE(folder.Registry().SetText(plat::com::ServerKey(CLSID_Oratel), "",
+                                          (folder.Path() / "gone.so").string()));
     RecordingSendPort port;
     ToolBinding tools(folder.Path(), port, port);
     tools.CreateTools(kMain, folder.Registry());

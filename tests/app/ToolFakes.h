@@ -16,7 +16,8 @@ struct SentBlock {
 
 class RecordingSendPort final : public ToolSendPort, public ToolCommandPort {
 public:
-    int SendMeetingData(uint32_t subType, uint32_t user, uint32_t meeting, uint32_t length, const void* data) override {
+    int SendMeetingData(uint32_t subType, uint32_t user, uint32_t meeting, uint32_t length,
+                        const void* data) override {
         sent.push_back({subType, user, meeting, std::string(static_cast<const char*>(data), length)});
         return sendResult;
     }
@@ -45,7 +46,9 @@ public:
 // $PARLEVO_FAKE_LOG pointed at a fresh file for the life of the object.
 class FakeCallLog {
 public:
-    FakeCallLog() : path_(std::filesystem::temp_directory_path() / ("fake-tools-" + std::to_string(::getpid()) + ".log")) {
+    FakeCallLog()
+        : path_(std::filesystem::temp_directory_path() /
+                ("fake-tools-" + std::to_string(::getpid()) + ".log")) {
         std::filesystem::remove(path_);
         ::setenv("PARLEVO_FAKE_LOG", path_.c_str(), 1);
     }

@@ -11,8 +11,8 @@ enum class Tool { Whiteboard, Browse, DocShare, Poll, Presentation, Lecture };
 struct Case {
     Tool tool;
     bool inMeeting;
-    bool chairMode;     // the meeting's mode is chairman control
-    bool holdsMain;     // the sender holds the main place
+    bool chairMode;  // the meeting's mode is chairman control
+    bool holdsMain;  // the sender holds the main place
     char firstByte;
     int len;
     bool sent;
@@ -23,12 +23,20 @@ constexpr uint32_t kSubType[] = {5, 7, 11, 14, 15, 19};
 
 int Call(Tool tool, const char* data, int len, unsigned docMeeting) {
     switch (tool) {
-        case Tool::Whiteboard: return SendWhiteboardData(data, len);
-        case Tool::Browse: return SendBrowseData(data, len);
-        case Tool::DocShare: return SendDocShareData(data, len, docMeeting);
-        case Tool::Poll: return SendPollData(const_cast<char*>(data), len, 0);
-        case Tool::Presentation: SendPresentationData(data, len); return 0;
-        case Tool::Lecture: SendLectureData(data, len); return 0;
+        case Tool::Whiteboard:
+            return SendWhiteboardData(data, len);
+        case Tool::Browse:
+            return SendBrowseData(data, len);
+        case Tool::DocShare:
+            return SendDocShareData(data, len, docMeeting);
+        case Tool::Poll:
+            return SendPollData(const_cast<char*>(data), len, 0);
+        case Tool::Presentation:
+            SendPresentationData(data, len);
+            return 0;
+        case Tool::Lecture:
+            SendLectureData(data, len);
+            return 0;
     }
     return -99;
 }

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "tiltrak/ISerialPort.h"
 #include "sys/Paths.h"
+#include "tiltrak/ISerialPort.h"
 
 struct ReleaseDeleter {
     void operator()(ISerialPort* p) const {
@@ -18,7 +18,9 @@ struct ReleaseDeleter {
 template <class T>
 using Owned = std::unique_ptr<T, ReleaseDeleter>;
 
-inline std::filesystem::path IniPath() { return plat::DataFolder() / "protocol.ini"; }
+inline std::filesystem::path IniPath() {
+    return plat::DataFolder() / "protocol.ini";
+}
 
 // Writes protocol.ini (or removes it for an empty text) and returns its path.
 inline std::string WriteIni(const std::string& text) {

@@ -22,7 +22,9 @@ FAKE_API int FakeCdll_ControlCalls(int* direction, int* device) {
     *device = g_lastDevice;
     return g_controlCalls;
 }
-FAKE_API int FakeCdll_NameCalls() { return g_nameCalls; }
+FAKE_API int FakeCdll_NameCalls() {
+    return g_nameCalls;
+}
 
 #ifndef FAKE_CDLL_WITHOUT_CONTROL
 FAKE_API int ZX_Control(int direction, int device) {

@@ -28,7 +28,9 @@ Bytes Frame(uint8_t address, uint8_t cmd1, uint8_t cmd2, uint8_t data1, uint8_t 
     uint8_t sum = static_cast<uint8_t>((address + cmd1 + cmd2 + data1 + data2) % 256);
     return {0xFF, address, cmd1, cmd2, data1, data2, sum};
 }
-Bytes Move(uint8_t address, uint8_t cmd1, uint8_t cmd2) { return Frame(address, cmd1, cmd2, 0x30, 0x30); }
+Bytes Move(uint8_t address, uint8_t cmd1, uint8_t cmd2) {
+    return Frame(address, cmd1, cmd2, 0x30, 0x30);
+}
 }  // namespace pelco_d
 
 namespace pelco_p {
@@ -113,7 +115,8 @@ TEST_F(FramePortTest, PelcoDFramesFollowThePublishedCommandBits) {
         {"devices", [](ISerialPort& p) { int n = 0; return p.GetDevices(nullptr, &n); }, false, {}},
     };
     // clang-format on
-    RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, stop);
+    RunRows(
+        *port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, stop);
 
     // The frames written out in full, and the address as two hexadecimal digits.
     ASSERT_TRUE(port->TiltUpStart());
@@ -158,7 +161,8 @@ TEST_F(FramePortTest, PelcoPFramesFollowThePublishedCommandBits) {
         {"save preset", [](ISerialPort& p) { return p.SavePreset(2); }, true, {}},
     };
     // clang-format on
-    RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, stop);
+    RunRows(
+        *port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, stop);
     ASSERT_TRUE(port->PanLeftStart());
     EXPECT_EQ(pty_.Read(8), Hex("A0 01 00 04 00 00 AF 0A"));
     ASSERT_TRUE(port->TiltDownStop());
@@ -200,7 +204,8 @@ TEST_F(FramePortTest, HyFramesCarryAddressAndCodeInBytesFiveAndSix) {
         {"switch3 off", [](ISerialPort& p) { return p.AuxSwitch3(0); }, true, hy(0x21)},
     };
     // clang-format on
-    RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, hy(0x24));
+    RunRows(
+        *port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, hy(0x24));
     ASSERT_TRUE(port->SetAddress(1));
     ASSERT_TRUE(port->TiltUpStart());
     EXPECT_EQ(pty_.Read(10), Hex("05 08 3A 00 A5 01 02 00 00 00"));
@@ -240,13 +245,15 @@ TEST_F(FramePortTest, HtwyFramesAndTheTwoMissingOnesSendNothing) {
         {"switch3 off", [](ISerialPort& p) { return p.AuxSwitch3(0); }, true, halt},
     };
     // clang-format on
-    RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, halt);
+    RunRows(
+        *port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, halt);
 }
 
 TEST_F(FramePortTest, SytyFramesCarryTheCheckByteAndSendSwitchesToAddressZero) {
     // Built from the frame layout: bytes 4 to 11 xor-ed into byte 12.
     auto syty = [](uint8_t address, uint8_t code) {
-        Bytes b = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, address, code, 0, 0xEF, 0xEE, 0xEE};
+        Bytes b = {0xFF, 0xFF, 0xFF,    0xFF, 0x00, 0x00, 0x10, 0x00,
+                   0x00, 0x00, address, code, 0,    0xEF, 0xEE, 0xEE};
         for (size_t i = 4; i < 12; ++i) b[12] ^= b[i];
         return b;
     };
@@ -280,7 +287,8 @@ TEST_F(FramePortTest, SytyFramesCarryTheCheckByteAndSendSwitchesToAddressZero) {
         {"switch3 off", [](ISerialPort& p) { return p.AuxSwitch3(0); }, true, {}},
     };
     // clang-format on
-    RunRows(*port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, syty(1, 0x97));
+    RunRows(
+        *port, pty_, rows, [](ISerialPort& p) { return p.PanLeftStop(); }, syty(1, 0x97));
     EXPECT_EQ(syty(0, 0x9A)[12], 0x8A);
     ASSERT_TRUE(port->SetAddress(12));
     ASSERT_TRUE(port->TiltUpStart());
@@ -378,7 +386,7 @@ TEST_F(FramePortTest, PortThatCannotBeOpenedMakesTheOperationFail) {
     EXPECT_FALSE(port->SetBaudRate(4800));
     int baud = 0;
     ASSERT_TRUE(port->GetBaudRate(&baud));
-    EXPECT_EQ(baud, 4800);  // kept for the next time the port opens
+    EXPECT_EQ(baud, 4800);                     // kept for the next time the port opens
     ::setenv("PARLEVO_COM9", "/dev/null", 1);  // exists but is no serial port
     EXPECT_FALSE(port->SetBaudRate(9600));
     EXPECT_FALSE(port->TiltUpStart());

@@ -10,7 +10,7 @@ TEST(HexFrame, ParseKeepsEveryCharacterButTheSpace) {
         std::string text;
         bool ok;
         std::vector<uint8_t> bytes;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"FF 01 00 08 30 30 69", true, {0xFF, 0x01, 0x00, 0x08, 0x30, 0x30, 0x69}},
         {"ff 0a", true, {0xFF, 0x0A}},

@@ -16,7 +16,8 @@ class PtyPort {
 public:
     explicit PtyPort(int comNumber = 1) : var_("PARLEVO_COM" + std::to_string(comNumber)) {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("pty");
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            throw std::runtime_error("pty");
         slavePath_ = ::ptsname(master_);
         slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave_ < 0) throw std::runtime_error("pty slave");

@@ -84,7 +84,7 @@ TEST_F(TiltrakLibraryTest, EachRegisteredNameMakesItsProtocol) {
         const char* name;
         int baud;
         Bytes tiltUpStop;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"PELCO-D", 2400, Hex("FF 01 00 00 00 00 01")},
         {"PELCOP", 2400, Hex("A0 01 00 00 00 00 AF 0E")},

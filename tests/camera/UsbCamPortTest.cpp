@@ -20,7 +20,8 @@ public:
         reinterpret_cast<void (*)(int, int)>(::dlsym(handle_, "FakeCdll_Setup"))(cameras, controlResult);
     }
     int ControlCalls(int& direction, int& device) {
-        return reinterpret_cast<int (*)(int*, int*)>(::dlsym(handle_, "FakeCdll_ControlCalls"))(&direction, &device);
+        return reinterpret_cast<int (*)(int*, int*)>(::dlsym(handle_, "FakeCdll_ControlCalls"))(&direction,
+                                                                                                &device);
     }
     int NameCalls() { return reinterpret_cast<int (*)()>(::dlsym(handle_, "FakeCdll_NameCalls"))(); }
 

@@ -54,7 +54,7 @@ TEST_F(ViscaPortTest, LensBacklightAndPowerFramesCarryTheAddress) {
     struct Case {
         bool (*op)(CViscaPort&);
         const char* bytes;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {[](CViscaPort& p) { return p.FocusStart(1); }, "82 01 04 08 02 FF"},
         {[](CViscaPort& p) { return p.FocusStart(0); }, "82 01 04 08 03 FF"},

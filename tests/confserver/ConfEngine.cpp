@@ -16,7 +16,9 @@ ConfEngine::ConfEngine(std::vector<UserAccount> accounts, EngineOptions options,
     for (auto& a : accounts) accounts_[a.id] = std::move(a);
 }
 
-void ConfEngine::OnAccepted(ConnId conn, uint32_t peerIp) { conns_[conn].peerIp = peerIp; }
+void ConfEngine::OnAccepted(ConnId conn, uint32_t peerIp) {
+    conns_[conn].peerIp = peerIp;
+}
 
 void ConfEngine::OnBytes(ConnId conn, const uint8_t* data, size_t length) {
     auto it = conns_.find(conn);
@@ -35,8 +37,8 @@ void ConfEngine::OnBytes(ConnId conn, const uint8_t* data, size_t length) {
         const uint32_t channel = GetU32(frame);
         const uint32_t payloadLength = GetU32(frame + 4);
         if (payloadLength != n - 8) {
-            Drop(conn, c, "payload length " + std::to_string(payloadLength) + " in a frame of " +
-                              std::to_string(n));
+            Drop(conn, c,
+                 "payload length " + std::to_string(payloadLength) + " in a frame of " + std::to_string(n));
             break;
         }
         out_.FrameIn(conn, channel, frame + 8, payloadLength);
@@ -119,8 +121,8 @@ void ConfEngine::Dispatch(ConnId conn, Conn& c, uint32_t channel, const uint8_t*
         }
         const uint32_t p = GetU32(payload + wire::kMeetLength);
         if (p != length - wire::kMeetingHeader) {
-            Drop(conn, c, "meeting payload length " + std::to_string(p) + " in a record of " +
-                              std::to_string(length));
+            Drop(conn, c,
+                 "meeting payload length " + std::to_string(p) + " in a record of " + std::to_string(length));
             return;
         }
         OnMeetingRecord(conn, c, payload, length);
@@ -132,8 +134,9 @@ void ConfEngine::Dispatch(ConnId conn, Conn& c, uint32_t channel, const uint8_t*
 void ConfEngine::OnHello(ConnId conn, Conn& c, const uint8_t* rec) {
     const uint32_t kind = GetU32(rec), a = GetU32(rec + 4), b = GetU32(rec + 8);
     if (kind != 0 || a != 100 || b != 200) {
-        Drop(conn, c, "hello " + std::to_string(kind) + "," + std::to_string(a) + "," + std::to_string(b) +
-                          " is not a meeting connection's");
+        Drop(conn, c,
+             "hello " + std::to_string(kind) + "," + std::to_string(a) + "," + std::to_string(b) +
+                 " is not a meeting connection's");
         return;
     }
     c.hello = true;
@@ -339,7 +342,8 @@ void ConfEngine::Relay(ConnId conn, Conn& c, uint32_t sender, const uint8_t* rec
     const uint32_t target = GetU32(rec + wire::kLoginArg);
     const Session* t = FindSession(target);
     if (!t || t->conn == 0) {
-        Log("relay from " + std::to_string(sender) + " to absent user " + std::to_string(target) + " dropped");
+        Log("relay from " + std::to_string(sender) + " to absent user " + std::to_string(target) +
+            " dropped");
         return;
     }
     // Stamped with the sender the server knows, whatever the record claimed.

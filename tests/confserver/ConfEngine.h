@@ -16,7 +16,7 @@ namespace confsrv {
 using ConnId = uint32_t;
 
 struct UdpAddress {
-    uint32_t ip = 0;  // network order
+    uint32_t ip = 0;    // network order
     uint16_t port = 0;  // network order
     bool operator==(const UdpAddress&) const = default;
 };
@@ -71,8 +71,8 @@ private:
         uint32_t peerIp = 0;
         Bytes input;
         bool hello = false;
-        uint32_t user = 0;  // logged-in user
-        uint32_t namedId = 0;  // id given by 2029, awaiting 2040
+        uint32_t user = 0;      // logged-in user
+        uint32_t namedId = 0;   // id given by 2029, awaiting 2040
         std::string guestName;  // set when namedId is a new guest id
         bool closing = false;
     };

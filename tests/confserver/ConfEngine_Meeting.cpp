@@ -1,7 +1,7 @@
 // The meeting channel of the test conference server: meetings, membership and meeting data.
 #include <algorithm>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 #include "ConfEngine.h"
 
@@ -103,7 +103,8 @@ void ConfEngine::CreateMeeting(ConnId conn, Session& s, const uint8_t* payload, 
 void ConfEngine::EnterMeeting(ConnId conn, Session& s, uint32_t meeting, const uint8_t* payload,
                               size_t length) {
     auto refuse = [&](const std::string& why) {
-        Log("user " + std::to_string(s.user) + " may not enter meeting " + std::to_string(meeting) + ": " + why);
+        Log("user " + std::to_string(s.user) + " may not enter meeting " + std::to_string(meeting) + ": " +
+            why);
         SendMeeting(conn, MakeMeetingRecord(kEnterFailed, s.user, meeting, 0, 0, 0, kEmptyPayload, 1));
     };
     auto it = meetings_.find(meeting);
@@ -125,7 +126,8 @@ void ConfEngine::LeaveMeeting(Session& s, uint32_t meeting, ConnId answerTo) {
     auto it = meetings_.find(meeting);
     if (s.meeting == 0 || s.meeting != meeting || it == meetings_.end()) {
         if (answerTo != 0) {
-            SendMeeting(answerTo, MakeMeetingRecord(kLeaveFailed, s.user, meeting, 0, 0, 0, kEmptyPayload, 1));
+            SendMeeting(answerTo,
+                        MakeMeetingRecord(kLeaveFailed, s.user, meeting, 0, 0, 0, kEmptyPayload, 1));
         }
         return;
     }
@@ -158,16 +160,18 @@ void ConfEngine::SetRole(Session& s, uint32_t code, const uint8_t* rec, size_t l
     for (uint32_t member : m.members) {
         const Session* other = FindSession(member);
         if (other && other->conn != 0)
-            SendMeeting(other->conn,
-                        MakeMeetingRecord(answer, s.user, m.id, target, 0, 0, payload.data(), payload.size()));
+            SendMeeting(other->conn, MakeMeetingRecord(answer, s.user, m.id, target, 0, 0, payload.data(),
+                                                       payload.size()));
     }
 }
 
 void ConfEngine::RelayToTarget(Session& s, uint32_t code, const uint8_t* rec, size_t length) {
     const uint32_t meeting = GetU32(rec + wire::kMeetId);
     const Session* target = FindSession(GetU32(rec + wire::kMeetTarget));
-    if (s.meeting == 0 || meeting != s.meeting || !target || target->meeting != meeting || target->conn == 0) {
-        Log("user " + std::to_string(s.user) + ": code " + std::to_string(code) + " to nobody in its meeting");
+    if (s.meeting == 0 || meeting != s.meeting || !target || target->meeting != meeting ||
+        target->conn == 0) {
+        Log("user " + std::to_string(s.user) + ": code " + std::to_string(code) +
+            " to nobody in its meeting");
         return;
     }
     Bytes out(rec, rec + length);

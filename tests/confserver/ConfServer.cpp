@@ -33,7 +33,9 @@ bool BindLoopback(int fd, uint16_t port, uint16_t* bound, std::string* error) {
     return true;
 }
 
-int32_t Until(uint32_t due, uint32_t now) { return static_cast<int32_t>(due - now); }
+int32_t Until(uint32_t due, uint32_t now) {
+    return static_cast<int32_t>(due - now);
+}
 
 }  // namespace
 
@@ -42,7 +44,9 @@ ConfServer::ConfServer(ServerOptions options)
       clock_(options_.clock ? *options_.clock : plat::SteadyClock::Instance()),
       relays_(options_.relayPairTimeoutMs) {}
 
-ConfServer::~ConfServer() { Stop(); }
+ConfServer::~ConfServer() {
+    Stop();
+}
 
 std::unique_ptr<ConfServer> ConfServer::StartWithUsers(const std::string& usersText, EngineOptions engine,
                                                        plat::Clock* clock, std::string* error) {
@@ -77,11 +81,12 @@ bool ConfServer::Start(std::string* error) {
         Stop();
         return false;
     }
-    engine_ = std::make_unique<ConfEngine>(options_.users, options_.engine, static_cast<EngineOutput&>(*this), clock_);
+    engine_ = std::make_unique<ConfEngine>(options_.users, options_.engine, static_cast<EngineOutput&>(*this),
+                                           clock_);
     running_ = true;
     thread_ = std::thread([this] { Run(); });
-    Log("serving TCP on 127.0.0.1:" + std::to_string(tcpPort_) + ", UDP on 127.0.0.1:" +
-        std::to_string(udpPort_));
+    Log("serving TCP on 127.0.0.1:" + std::to_string(tcpPort_) +
+        ", UDP on 127.0.0.1:" + std::to_string(udpPort_));
     return true;
 }
 
@@ -138,7 +143,9 @@ void ConfServer::Wake() {
     [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
 }
 
-void ConfServer::Settle() const { std::lock_guard<std::mutex> hold(lock_); }
+void ConfServer::Settle() const {
+    std::lock_guard<std::mutex> hold(lock_);
+}
 
 ConnId ConfServer::ConnOfUser(uint32_t user) const {
     std::lock_guard<std::mutex> hold(lock_);
@@ -267,8 +274,8 @@ int ConfServer::PollTimeout() const {
     int32_t timeout = engine_->HasDetachedSessions() ? kCheckMs : -1;
     const uint32_t now = clock_.NowMs();
     if (acceptResting_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(acceptRestUntil_ -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            acceptRestUntil_ - std::chrono::steady_clock::now());
         const int32_t wait = static_cast<int32_t>(std::clamp<int64_t>(left.count() + 1, 0, kCheckMs));
         timeout = timeout < 0 ? wait : std::min(timeout, wait);
     }
@@ -294,8 +301,10 @@ void ConfServer::Run() {
             std::lock_guard<std::mutex> hold(lock_);
             // A listener resting after a failed accept is not polled: its pending connection would
             // wake the loop at once, over and over.
-            if (acceptResting_ && std::chrono::steady_clock::now() >= acceptRestUntil_) acceptResting_ = false;
-            fds.assign({{wakeFd_, POLLIN, 0}, {listenFd_, static_cast<short>(acceptResting_ ? 0 : POLLIN), 0},
+            if (acceptResting_ && std::chrono::steady_clock::now() >= acceptRestUntil_)
+                acceptResting_ = false;
+            fds.assign({{wakeFd_, POLLIN, 0},
+                        {listenFd_, static_cast<short>(acceptResting_ ? 0 : POLLIN), 0},
                         {udpFd_, POLLIN, 0}});
             ids.clear();
             for (const auto& [id, c] : clients_) {
@@ -314,7 +323,8 @@ void ConfServer::Run() {
         if (fds[2].revents & POLLIN) ReadUdp();
         for (size_t i = 0; i < ids.size(); ++i) {
             auto it = clients_.find(ids[i]);
-            if (it != clients_.end() && !it->second.closeNow && (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (it != clients_.end() && !it->second.closeNow &&
+                (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 ReadClient(ids[i], it->second);
             }
         }
@@ -336,12 +346,14 @@ void ConfServer::AcceptAll() {
     for (;;) {
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
-        const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 Log(std::string("accept: ") + std::strerror(errno) + "; resting");
                 acceptResting_ = true;
-                acceptRestUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acceptBackoffMs);
+                acceptRestUntil_ =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acceptBackoffMs);
             }
             return;
         }

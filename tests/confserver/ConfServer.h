@@ -26,7 +26,7 @@ struct ServerOptions {
     EngineOptions engine;
     uint16_t tcpPort = 0;  // 0: any free port
     uint16_t udpPort = 0;
-    bool verbose = false;  // log lines to stderr
+    bool verbose = false;          // log lines to stderr
     plat::Clock* clock = nullptr;  // for delays and resume time-outs; the steady clock when null
     // A connection whose bytes waiting to be sent (held ones included) would pass this is dropped: a peer
     // that does not read, or floods others that do not, is never buffered without bound.

@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <memory>
+#include <thread>
 
 #include "ConfServer.h"
 #include "HexFixture.h"
@@ -36,7 +36,8 @@ constexpr char kUsers[] =
 Bytes Fixture(const std::string& name) {
     Bytes bytes;
     std::string error;
-    EXPECT_TRUE(fixtures::LoadHex(std::string(PARLEVO_SOURCE_DIR) + "/tests/fixtures/" + name, &bytes, &error))
+    EXPECT_TRUE(
+        fixtures::LoadHex(std::string(PARLEVO_SOURCE_DIR) + "/tests/fixtures/" + name, &bytes, &error))
         << error;
     return bytes;
 }
@@ -79,7 +80,8 @@ protected:
     // Creates a meeting as creator and returns its id.
     uint32_t Create(TestClient& creator, uint32_t user, const std::string& password,
                     const std::vector<uint32_t>& participants = {}) {
-        creator.SendMeeting(MeetingRecord(1001, user, 0, 0, MeetingInfo(user, "Room", password, participants)));
+        creator.SendMeeting(
+            MeetingRecord(1001, user, 0, 0, MeetingInfo(user, "Room", password, participants)));
         auto created = creator.Expect(1, 1002);
         EXPECT_TRUE(created);
         return created ? created->Word(8) : 0;
@@ -106,8 +108,9 @@ TEST(UsersFileTest, ParsesAccountsAndRefusesBadLines) {
     EXPECT_EQ(users[2].password, "pw3");  // carriage return dropped
     EXPECT_EQ(users[0].rights, 3);
     EXPECT_EQ(users[3].rights, 7);
-    const char* bad[] = {"0:zero:x\n",          "12:a\n",   "1:a:b\n1:c:d\n", "1:a:b\n2:a:d\n",
-                         "1:a:0123456789abcdef\n", "1::pw\n", "1:a:b:256\n",    "x1:a:b\n"};
+    const char* bad[] = {
+        "0:zero:x\n", "12:a\n",      "1:a:b\n1:c:d\n", "1:a:b\n2:a:d\n", "1:a:0123456789abcdef\n",
+        "1::pw\n",    "1:a:b:256\n", "x1:a:b\n"};
     for (const char* text : bad) {
         EXPECT_FALSE(UsersFile::Parse(text, &users, &error)) << text;
         EXPECT_NE(error.find("line"), std::string::npos);
@@ -526,8 +529,8 @@ TEST_F(ConfServerTest, ResumeAfterADroppedConnectionKeepsTheMeeting) {
 TEST_F(ConfServerTest, HooksInjectDelayAndRecord) {
     auto alice = LoggedIn(1001, "secret1");
     const ConnId conn = server_->ConnOfUser(1001);
-    const Bytes raw{0x10, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
-                    0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11, 0x22};
+    const Bytes raw{0x10, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x08, 0x00,
+                    0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11, 0x22};
     ASSERT_TRUE(server_->InjectRaw(conn, raw));
     auto injected = alice->Next();
     ASSERT_TRUE(injected);
@@ -542,7 +545,8 @@ TEST_F(ConfServerTest, HooksInjectDelayAndRecord) {
         for (const auto& e : events) n += e.conn == conn && e.dir == dir && e.Code() == code;
         return n;
     };
-    ASSERT_TRUE(traffic.WaitFor([&](const auto& e) { return count(e, TrafficEvent::Dir::kFromClient, 2011) == 1; }, 3s));
+    ASSERT_TRUE(traffic.WaitFor(
+        [&](const auto& e) { return count(e, TrafficEvent::Dir::kFromClient, 2011) == 1; }, 3s));
     server_->Settle();  // the answer is held now
     EXPECT_EQ(count(traffic.Snapshot(), TrafficEvent::Dir::kToClient, 2011), 0);
     clock_.Advance(499);
@@ -551,7 +555,8 @@ TEST_F(ConfServerTest, HooksInjectDelayAndRecord) {
     clock_.Advance(1);
     server_->Wake();
     EXPECT_TRUE(alice->Expect(2, 2011));
-    EXPECT_TRUE(traffic.WaitFor([&](const auto& e) { return count(e, TrafficEvent::Dir::kToClient, 2011) == 1; }, 3s));
+    EXPECT_TRUE(traffic.WaitFor(
+        [&](const auto& e) { return count(e, TrafficEvent::Dir::kToClient, 2011) == 1; }, 3s));
 
     // Everything is recorded per connection and both ways.
     const auto events = traffic.Snapshot();

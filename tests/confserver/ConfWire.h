@@ -75,10 +75,10 @@ constexpr size_t kInfoChairman = 4;
 constexpr size_t kInfoCreated = 8;
 constexpr size_t kInfoCount = 12;
 constexpr size_t kInfoMainPlace = 16;
-constexpr size_t kInfoName = 20;  // 32
-constexpr size_t kInfoPassword = 52;  // 32
+constexpr size_t kInfoName = 20;         // 32
+constexpr size_t kInfoPassword = 52;     // 32
 constexpr size_t kInfoDescription = 84;  // 400
-constexpr size_t kInfoPlan = 484;  // 800
+constexpr size_t kInfoPlan = 484;        // 800
 constexpr size_t kPlanSize = 800;
 constexpr size_t kPlanSecretary = 4;
 constexpr size_t kPlanParticipants = 216;  // u32[50], ends at the first 0
@@ -154,11 +154,11 @@ enum MeetingCode : uint32_t {
     kSetMainVideo = 1035,       // every member hears 1038
     kAdministratorSet = 1037,
     kMainVideoSet = 1038,
-    kPrivateData = 1052,        // relayed to the target
+    kPrivateData = 1052,  // relayed to the target
     kMediaStartOrder = 1056,
     kMediaStopOrder = 1057,
     kFloorList = 1066,
-    kSpeakRequest = 1072,       // relayed to the target
+    kSpeakRequest = 1072,  // relayed to the target
 };
 
 uint16_t GetU16(const uint8_t* p);

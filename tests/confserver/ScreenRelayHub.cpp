@@ -17,14 +17,18 @@ namespace {
 
 constexpr size_t kHelloSize = 24, kJoinSize = 28;
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Reads exactly `length` bytes, waiting at most `timeoutMs` for each piece.
 bool ReadExactly(int fd, uint8_t* out, size_t length, int timeoutMs) {
     return plat::net::ReceiveExact(fd, out, length, timeoutMs) == 0;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t length) { return plat::net::SendAll(fd, data, length) == 0; }
+bool WriteAll(int fd, const uint8_t* data, size_t length) {
+    return plat::net::SendAll(fd, data, length) == 0;
+}
 
 }  // namespace
 
@@ -69,9 +73,9 @@ int ScreenRelayHub::OpenRelays() const {
 
 void ScreenRelayHub::Serve(int fd) {
     uint8_t records[kHelloSize + kJoinSize];
-    bool ok = ReadExactly(fd, records, sizeof records, pairTimeoutMs_) && StartsRelayHello(records, kHelloSize) &&
-              U32(records + 24) == kJoinSize - 4 && U32(records + 28) == 2 && U32(records + 32) == 16 &&
-              U32(records + 36) == 2016;
+    bool ok = ReadExactly(fd, records, sizeof records, pairTimeoutMs_) &&
+              StartsRelayHello(records, kHelloSize) && U32(records + 24) == kJoinSize - 4 &&
+              U32(records + 28) == 2 && U32(records + 32) == 16 && U32(records + 36) == 2016;
     int partner = -1;
     bool first = false;  // this end came first: it answers both and splices one way, the other end the other
     if (ok) {

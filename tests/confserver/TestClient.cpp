@@ -12,7 +12,8 @@ namespace confsrv::test {
 
 uint32_t U32(const Bytes& b, size_t offset) {
     if (offset + 4 > b.size()) return 0;
-    return b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) | (static_cast<uint32_t>(b[offset + 3]) << 24);
+    return b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) |
+           (static_cast<uint32_t>(b[offset + 3]) << 24);
 }
 
 void SetU32(Bytes& b, size_t offset, uint32_t v) {
@@ -151,7 +152,8 @@ std::optional<Frame> TestClient::Next(std::chrono::milliseconds timeout) {
     for (;;) {
         if (cursor_ < frames_.size()) return frames_[cursor_++];
         if (auto f = TakeFrame()) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !Fill(left)) return std::nullopt;
     }
 }
@@ -159,7 +161,8 @@ std::optional<Frame> TestClient::Next(std::chrono::milliseconds timeout) {
 std::optional<Frame> TestClient::Expect(uint32_t channel, uint32_t code, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         auto f = Next(std::max(left, std::chrono::milliseconds(0)));
         if (!f) return std::nullopt;
         if (f->channel == channel && f->Code() == code) return f;
@@ -169,7 +172,8 @@ std::optional<Frame> TestClient::Expect(uint32_t channel, uint32_t code, std::ch
 bool TestClient::WaitClosed(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!closed_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         Fill(left);
     }

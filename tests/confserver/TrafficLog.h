@@ -20,7 +20,7 @@ struct TrafficEvent {
     Dir dir = Dir::kFromClient;
     Kind kind = Kind::kFrame;
     uint32_t channel = 0;  // frames only
-    Bytes data;  // frame payload, injected bytes as sent, or the whole datagram
+    Bytes data;            // frame payload, injected bytes as sent, or the whole datagram
 
     // The login or meeting code of a frame, the type of a datagram; 0 when too short.
     uint32_t Code() const;

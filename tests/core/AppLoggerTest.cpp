@@ -24,8 +24,12 @@ struct MemorySink : LogSink {
 };
 
 AppLogger FixedLogger(std::string* out, int* flushes) {
-    return AppLogger(std::make_unique<MemorySink>(out, flushes), 4, true,
-                     [] { return LogTime{9, 5, 3, 7}; }, [] { return 0x1a4u; });
+    return AppLogger(
+        std::make_unique<MemorySink>(out, flushes), 4, true,
+        [] {
+            return LogTime{9, 5, 3, 7};
+        },
+        [] { return 0x1a4u; });
 }
 
 TEST(AppLogger, LinesAreByteExact) {
@@ -36,7 +40,7 @@ TEST(AppLogger, LinesAreByteExact) {
         int level;
         const char* text;
         const char* line;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {0, "boom", "error:boom\t\t\t\t--09:05:03:7,Thread:0x1a4\r\n"},
         {1, "careful", "warning:careful\t\t\t\t--09:05:03:7,Thread:0x1a4\r\n"},
@@ -113,7 +117,8 @@ TEST(AppLogger, FileSinkFollowsNoLinkBlocksOnNoFifoAndMakesTheFilePrivate) {
         FileLogSink sink(wide.string());
         EXPECT_TRUE(sink.IsOpen());
     }
-    EXPECT_EQ(fs::status(wide).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(wide).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     // A link named log.txt is not followed: its target stays untouched.
     const fs::path target = dir / "elsewhere.txt";
     std::ofstream(target) << "keep\n";

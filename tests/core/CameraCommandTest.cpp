@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "FakeCamera.h"
 #include "meeting/CameraCommand.h"
 #include "meeting/CameraCommandExecutor.h"
-#include "FakeCamera.h"
 #include "sys/Clock.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST(CameraCommandRecord, NumberTextStopsAtTheFirstNonDigit) {
     const struct {
         const char* text;
         int number;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"3", 3},
         {"24", 24},
@@ -128,7 +128,7 @@ TEST_F(CameraCommandTest, EveryCommandNumberReachesItsOperation) {
         const char* number;
         uint32_t value;
         const char* call;  // nullptr: nothing is called
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"1", 0, "TiltUpStart()"},   {"2", 0, "TiltUpStop()"},   {"3", 0, "TiltDownStart()"},
         {"4", 0, "TiltDownStop()"},  {"5", 0, "PanLeftStart()"}, {"6", 0, "PanLeftStop()"},

@@ -19,30 +19,124 @@ namespace fs = std::filesystem;
 
 // Every key in the order of saving, with its default, written out from the table of the file format.
 const char* const kDefaultLines[] = {
-    "cap_device:0", "cap_width:320", "cap_height:240", "userid:0", "run_wiz:0", "first_run:0", "language:1033",
-    "version:", "tcp_port:2000", "udp_port:2001", "auto_login:0", "auto_meeting:", "auto_loginame:", "auto_id:0",
-    "skin:0", "video_quality:10", "framerate:8", "keyrate:3", "use_proxy:0", "udp_sound:1", "auto_fixsrc:1",
-    "retry_time:0", "decoder_protocol:", "decoder_paudrate:", "decoder_com:", "decoder_addr:", "min_icon:0",
-    "addsystime:0", "enter_videofile:enter.wav", "msg_videofile:msg.wav", "dx_draw:1", "max_flux:2000",
-    "enter_meeting_tip:0", "reg_url:", "preview_framerate:30", "help:help.chm", "show_autoserver:0",
-    "forbid_auto_id:0", "vad:0", "noise_suppressor:0", "media_quality:10", "media_framerate:8", "display_url:",
-    "wait_url:", "pwd:", "proxy_addr:", "proxy_port:0", "proxy_user:", "proxy_pwd:", "server0:localhost",
-    "server1:", "server2:", "server3:", "server4:", "server5:", "server6:", "server7:",
+    "cap_device:0",
+    "cap_width:320",
+    "cap_height:240",
+    "userid:0",
+    "run_wiz:0",
+    "first_run:0",
+    "language:1033",
+    "version:",
+    "tcp_port:2000",
+    "udp_port:2001",
+    "auto_login:0",
+    "auto_meeting:",
+    "auto_loginame:",
+    "auto_id:0",
+    "skin:0",
+    "video_quality:10",
+    "framerate:8",
+    "keyrate:3",
+    "use_proxy:0",
+    "udp_sound:1",
+    "auto_fixsrc:1",
+    "retry_time:0",
+    "decoder_protocol:",
+    "decoder_paudrate:",
+    "decoder_com:",
+    "decoder_addr:",
+    "min_icon:0",
+    "addsystime:0",
+    "enter_videofile:enter.wav",
+    "msg_videofile:msg.wav",
+    "dx_draw:1",
+    "max_flux:2000",
+    "enter_meeting_tip:0",
+    "reg_url:",
+    "preview_framerate:30",
+    "help:help.chm",
+    "show_autoserver:0",
+    "forbid_auto_id:0",
+    "vad:0",
+    "noise_suppressor:0",
+    "media_quality:10",
+    "media_framerate:8",
+    "display_url:",
+    "wait_url:",
+    "pwd:",
+    "proxy_addr:",
+    "proxy_port:0",
+    "proxy_user:",
+    "proxy_pwd:",
+    "server0:localhost",
+    "server1:",
+    "server2:",
+    "server3:",
+    "server4:",
+    "server5:",
+    "server6:",
+    "server7:",
 };
 
 // A configuration with every key away from its default; passwords are filled in by the test.
 const char* const kFullLines[] = {
-    "cap_device:1", "cap_width:640", "cap_height:480", "userid:4000000000", "run_wiz:1", "first_run:0",
-    "language:1041", "version:2.5.1", "tcp_port:3000", "udp_port:3001", "auto_login:1", "auto_meeting:Room 7 ",
-    "auto_loginame:alice", "auto_id:1", "skin:2", "video_quality:7", "framerate:15", "keyrate:5", "use_proxy:1",
-    "udp_sound:0", "auto_fixsrc:0", "retry_time:3", "decoder_protocol:pelco-d", "decoder_paudrate:9600",
-    "decoder_com:COM2", "decoder_addr:1", "min_icon:1", "addsystime:1", "enter_videofile:in.wav",
-    "msg_videofile:note.wav", "dx_draw:0", "max_flux:512", "enter_meeting_tip:1", "reg_url:http://example.net/reg",
-    "preview_framerate:25", "help:manual.chm", "show_autoserver:1", "forbid_auto_id:1", "vad:1",
-    "noise_suppressor:1", "media_quality:4", "media_framerate:-12", "display_url:http://example.net/show",
-    "wait_url:http://example.net/wait", "pwd:", "proxy_addr:10.0.0.1", "proxy_port:1080", "proxy_user:bob",
-    "proxy_pwd:", "server0:a.example", "server1:b.example", "server2:s2", "server3:s3", "server4:s4", "server5:s5",
-    "server6:s6", "server7:s7",
+    "cap_device:1",
+    "cap_width:640",
+    "cap_height:480",
+    "userid:4000000000",
+    "run_wiz:1",
+    "first_run:0",
+    "language:1041",
+    "version:2.5.1",
+    "tcp_port:3000",
+    "udp_port:3001",
+    "auto_login:1",
+    "auto_meeting:Room 7 ",
+    "auto_loginame:alice",
+    "auto_id:1",
+    "skin:2",
+    "video_quality:7",
+    "framerate:15",
+    "keyrate:5",
+    "use_proxy:1",
+    "udp_sound:0",
+    "auto_fixsrc:0",
+    "retry_time:3",
+    "decoder_protocol:pelco-d",
+    "decoder_paudrate:9600",
+    "decoder_com:COM2",
+    "decoder_addr:1",
+    "min_icon:1",
+    "addsystime:1",
+    "enter_videofile:in.wav",
+    "msg_videofile:note.wav",
+    "dx_draw:0",
+    "max_flux:512",
+    "enter_meeting_tip:1",
+    "reg_url:http://example.net/reg",
+    "preview_framerate:25",
+    "help:manual.chm",
+    "show_autoserver:1",
+    "forbid_auto_id:1",
+    "vad:1",
+    "noise_suppressor:1",
+    "media_quality:4",
+    "media_framerate:-12",
+    "display_url:http://example.net/show",
+    "wait_url:http://example.net/wait",
+    "pwd:",
+    "proxy_addr:10.0.0.1",
+    "proxy_port:1080",
+    "proxy_user:bob",
+    "proxy_pwd:",
+    "server0:a.example",
+    "server1:b.example",
+    "server2:s2",
+    "server3:s3",
+    "server4:s4",
+    "server5:s5",
+    "server6:s6",
+    "server7:s7",
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -62,7 +156,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string OldFormPassword(const std::string& password) {
-    std::string text(static_cast<size_t>(Radix64Codec::EncodedLength(static_cast<int>(password.size()))) + 1, '\0');
+    std::string text(static_cast<size_t>(Radix64Codec::EncodedLength(static_cast<int>(password.size()))) + 1,
+                     '\0');
     int length = static_cast<int>(password.size());
     EXPECT_TRUE(Radix64Codec().Encode(password.data(), text.data(), &length));
     text.resize(static_cast<size_t>(length));
@@ -78,7 +173,9 @@ protected:
         fs::create_directories(folder);
     }
 
-    void WriteConfig(const std::string& text) { std::ofstream(folder / "client.ini", std::ios::binary) << text; }
+    void WriteConfig(const std::string& text) {
+        std::ofstream(folder / "client.ini", std::ios::binary) << text;
+    }
     std::string ReadConfig() const {
         std::ifstream in(folder / "client.ini", std::ios::binary);
         std::stringstream s;
@@ -127,9 +224,8 @@ TEST_F(ClientConfigTest, FileEdgeCases) {
              expected[8] = "tcp_port:3000";
              EXPECT_EQ(Saved(c), expected);
          }},
-        {"a line holding ';' is ignored", "udp_port:2100 ; changed\n", [](const ClientConfig& c) {
-             EXPECT_EQ(c.udp_port, 2001);
-         }},
+        {"a line holding ';' is ignored", "udp_port:2100 ; changed\n",
+         [](const ClientConfig& c) { EXPECT_EQ(c.udp_port, 2001); }},
         {"not a number keeps the default", "cap_width:abc\ncap_height: 200\nkeyrate:4x\nmax_flux:\n",
          [](const ClientConfig& c) {
              EXPECT_EQ(c.cap_width, 320);
@@ -145,22 +241,22 @@ TEST_F(ClientConfigTest, FileEdgeCases) {
              EXPECT_EQ(c.retry_time, 0);
              EXPECT_EQ(c.userid, 4294967295u);
          }},
-        {"an unsigned number takes no minus sign", "userid:-1\n", [](const ClientConfig& c) {
-             EXPECT_EQ(c.userid, 0u);
-         }},
+        {"an unsigned number takes no minus sign", "userid:-1\n",
+         [](const ClientConfig& c) { EXPECT_EQ(c.userid, 0u); }},
         {"texts keep their spaces; CR before LF is dropped", "auto_meeting: two  words \r\nversion:1.0\r\n",
          [](const ClientConfig& c) {
              EXPECT_EQ(c.auto_meeting, " two  words ");
              EXPECT_EQ(c.version, "1.0");
          }},
-        {"a key matches anywhere in a line", "## auto_login:1 ##\n", [](const ClientConfig& c) {
-             EXPECT_EQ(c.auto_login, 0) << "the rest of the line is \" ##\"";
-         }},
-        {"the first line holding the key wins", "forbid_auto_id:1\nauto_id:0\n", [](const ClientConfig& c) {
+        {"a key matches anywhere in a line", "## auto_login:1 ##\n",
+         [](const ClientConfig& c) { EXPECT_EQ(c.auto_login, 0) << "the rest of the line is \" ##\""; }},
+        {"the first line holding the key wins", "forbid_auto_id:1\nauto_id:0\n",
+         [](const ClientConfig& c) {
              EXPECT_EQ(c.auto_id, 1) << "\"auto_id:\" stands inside \"forbid_auto_id:\"";
              EXPECT_EQ(c.forbid_auto_id, 1);
          }},
-        {"an empty first server gets the default host", "server0:\nserver3:third\n", [](const ClientConfig& c) {
+        {"an empty first server gets the default host", "server0:\nserver3:third\n",
+         [](const ClientConfig& c) {
              EXPECT_EQ(c.server[0], ClientConfig::kDefaultServer);
              EXPECT_EQ(c.server[3], "third");
          }},
@@ -176,7 +272,8 @@ TEST_F(ClientConfigTest, FileEdgeCases) {
              EXPECT_EQ(c.udp_port, 1);
              EXPECT_EQ(c.proxy_port, 1080);
          }},
-        {"no line feed at the end", "cap_height:100", [](const ClientConfig& c) { EXPECT_EQ(c.cap_height, 100); }},
+        {"no line feed at the end", "cap_height:100",
+         [](const ClientConfig& c) { EXPECT_EQ(c.cap_height, 100); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,13 +313,14 @@ TEST_F(ClientConfigTest, CaptureDeviceMustBeOneOfThoseFound) {
         bool devices;
         int expected;
     } cases[] = {
-        {"cap_device:1", true, 1}, {"cap_device:2", true, 0}, {"cap_device:5", true, 0},
+        {"cap_device:1", true, 1},  {"cap_device:2", true, 0},  {"cap_device:5", true, 0},
         {"cap_device:-1", true, 0}, {"cap_device:1", false, 0},
     };
     for (const Case& c : cases) {
         WriteConfig(c.line);
         ClientConfig config(folder, c.devices ? TwoDevices() : ClientConfig::VideoDeviceLister{});
-        EXPECT_EQ(config.cap_device, c.expected) << c.line << (c.devices ? " with two devices" : " with none");
+        EXPECT_EQ(config.cap_device, c.expected)
+            << c.line << (c.devices ? " with two devices" : " with none");
         EXPECT_EQ(config.cap_device_count, c.devices ? 2 : 0);
     }
     ClientConfig config(folder, TwoDevices());
@@ -273,7 +371,7 @@ TEST_F(ClientConfigTest, OldAndForeignPasswordForms) {
         const char* what;
         std::string pwd, proxyPwd;
         std::string expectedPwd, expectedProxyPwd;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"old forms", OldFormPassword("hunter2"), "plain", "hunter2", "plain"},
         {"an old form that does not decode", "not radix", "", "", ""},
@@ -324,7 +422,8 @@ TEST_F(ClientConfigTest, AnUnusableKeyFileLeavesTheStoredPasswordsAsTheyAre) {
         std::function<void()> breakKey;
     } cases[] = {
         {"readable by others", [&] { fs::permissions(key, fs::perms::others_read, fs::perm_options::add); }},
-        {"a symbolic link", [&] {
+        {"a symbolic link",
+         [&] {
              fs::rename(key, key.string() + ".real");
              fs::create_symlink(key.string() + ".real", key);
          }},
@@ -357,12 +456,12 @@ TEST_F(ClientConfigTest, AnUnusableKeyFileLeavesTheStoredPasswordsAsTheyAre) {
 TEST_F(ClientConfigTest, TextsCannotSplitTheirLineOrPoseAsOtherKeys) {
     {
         ClientConfig config(folder);
-        config.auto_loginame = "eve\r\nuse_proxy:1";     // from the command line
-        config.auto_meeting = "weekly\nsync\r";          // plain line breaks
+        config.auto_loginame = "eve\r\nuse_proxy:1";       // from the command line
+        config.auto_meeting = "weekly\nsync\r";            // plain line breaks
         config.decoder_com = "COM1 server0:evil.example";  // would be read as the first server
-        config.version = "cap_width:1";                  // a key saved earlier: harmless
-        config.decoder_protocol = "pelco;d";             // its line is skipped when read
-        config.decoder_addr = "decoder_protocol:evil";   // would be read in its place
+        config.version = "cap_width:1";                    // a key saved earlier: harmless
+        config.decoder_protocol = "pelco;d";               // its line is skipped when read
+        config.decoder_addr = "decoder_protocol:evil";     // would be read in its place
         ASSERT_TRUE(config.Save());
     }
     EXPECT_EQ(Lines(ReadConfig()).size(), std::size(kDefaultLines));

@@ -50,7 +50,7 @@ TEST(GuessCodePage, FirstCodePageThatRoundTrips) {
         int system;
         const wchar_t* text;
         int expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {936, L"한국어", 949},       // Korean on a Chinese system
         {936, L"plain ASCII", 936},  // ASCII: the system code page

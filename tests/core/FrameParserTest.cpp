@@ -12,7 +12,9 @@ namespace {
 using testnet::Bytes;
 using testnet::Frame;
 
-Bytes LengthWord(uint32_t n) { return {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)}; }
+Bytes LengthWord(uint32_t n) {
+    return {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+}
 
 struct Fixture {
     CLoopBuffer ring;
@@ -22,7 +24,8 @@ struct Fixture {
     // Every frame that is whole now.
     std::vector<Bytes> Drain() {
         std::vector<Bytes> out;
-        for (int n; (n = parser.Next(buffer.data())) > 0;) out.emplace_back(buffer.begin(), buffer.begin() + n);
+        for (int n; (n = parser.Next(buffer.data())) > 0;)
+            out.emplace_back(buffer.begin(), buffer.begin() + n);
         return out;
     }
 };

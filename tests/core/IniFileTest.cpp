@@ -39,7 +39,8 @@ std::string Dump(const IniFile& file) {
         out += "[" + section.GetName() + "]" + Notes(section.GetComment(), section.GetTrailingComment());
         for (int k = 0; k < section.GetKeyCount(); ++k) {
             const IniKey& key = section.GetKeyAt(k);
-            out += " " + key.GetName() + "=" + key.GetValue() + Notes(key.GetComment(), key.GetTrailingComment());
+            out += " " + key.GetName() + "=" + key.GetValue() +
+                   Notes(key.GetComment(), key.GetTrailingComment());
         }
     }
     return out;
@@ -150,7 +151,7 @@ TEST(IniSection, CopiesAreWholeAndAddKeyKeepsTheFirstValue) {
 TEST(Trim, BlanksAndWhitespace) {
     struct Case {
         std::string in, blanks, whitespace;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"", "", ""},
         {" \t \t", "", ""},

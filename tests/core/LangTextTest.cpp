@@ -13,15 +13,16 @@
 #include <tuple>
 #include <vector>
 
+#include "msg/MessageBox.h"
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
-#include "msg/MessageBox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.ini", "lang_jp.ini", "lang_ko.ini"};
+const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.ini", "lang_jp.ini",
+                                      "lang_ko.ini"};
 
 using KeySet = std::set<std::pair<std::string, std::string>>;
 
@@ -86,11 +87,11 @@ struct Responder {
     plat::ui::MessageBoxPresenter previous;
 
     Responder() {
-        previous = plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string& caption,
-                                                           unsigned style) {
-            shown.push_back({text, caption, style});
-            return answer;
-        });
+        previous = plat::ui::SetMessageBoxPresenter(
+            [this](const std::string& text, const std::string& caption, unsigned style) {
+                shown.push_back({text, caption, style});
+                return answer;
+            });
     }
     ~Responder() { plat::ui::SetMessageBoxPresenter(previous); }
 };
@@ -99,8 +100,10 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
     ResourceFolder res(fs::path(PARLEVO_SOURCE_DIR) / "res");
     const KeySet read = KeysReadByTheSources();
     // The scan itself works: it finds keys of each kind of call.
-    for (const auto& known : {KeySet::value_type{"others", "SendToID"}, {"wsprintf_set", "SetMainPlace"},
-                              {"MessageBoxInfo", "LoginFailPWDErrTitle"}, {"MessageBoxInfo", "ErrLoginTimeOut"}})
+    for (const auto& known : {KeySet::value_type{"others", "SendToID"},
+                              {"wsprintf_set", "SetMainPlace"},
+                              {"MessageBoxInfo", "LoginFailPWDErrTitle"},
+                              {"MessageBoxInfo", "ErrLoginTimeOut"}})
         EXPECT_EQ(read.count(known), 1u) << known.first << "/" << known.second;
     std::set<std::pair<std::string, std::string>> reference;
     for (const char* name : kLanguageFiles) {
@@ -114,12 +117,14 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
                 const IniKey& key = section.GetKeyAt(k);
                 keys.emplace(section.GetName(), key.GetName());
                 EXPECT_FALSE(key.GetValue().empty()) << section.GetName() << "/" << key.GetName();
-                EXPECT_TRUE(plat::Utf8ToUtf16(key.GetValue()).has_value()) << key.GetName() << " is not UTF-8";
+                EXPECT_TRUE(plat::Utf8ToUtf16(key.GetValue()).has_value())
+                    << key.GetName() << " is not UTF-8";
                 // Code pages without a no-break space would send "?" in its place.
                 EXPECT_EQ(key.GetValue().find("\xC2\xA0"), std::string::npos) << key.GetName();
             }
         }
-        for (const auto& [section, key] : read) EXPECT_FALSE(GetLangText(section, key).empty()) << section << "/" << key;
+        for (const auto& [section, key] : read)
+            EXPECT_FALSE(GetLangText(section, key).empty()) << section << "/" << key;
         if (reference.empty()) reference = keys;
         EXPECT_EQ(keys, reference) << "every language has the same sections and keys";
     }
@@ -198,14 +203,17 @@ TEST(LangText, SwitchPublishesANewSnapshotAndReadersKeepTheirs) {
 
 TEST(MessageBox, WithoutPresenterAnswersByButtons) {
     const plat::ui::MessageBoxPresenter previous = plat::ui::SetMessageBoxPresenter({});
-    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_OK | plat::ui::MB_ICONERROR), plat::ui::IDOK);
-    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_YESNO), plat::ui::IDNO);  // it has no cancel
+    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_OK | plat::ui::MB_ICONERROR),
+              plat::ui::IDOK);
+    EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_YESNO),
+              plat::ui::IDNO);  // it has no cancel
     EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_YESNOCANCEL), plat::ui::IDCANCEL);
     EXPECT_EQ(plat::ui::MessageBox("text", "caption", plat::ui::MB_OKCANCEL | plat::ui::MB_ICONINFORMATION),
               plat::ui::IDCANCEL);
 
     int calls = 0;
-    plat::ui::SetMessageBoxPresenter([&](const std::string&, const std::string&, unsigned) { return ++calls, 7; });
+    plat::ui::SetMessageBoxPresenter(
+        [&](const std::string&, const std::string&, unsigned) { return ++calls, 7; });
     EXPECT_EQ(plat::ui::MessageBox("t", "c", plat::ui::MB_OK), plat::ui::IDNO);
     const plat::ui::MessageBoxPresenter mine = plat::ui::SetMessageBoxPresenter(previous);
     ASSERT_TRUE(mine);

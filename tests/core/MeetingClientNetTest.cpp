@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "ConfServer.h"
+#include "RecordingClient.h"
+#include "UsersFile.h"
 #include "protocol/MeetingHeader.h"
 #include "support/NetPeers.h"
 #include "support/WaitUntil.h"
-#include "RecordingClient.h"
-#include "UsersFile.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "support/EventLog.h"
+#include "base/LangText.h"
 #include "meeting/MeetingCoreParts.h"
 #include "protocol/ClientMeetingDealer.h"
 #include "protocol/MeetingRecords.h"
-#include "base/LangText.h"
 #include "protocol/WireFields.h"
+#include "support/EventLog.h"
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
 
@@ -60,7 +60,8 @@ public:
     }
     void RemoveObserver(SnippetObserver* observer) override {
         std::lock_guard<std::mutex> g(w_.playerLock);
-        w_.observers.erase(std::remove(w_.observers.begin(), w_.observers.end(), observer), w_.observers.end());
+        w_.observers.erase(std::remove(w_.observers.begin(), w_.observers.end(), observer),
+                           w_.observers.end());
     }
     void Write(const uint8_t* data, uint32_t length) override {
         std::vector<int16_t> block(length / 2);
@@ -81,7 +82,8 @@ public:
         w_.Note(name_ + ".Push " + std::to_string(length) + " user " + std::to_string(GetLE32(data + 4)));
     }
     void Pull(int16_t* block) override {
-        std::fill(block, block + 160, name_ == "mainAudio" ? w_.mainAudioSample.load() : w_.ownVoiceSample.load());
+        std::fill(block, block + 160,
+                  name_ == "mainAudio" ? w_.mainAudioSample.load() : w_.ownVoiceSample.load());
     }
 
 private:
@@ -172,7 +174,9 @@ public:
     void OnDocShareData(const uint8_t*, uint32_t length) override {
         w_.Note("tool.DocShare " + std::to_string(length));
     }
-    void OnPollData(const uint8_t*, uint32_t length) override { w_.Note("tool.Poll " + std::to_string(length)); }
+    void OnPollData(const uint8_t*, uint32_t length) override {
+        w_.Note("tool.Poll " + std::to_string(length));
+    }
     void OnBrowseData(const uint8_t*, uint32_t length) override {
         w_.Note("tool.Browse " + std::to_string(length));
     }
@@ -294,7 +298,9 @@ private:
 class FakeScreenView final : public ScreenBroadcastViewPort {
 public:
     explicit FakeScreenView(CoreFakeWorld& w) : w_(w) {}
-    void OnFragment(const uint8_t*, uint32_t length) override { w_.Note("screen.Fragment " + std::to_string(length)); }
+    void OnFragment(const uint8_t*, uint32_t length) override {
+        w_.Note("screen.Fragment " + std::to_string(length));
+    }
     void Hide() override { w_.UiNote("screen.Hide"); }
 
 private:
@@ -322,7 +328,9 @@ public:
     }
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
-    plat::com::HRESULT Create(plat::ui::Hwnd, IOratelListen*, plat::ui::Hwnd*) override { return plat::com::S_OK; }
+    plat::com::HRESULT Create(plat::ui::Hwnd, IOratelListen*, plat::ui::Hwnd*) override {
+        return plat::com::S_OK;
+    }
     plat::com::HRESULT GetSafeHwnd(plat::ui::Hwnd* out) override {
         *out = {};
         return plat::com::S_OK;

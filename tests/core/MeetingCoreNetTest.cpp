@@ -15,21 +15,21 @@
 #include <vector>
 
 #include "ConfServer.h"
-#include "protocol/CoreMessages.h"
-#include "base/LangText.h"
-#include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
-#include "meeting/MeetingGlobals.h"
-#include "support/NetPeers.h"
-#include "support/WaitUntil.h"
 #include "RecordTestSupport.h"
 #include "RecordingClient.h"
 #include "UsersFile.h"
-#include "sys/Paths.h"
-#include "sys/Thread.h"
+#include "base/LangText.h"
+#include "meeting/MeetingCore.h"
+#include "meeting/MeetingGlobals.h"
 #include "msg/MessageBox.h"
 #include "msg/MessageThread.h"
+#include "protocol/CoreMessages.h"
+#include "support/NetPeers.h"
 #include "support/RecordingTarget.h"
+#include "support/WaitUntil.h"
+#include "sys/Paths.h"
+#include "sys/Thread.h"
 
 namespace {
 
@@ -95,10 +95,11 @@ protected:
         MeetingMode = 0;
         MediaMode = kMediaModeLive;
         world_.onUiThread = [this] { return pump_.Thread().IsCurrent(); };
-        plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string& caption, unsigned) {
-            world_.UiNote("box " + text + " | " + caption);
-            return plat::ui::IDOK;
-        });
+        plat::ui::SetMessageBoxPresenter(
+            [this](const std::string& text, const std::string& caption, unsigned) {
+                world_.UiNote("box " + text + " | " + caption);
+                return plat::ui::IDOK;
+            });
         StartServer();
     }
     void TearDown() override {
@@ -126,7 +127,8 @@ protected:
         parts.loginDialog = login_.Handle();
         parts.userPage = userPage_.Handle();
         parts.now = [] { return kNow; };
-        cores_.push_back(std::make_unique<CMeetingCore>(config_, std::move(parts), testnet::Loopback(), &clock_));
+        cores_.push_back(
+            std::make_unique<CMeetingCore>(config_, std::move(parts), testnet::Loopback(), &clock_));
         cores_.back()->AttachMeetingList(&ui_);
         if (tcpPort != 0 || quietConstruction_) world_.log.Clear();
         return *cores_.back();
@@ -183,7 +185,8 @@ protected:
     FakeUi ui_{world_};
     RecordingTarget main_, login_, userPage_;
     // A folder of its own per test: the configuration saves itself when it goes.
-    ClientConfig config_{plat::DataFolder() / ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    ClientConfig config_{plat::DataFolder() /
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     plat::ManualClock clock_;
     plat::ManualClock serverClock_;
     std::unique_ptr<confsrv::ConfServer> server_;
@@ -196,8 +199,8 @@ TEST_F(MeetingCoreNet, ConstructionBuildsThePartsAndFallsBackToI420) {
     world_.failedVideoOpens = 1;
     world_.audioCreated = false;
     CMeetingCore& core = NewCore();
-    EXPECT_EQ(world_.videoFormats, (std::vector<uint32_t>{ClientConfig::kCaptureFormatRgb24,
-                                                          CMeetingCore::kCaptureFormatI420}));
+    EXPECT_EQ(world_.videoFormats,
+              (std::vector<uint32_t>{ClientConfig::kCaptureFormatRgb24, CMeetingCore::kCaptureFormatI420}));
     EXPECT_EQ(config_.cap_format, CMeetingCore::kCaptureFormatI420);
     EXPECT_TRUE(core.MeetingState().HasSoundOutput());
     EXPECT_TRUE(core.MeetingState().HasCamera());
@@ -212,9 +215,9 @@ TEST_F(MeetingCoreNet, ConstructionBuildsThePartsAndFallsBackToI420) {
     // Rebuilding the camera at another size stops the running source before the new one opens.
     world_.log.Clear();
     EXPECT_EQ(core.CreateVideoCapture(640, 480), 0);
-    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"main.PreviewSize 640x480", "video.Stop",
-                                                             "main.EnableMenuItem 143 1", "video.Preview 1",
-                                                             "video.StartCapture"}));
+    EXPECT_EQ(world_.log.Events(),
+              (std::vector<std::string>{"main.PreviewSize 640x480", "video.Stop", "main.EnableMenuItem 143 1",
+                                        "video.Preview 1", "video.StartCapture"}));
     EXPECT_EQ(world_.mostLiveVideoSources, 1);
     EXPECT_TRUE(core.MeetingState().HasCamera());
     core.DestroyVideoCapture();
@@ -324,7 +327,8 @@ TEST_F(MeetingCoreNet, EachRefusalShowsItsReasonOnTheUiThreadThenExitsThroughThe
     }
 
     // A protocol refusal (2032), and a reason the client does not know (2036), which shows the default.
-    const std::pair<uint32_t, const char*> scripted[] = {{2032, "LoginFailProErr"}, {2036, "LgoinFailDefault"}};
+    const std::pair<uint32_t, const char*> scripted[] = {{2032, "LoginFailProErr"},
+                                                         {2036, "LgoinFailDefault"}};
     for (const auto& [reason, key] : scripted) {
         testnet::ScriptedServer refuser([reason = reason](testnet::Conn& conn) {
             conn.Read(12 + 12 + 12 + 1460);
@@ -345,7 +349,8 @@ TEST_F(MeetingCoreNet, ConnectionFailuresReturnToTheLoginDialog) {
     CMeetingCore& nowhere = NewCore(testnet::FreeTcpPort());
     ASSERT_EQ(nowhere.Login(1001, "secret1", kVersion), 0);
     ASSERT_TRUE(world_.log.WaitFor("login.EnableInput 1")) << world_.log.Joined();
-    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"box " + Box("ErrLoginFailed"), "login.EnableInput 1"}));
+    EXPECT_EQ(world_.log.Events(),
+              (std::vector<std::string>{"box " + Box("ErrLoginFailed"), "login.EnableInput 1"}));
 
     // A server that closes during the login: a time-out, answered to the login dialog.
     testnet::ScriptedServer closer([](testnet::Conn& conn) {

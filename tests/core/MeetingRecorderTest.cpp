@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "RecordTestSupport.h"
 #include "meeting/MeetingGlobals.h"
 #include "meeting/MeetingState.h"
-#include "RecordTestSupport.h"
 #include "sys/Paths.h"
 
 namespace {
@@ -154,7 +154,8 @@ TEST(MeetingRecorder, ScriptedRecordingMatchesTheFileLayoutByteForByte) {
     expected += ExpectedRecord(3, 0, 0, own, t++, audio);
     expected += ExpectedRecord(19, 0, 0, 0, t++, lecture);
     expected += ExpectedRecord(8, 11015, 0, other, t++, std::string(940, '\0'));
-    expected += ExpectedRecord(8, 11015, 0, own, t++, std::string("abcdefghijklmnopqrstuvwxyz012345678") + std::string(9, '\0'));
+    expected += ExpectedRecord(8, 11015, 0, own, t++,
+                               std::string("abcdefghijklmnopqrstuvwxyz012345678") + std::string(9, '\0'));
     expected += ExpectedRecord(8, 16, 1, other, t++, "");
 
     const std::string actual = ReadWholeFile(path);

@@ -17,27 +17,27 @@
 #include <thread>
 #include <vector>
 
-#include "meeting/AudioMixer.h"
-#include "meeting/CameraCommand.h"
 #include "ConfServer.h"
 #include "ConfWire.h"
-#include "protocol/CoreMessages.h"
 #include "FakeCamera.h"
-#include "base/LangText.h"
-#include "meeting/MeetingCore.h"
 #include "MeetingCoreFakes.h"
-#include "meeting/MeetingGlobals.h"
-#include "support/NetPeers.h"
-#include "support/WaitUntil.h"
-#include "meeting/NoteLog.h"
 #include "RecordTestSupport.h"
 #include "RecordingClient.h"
 #include "UsersFile.h"
+#include "base/LangText.h"
+#include "meeting/AudioMixer.h"
+#include "meeting/CameraCommand.h"
+#include "meeting/MeetingCore.h"
+#include "meeting/MeetingGlobals.h"
+#include "meeting/NoteLog.h"
+#include "msg/MessageThread.h"
+#include "protocol/CoreMessages.h"
 #include "protocol/WireFields.h"
+#include "support/NetPeers.h"
+#include "support/RecordingTarget.h"
+#include "support/WaitUntil.h"
 #include "sys/Paths.h"
 #include "sys/Sync.h"
-#include "msg/MessageThread.h"
-#include "support/RecordingTarget.h"
 
 namespace {
 

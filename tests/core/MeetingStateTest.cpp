@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/CoreMessages.h"
+#include "RecordTestSupport.h"
 #include "meeting/MeetingGlobals.h"
 #include "meeting/MeetingRecorder.h"
-#include "RecordTestSupport.h"
-#include "sys/Paths.h"
+#include "protocol/CoreMessages.h"
 #include "support/RecordingTarget.h"
+#include "sys/Paths.h"
 
 namespace {
 

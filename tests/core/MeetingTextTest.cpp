@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "MeetingCoreFakes.h"
 #include "base/CodePageInfo.h"
 #include "meeting/MeetingCore.h"
-#include "MeetingCoreFakes.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(MeetingTextDeathTest, TextsOfEveryLocaleReachTheReceiverUnchanged) {
         const char* locale;
         const char* setting;  // PARLEVO_CODEPAGE, or null
         std::string text;
-        int codePage;         // the sender's system code page that follows
+        int codePage;  // the sender's system code page that follows
     } cases[] = {
         {"ja_JP.UTF-8", nullptr, "こんにちは、会議です", 932},
         {"ko_KR.UTF-8", nullptr, "안녕하세요 회의", 949},
@@ -92,7 +92,8 @@ TEST(MeetingText, NoBreakSpacesBecomePlainSpacesInCodePages) {
     const std::string text = "Alice\u00A0now holds the main place.";
     for (int codePage : {932, 936, 949, 950})
         EXPECT_EQ(FromUtf8(text, codePage), "Alice now holds the main place.") << codePage;
-    EXPECT_EQ(FromUtf8(text, 1252), "Alice\xA0now holds the main place.") << "a code page that has it keeps it";
+    EXPECT_EQ(FromUtf8(text, 1252), "Alice\xA0now holds the main place.")
+        << "a code page that has it keeps it";
     wchar_t wide[] = L"a\u00A0b";
     char out[8];
     ASSERT_TRUE(CodePageInfo::Instance().SetSystemCodePage(936));

@@ -27,7 +27,9 @@ public:
     int OnClosed(uint32_t) override { return log.Add("closed"), 0; }
     int OnError(int code, uint32_t) override { return log.Add("error:" + std::to_string(code)), 0; }
     int OnReconnected(uint32_t) override { return log.Add("reconnected"), 0; }
-    int OnReconnecting(int attempt, uint32_t) override { return log.Add("reconnecting:" + std::to_string(attempt)), 0; }
+    int OnReconnecting(int attempt, uint32_t) override {
+        return log.Add("reconnecting:" + std::to_string(attempt)), 0;
+    }
 
     std::vector<Bytes> Frames() {
         std::lock_guard<std::mutex> g(m);
@@ -45,9 +47,13 @@ public:
 };
 
 // Frame body as the dealer sees it: without the length word.
-Bytes Body(const Bytes& frame) { return Bytes(frame.begin() + 4, frame.end()); }
+Bytes Body(const Bytes& frame) {
+    return Bytes(frame.begin() + 4, frame.end());
+}
 
-void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWhole) {
     const Bytes a = Frame(1, Bytes(300, 0xA1));
@@ -93,7 +99,8 @@ TEST(MeetingTransport, FramesCutAnyhowArriveWholeAndInOrderAndSentFramesLeaveWho
     expected.insert(expected.end(), out2.begin(), out2.end());
     expected.insert(expected.end(), out1.begin(), out1.end());
     EXPECT_EQ(fromClient.WaitFor([](auto& v) { return v.size() >= 41; }), expected);
-    for (int i = 0; i < 500 && dealer.sent < 41; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && dealer.sent < 41; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(dealer.sent.load(), 41);
     EXPECT_EQ(SendQueueBytes.load(), 0u);
     EXPECT_EQ(t.QueuedFrames(), 0u);
@@ -108,7 +115,8 @@ TEST(MeetingTransport, FrameSizeLimitsAndFramesWithoutAConnectionAreDropped) {
     EXPECT_GE(t.SendFrame(body.data(), 32000, 1), 0);
     EXPECT_GE(t.SendFrame(body.data(), 8, 2), 0);
     // No connection: the sender takes them and the socket refuses them.
-    for (int i = 0; i < 500 && t.QueuedFrames() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && t.QueuedFrames() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(t.QueuedFrames(), 0u);
     EXPECT_EQ(SendQueueBytes.load(), 0u);
 }
@@ -231,7 +239,8 @@ TEST(MeetingTransport, FloodsAreHeldAtTheHighWaterMarkAndTheRingShrinksWhenDrain
         ASSERT_EQ(t.Connect(Loopback(), Net(server.Port())), 0);
         int32_t most = 0;
         const auto start = std::chrono::steady_clock::now();
-        while (dealer.Frames().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        while (dealer.Frames().empty() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
             most = std::max(most, t.ReceiveRingCapacity());
             if (!k.zeroWords && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300))
                 gate = true;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "ProtocolFixtures.h"
+#include "RecordingClient.h"
 #include "protocol/LoginPacket.h"
 #include "protocol/MeetingHeader.h"
 #include "protocol/MeetingRecords.h"
-#include "ProtocolFixtures.h"
-#include "RecordingClient.h"
 
 namespace {
 

@@ -71,7 +71,10 @@ TEST(Radix64Codec, DecodeRespectsCapacityAndRejectsForeignSymbols) {
 TEST(Radix64Codec, DeclaredLengthNeverExceedsTheDecodedBytes) {
     Radix64Codec codec;
     // Bytes: 07 00 00 00 | ff ff ff ff 61 62 63 | 00 (padding).
-    std::string text = Encode(std::string("\xff\xff\xff\xff" "abc", 7));
+    std::string text =
+        Encode(std::string("\xff\xff\xff\xff"
+                           "abc",
+                           7));
     int length = static_cast<int>(text.size());
     char out[64];
     ASSERT_TRUE(codec.Decode(text.c_str(), out, &length, sizeof out));
@@ -82,7 +85,9 @@ TEST(Radix64Codec, DeclaredLengthNeverExceedsTheDecodedBytes) {
     length = static_cast<int>(inner.size());
     ASSERT_TRUE(codec.Decode(inner.c_str(), out, &length, sizeof out));
     ASSERT_EQ(length, 5);
-    EXPECT_EQ(std::string(out, 5), std::string("\xff" "abc\0", 5));
+    EXPECT_EQ(std::string(out, 5), std::string("\xff"
+                                               "abc\0",
+                                               5));
 }
 
 }  // namespace

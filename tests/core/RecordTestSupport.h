@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/ParticipantVideoPort.h"
 #include "msg/MessageRegistry.h"
+#include "ports/ParticipantVideoPort.h"
 
 // A video window with a settable last-frame time; WM_CLOSE sent to it is noted in a shared log.
 class FakeSmallVideo final : public ParticipantVideoPort {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/EventLog.h"
 #include "protocol/MeetingClient.h"
+#include "support/EventLog.h"
 
 class RecordingClient : public CMeetingClient {
 public:

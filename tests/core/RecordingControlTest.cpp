@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "RecordTestSupport.h"
 #include "fixtures/FileSizeLimit.h"
 #include "meeting/MeetingGlobals.h"
 #include "meeting/MeetingRecorder.h"
 #include "meeting/MeetingState.h"
-#include "RecordTestSupport.h"
 #include "sys/Paths.h"
 
 namespace {

@@ -74,7 +74,8 @@ TEST(Socks5, LoginAndConnectRequestOnTheWire) {
     ScriptChannel ch(Concat({{5, 2}, {1, 0}, kIPv4Reply}), ECONNRESET);
     socks5::BoundAddress bound;
     const uint32_t target = 0x0401a8c0;  // 192.168.1.4
-    ASSERT_EQ(socks5::Negotiate(ch, Proxy("bob", "secret"), socks5::kCommandConnect, target, 0x5000, &bound), 0);
+    ASSERT_EQ(socks5::Negotiate(ch, Proxy("bob", "secret"), socks5::kCommandConnect, target, 0x5000, &bound),
+              0);
     const Bytes expected = Concat({{5, 2, 2, 0},
                                    {1, 3, 'b', 'o', 'b', 6, 's', 'e', 'c', 'r', 'e', 't'},
                                    {5, 1, 0, 1, 192, 168, 1, 4, 0x00, 0x50}});
@@ -113,7 +114,8 @@ TEST(Socks5, ReplyAddressTypesConsumeExactlyTheirLength) {
         // Two trailing bytes stand for the first bytes of the relayed stream: they must stay unread.
         ScriptChannel ch(Concat({{5, 0}, c.reply, {0xAA, 0xBB}}), ECONNRESET);
         socks5::BoundAddress bound;
-        EXPECT_EQ(socks5::Negotiate(ch, Proxy(nullptr), socks5::kCommandConnect, 1, 2, &bound), c.result) << c.name;
+        EXPECT_EQ(socks5::Negotiate(ch, Proxy(nullptr), socks5::kCommandConnect, 1, 2, &bound), c.result)
+            << c.name;
         if (c.result == 0) {
             EXPECT_EQ(ch.Unread(), 2u) << c.name;
             EXPECT_EQ(bound.portNet, c.reply == kIPv4Reply ? 0x901f : 0x3804) << c.name;
@@ -144,7 +146,8 @@ TEST(Socks5, RefusalsAndBrokenProxies) {
     // clang-format on
     for (const Case& c : cases) {
         ScriptChannel ch(c.replies, c.whenEmpty);
-        EXPECT_EQ(socks5::Negotiate(ch, Proxy(c.user, "pw"), socks5::kCommandConnect, 1, 2, nullptr), c.result)
+        EXPECT_EQ(socks5::Negotiate(ch, Proxy(c.user, "pw"), socks5::kCommandConnect, 1, 2, nullptr),
+                  c.result)
             << c.name;
         for (int w : ch.waits) EXPECT_EQ(w, socks5::kWaitMs) << c.name;
     }
@@ -153,9 +156,9 @@ TEST(Socks5, RefusalsAndBrokenProxies) {
 TEST(Socks5, OverlongCredentialsAreRefusedBeforeAnythingIsSent) {
     const std::string longText(256, 'x');
     const std::string fits(255, 'y');
-    for (auto [user, password, result] : {std::tuple{longText, std::string("pw"), ENAMETOOLONG},
-                                         std::tuple{std::string("bob"), longText, ENAMETOOLONG},
-                                         std::tuple{fits, fits, 0}}) {
+    for (auto [user, password, result] :
+         {std::tuple{longText, std::string("pw"), ENAMETOOLONG},
+          std::tuple{std::string("bob"), longText, ENAMETOOLONG}, std::tuple{fits, fits, 0}}) {
         ScriptChannel ch(Concat({{5, 2}, {1, 0}, kIPv4Reply}), ECONNRESET);
         EXPECT_EQ(socks5::Negotiate(ch, Proxy(user.c_str(), password.c_str()), socks5::kCommandConnect, 1, 2,
                                     nullptr),

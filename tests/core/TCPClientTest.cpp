@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "support/EventLog.h"
-#include "support/NetPeers.h"
 #include "msg/MessageLoop.h"
 #include "msg/MessageThread.h"
+#include "support/EventLog.h"
+#include "support/NetPeers.h"
 
 namespace {
 
@@ -66,8 +66,12 @@ public:
     std::vector<int> sendWhileReconnecting, createWhileReconnecting;
 };
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes Text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+std::string Str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 using Events = std::vector<std::string>;
 
 TEST(TCPClient, ResultCodesWithoutAndWithASocket) {
@@ -115,14 +119,16 @@ TEST(TCPClient, ServerThatStaysDownGivesThreeAttemptsOneSecondApartThenClosed) {
     c.SetRetryCount(3);
     ASSERT_EQ(c.ConnectTo(server.Port()), 0);
     ASSERT_TRUE(c.log.WaitFor("closed"));
-    EXPECT_EQ(c.log.Events(),
-              (Events{"connected", "error:0", "reconnecting:1", "reconnecting:2", "reconnecting:3", "closed"}));
+    EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "reconnecting:1", "reconnecting:2",
+                                      "reconnecting:3", "closed"}));
     ASSERT_EQ(c.times.size(), 3u);
     EXPECT_EQ(c.times[1] - c.times[0], CTCPClient::kRetryDelayMs);
     EXPECT_EQ(c.times[2] - c.times[1], CTCPClient::kRetryDelayMs);
-    EXPECT_EQ(c.sendWhileReconnecting, (std::vector<int>{kTcpReconnecting, kTcpReconnecting, kTcpReconnecting}));
+    EXPECT_EQ(c.sendWhileReconnecting,
+              (std::vector<int>{kTcpReconnecting, kTcpReconnecting, kTcpReconnecting}));
     // Between attempts there is no socket, but the thread still runs.
-    EXPECT_EQ(c.createWhileReconnecting, (std::vector<int>{kTcpThreadRunning, kTcpThreadRunning, kTcpThreadRunning}));
+    EXPECT_EQ(c.createWhileReconnecting,
+              (std::vector<int>{kTcpThreadRunning, kTcpThreadRunning, kTcpThreadRunning}));
     EXPECT_EQ(c.ReconnectingCount(), 0);
 }
 
@@ -142,7 +148,8 @@ TEST(TCPClient, SuccessfulReconnectResumesOnANewConnectionWithoutASecondConnecte
     c.SetRetryCount(3);
     ASSERT_EQ(c.ConnectTo(server.Port()), 0);
     ASSERT_TRUE(c.log.WaitFor("reconnected"));
-    EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "reconnecting:1", "reconnecting:0", "reconnected"}));
+    EXPECT_EQ(c.log.Events(),
+              (Events{"connected", "error:0", "reconnecting:1", "reconnecting:0", "reconnected"}));
     // Sends work from OnReconnected on; the counter is back to 0 once the new connection receives.
     EXPECT_EQ(c.Send("x", 1), 0);
     EXPECT_TRUE(c.WaitReceived("ab"));
@@ -202,8 +209,10 @@ TEST(TCPClient, StopFromAThreadThatAnEventIsSendingTo) {
             inEvent = true;
             uiLoop->Send(call);
             call->WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(3));
-            if (call->CancelIfQueued() == plat::ui::SentCall::State::Queued) callState = -2;  // timed out
-            else callState = static_cast<int>(call->GetState());
+            if (call->CancelIfQueued() == plat::ui::SentCall::State::Queued)
+                callState = -2;  // timed out
+            else
+                callState = static_cast<int>(call->GetState());
             return Probe::OnError(code);
         }
     };
@@ -247,8 +256,7 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
         Bytes request = AnswerSocks(conn, 0, kOkReply);
         requests.Update([&](auto& list) { list.push_back(request); });
         conn.Write(Text(n == 1 ? "first" : "third"));
-        if (n == 3)
-            self.HoldUntilReleased();
+        if (n == 3) self.HoldUntilReleased();
     });
     StepClock clock;
     Probe c(&clock);
@@ -258,8 +266,8 @@ TEST(TCPClient, ReconnectGoesThroughTheSameProxyAndARefusingProxyIsAFailedAttemp
     const uint32_t target = 0x0a0b0c0d;
     ASSERT_EQ(c.Connect(target, Net(4321)), 0);
     ASSERT_TRUE(c.log.WaitFor("reconnected"));
-    EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "reconnecting:1", "reconnecting:2", "reconnecting:0",
-                                      "reconnected"}));
+    EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "reconnecting:1", "reconnecting:2",
+                                      "reconnecting:0", "reconnected"}));
     // "third" is written after the proxy has recorded the second request.
     EXPECT_TRUE(c.WaitReceived("firstthird"));
     const Bytes expected = {5, 1, 0, 1, 0x0d, 0x0c, 0x0b, 0x0a, 0x10, 0xe1};
@@ -299,7 +307,8 @@ TEST(TCPClient, ADropDuringAReconnectAttemptLeavesTheAttemptAlone) {
     c.Drop(EPROTO);
     proxy.Release();
     ASSERT_TRUE(c.log.WaitFor("reconnected")) << c.log.Joined();
-    EXPECT_EQ(c.log.Events(), (Events{"connected", "error:0", "reconnecting:1", "reconnecting:0", "reconnected"}));
+    EXPECT_EQ(c.log.Events(),
+              (Events{"connected", "error:0", "reconnecting:1", "reconnecting:0", "reconnected"}));
     c.Stop();
 }
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "support/NetPeers.h"
-#include "net/UdpMedia.h"
 #include "net/Socket.h"
+#include "net/UdpMedia.h"
+#include "support/NetPeers.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ public:
     std::vector<std::string> order;
 };
 
-uint16_t Port(CUDPSocket& s) { return s.LocalPort(); }
+uint16_t Port(CUDPSocket& s) {
+    return s.LocalPort();
+}
 
 TEST(UDPSocket, DatagramsArriveInOrderOnceAndSubscribersAreWalkedNewestFirst) {
     OrderedSocket s;
@@ -214,19 +216,21 @@ TEST(UDPSocket, RelayModeWrapsAndUnwrapsDatagramsAndChecksTheirHeaders) {
     EXPECT_EQ(s.RelayAddress(), Loopback());
     EXPECT_EQ(s.RelayPort(), relayPort);
     const uint16_t ownPort = Port(s);
-    EXPECT_EQ(proxy.request.Get(), Cat({5, 3, 0, 1, 0, 0, 0, 0}, Bytes{uint8_t(ownPort), uint8_t(ownPort >> 8)}));
+    EXPECT_EQ(proxy.request.Get(),
+              Cat({5, 3, 0, 1, 0, 0, 0, 0}, Bytes{uint8_t(ownPort), uint8_t(ownPort >> 8)}));
 
     const uint32_t far = plat::net::ParseIPv4("10.0.0.5");
     const uint16_t farPort = Net(2001);
     EXPECT_EQ(s.SendTo("media", 5, far, farPort), 15);
     uint32_t from = 0;
     uint16_t fromPort = 0;
-    EXPECT_EQ(relay.Receive(3000, &from, &fromPort), Cat(RelayHeader(0, far, farPort), {'m', 'e', 'd', 'i', 'a'}));
+    EXPECT_EQ(relay.Receive(3000, &from, &fromPort),
+              Cat(RelayHeader(0, far, farPort), {'m', 'e', 'd', 'i', 'a'}));
     EXPECT_EQ(fromPort, ownPort);
 
     UdpPeer stranger;
     relay.SendTo(Cat(RelayHeader(1, far, farPort), {1}), Loopback(), ownPort);  // a fragment
-    relay.SendTo({0, 0, 0, 1, 10}, Loopback(), ownPort);                         // shorter than its header
+    relay.SendTo({0, 0, 0, 1, 10}, Loopback(), ownPort);                        // shorter than its header
     relay.SendTo(Cat(RelayHeader(0, far, farPort), {2, 2}), Loopback(), ownPort);
     s.RestrictSenders(far, farPort);
     stranger.SendTo(Cat(RelayHeader(0, far, farPort), {3}), Loopback(), ownPort);  // not from the relay
@@ -321,9 +325,9 @@ public:
     void OnUdpReceived(uint32_t bytes) override { received += bytes; }
     int Record(const char* kind, uint32_t user, uint32_t meeting, uint32_t subType, const uint8_t* data,
                uint32_t length) {
-        calls.push_back(std::string(kind) + " user " + std::to_string(user) + " meeting " + std::to_string(meeting) +
-                        " type " + std::to_string(subType) + " bytes " + std::to_string(length) + " first " +
-                        std::to_string(data[0]));
+        calls.push_back(std::string(kind) + " user " + std::to_string(user) + " meeting " +
+                        std::to_string(meeting) + " type " + std::to_string(subType) + " bytes " +
+                        std::to_string(length) + " first " + std::to_string(data[0]));
         return 0;
     }
     std::vector<std::string> calls;
@@ -341,20 +345,20 @@ TEST(UdpMedia, ReceivedDatagramsReachTheSinkByType) {
         return d;
     };
     const Bytes inputs[] = {
-        datagram(100, 0xFFFF, 42, 4, 4),  // meeting 65,535 whatever the full id
-        datagram(101, 3, 43, 0, 0),
-        datagram(102, 0, 44, 0, 0),    // hello: for the server only
-        datagram(7, 1, 45, 0, 0),      // unknown type
-        datagram(100, 1, 46, 9, 8),    // payload length longer than what came
-        Bytes{100, 0, 1, 0, 46, 0},    // shorter than the header
+        datagram(100, 0xFFFF, 42, 4, 4),                              // meeting 65,535 whatever the full id
+        datagram(101, 3, 43, 0, 0),      datagram(102, 0, 44, 0, 0),  // hello: for the server only
+        datagram(7, 1, 45, 0, 0),                                     // unknown type
+        datagram(100, 1, 46, 9, 8),                                   // payload length longer than what came
+        Bytes{100, 0, 1, 0, 46, 0},                                   // shorter than the header
     };
     uint32_t total = 0;
     for (const Bytes& d : inputs) {
         channel.OnUdpData(d.data(), static_cast<int>(d.size()), Loopback(), Net(1));
         total += static_cast<uint32_t>(d.size());
     }
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"meeting user 42 meeting 65535 type 100 bytes 14 first 100",
-                                                    "main user 43 meeting 3 type 101 bytes 10 first 101"}));
+    EXPECT_EQ(sink.calls,
+              (std::vector<std::string>{"meeting user 42 meeting 65535 type 100 bytes 14 first 100",
+                                        "main user 43 meeting 3 type 101 bytes 10 first 101"}));
     EXPECT_EQ(sink.received, total);
 }
 

@@ -10,8 +10,8 @@
 #include "UiTestSupport.h"
 #include "base/LangText.h"
 #include "net/Socket.h"
-#include "ui/DlgItems.h"
 #include "support/RecordingTarget.h"
+#include "ui/DlgItems.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ TEST(ClientChoice, RepliesFillTheListAndADoubleClickPostsTheRowsServer) {
     choice.Create();
     choice.SetServer("127.0.0.1", directory.Port());
     choice.SetLoginTarget(login.Handle());
-    auto* list = dynamic_cast<wxListBox*>(plat::ui::GetDlgItem(choice.Window(), CClientChoiceDlg::IDC_SERVERS));
+    auto* list =
+        dynamic_cast<wxListBox*>(plat::ui::GetDlgItem(choice.Window(), CClientChoiceDlg::IDC_SERVERS));
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(choice.Window()->IsShown());
 

@@ -7,14 +7,15 @@
 namespace {
 
 TEST(LoginRules, UserIdIsAWholeDecimalOfAtLeast2000) {
-    const std::pair<const char*, uint32_t> good[] = {{"2000", 2000}, {"4294967295", 4294967295u}, {"0002001", 2001}};
+    const std::pair<const char*, uint32_t> good[] = {
+        {"2000", 2000}, {"4294967295", 4294967295u}, {"0002001", 2001}};
     for (auto [text, id] : good) {
         uint32_t out = 0;
         EXPECT_TRUE(ParseUserId(text, &out)) << text;
         EXPECT_EQ(out, id) << text;
     }
-    for (const char* text : {"1999", "", " 2000", "2000 ", "+2000", "-2000", "20a0", "4294967296", "99999999999",
-                             "0x7D0", "2000.0"}) {
+    for (const char* text : {"1999", "", " 2000", "2000 ", "+2000", "-2000", "20a0", "4294967296",
+                             "99999999999", "0x7D0", "2000.0"}) {
         uint32_t out = 7;
         EXPECT_FALSE(ParseUserId(text, &out)) << text;
         EXPECT_EQ(out, 7u) << text;

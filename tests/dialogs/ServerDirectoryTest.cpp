@@ -50,9 +50,12 @@ TEST(ServerDirectory, RepliesAreCheckedAgainstTheirCount) {
         DirectoryReply expected;
     };
     const Case cases[] = {
-        {"two entries, 145 bytes after the code", Reply(2, {Entry(kA, 1, "a"), Entry(kB, 2, "b")}), DirectoryReply::Accepted},
-        {"149 bytes after the code", Reply(2, {Entry(kA, 1, "a"), Entry(kB, 2, "b")}, 4), DirectoryReply::Malformed},
-        {"count larger than the entries", Reply(3, {Entry(kA, 1, "a"), Entry(kB, 2, "b")}), DirectoryReply::Malformed},
+        {"two entries, 145 bytes after the code", Reply(2, {Entry(kA, 1, "a"), Entry(kB, 2, "b")}),
+         DirectoryReply::Accepted},
+        {"149 bytes after the code", Reply(2, {Entry(kA, 1, "a"), Entry(kB, 2, "b")}, 4),
+         DirectoryReply::Malformed},
+        {"count larger than the entries", Reply(3, {Entry(kA, 1, "a"), Entry(kB, 2, "b")}),
+         DirectoryReply::Malformed},
         {"count 0", Reply(0, {}), DirectoryReply::Malformed},
         {"code only", Bytes{0xA0, 0x5F, 0x0C, 0x00}, DirectoryReply::Malformed},
         {"shorter than the code", Bytes{0xA0, 0x5F, 0x0C}, DirectoryReply::NotAReply},

@@ -22,8 +22,12 @@ COBROVA_API int OnCobrovaRecv(void*, const void*, unsigned len) {
     fake::Record("OnCobrovaRecv %u", len);
     return 1;
 }
-COBROVA_API void SetCobrovaID(void*, int meeting, int user) { fake::Record("SetCobrovaID %d %d", meeting, user); }
-COBROVA_API void ClearCobrova(void*) { fake::Record("ClearCobrova"); }
+COBROVA_API void SetCobrovaID(void*, int meeting, int user) {
+    fake::Record("SetCobrovaID %d %d", meeting, user);
+}
+COBROVA_API void ClearCobrova(void*) {
+    fake::Record("ClearCobrova");
+}
 COBROVA_API Hwnd GetHandle(void*) {
     fake::Record("GetHandle");
     return Hwnd{0xC0B};

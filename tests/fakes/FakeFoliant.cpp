@@ -1,6 +1,6 @@
 // A libfoliant that records its calls.
-#include "Foliant.h"
 #include "FakeLog.h"
+#include "Foliant.h"
 
 using plat::ui::Hwnd;
 
@@ -19,9 +19,15 @@ FOLIANT_API int SetDSSendFunc(Hwnd w, DSSendFunc func) {
 FOLIANT_API void OnDSRecv(Hwnd w, const void*, int len, int extra) {
     fake::Record("OnDSRecv %llu %d %d", static_cast<unsigned long long>(w.value), len, extra);
 }
-FOLIANT_API void SetDSUserId(Hwnd, unsigned user) { fake::Record("SetDSUserId %u", user); }
-FOLIANT_API void SetDSMeetingId(Hwnd, unsigned meeting) { fake::Record("SetDSMeetingId %u", meeting); }
-FOLIANT_API void SetDSLang(Hwnd, const char* file) { fake::Record("SetDSLang %s", fake::Text(file)); }
+FOLIANT_API void SetDSUserId(Hwnd, unsigned user) {
+    fake::Record("SetDSUserId %u", user);
+}
+FOLIANT_API void SetDSMeetingId(Hwnd, unsigned meeting) {
+    fake::Record("SetDSMeetingId %u", meeting);
+}
+FOLIANT_API void SetDSLang(Hwnd, const char* file) {
+    fake::Record("SetDSLang %s", fake::Text(file));
+}
 FOLIANT_API void SetDSListener(Hwnd, IDSEventEx* listener) {
     fake::Record("SetDSListener %d", listener != nullptr);
     // The listener must take every event without effect on anybody else.
@@ -32,10 +38,16 @@ FOLIANT_API void SetDSListener(Hwnd, IDSEventEx* listener) {
         listener->OnDeleteResult(0, "x");
     }
 }
-FOLIANT_API void SetDSADPath(Hwnd, const char* folder) { fake::Record("SetDSADPath %s", fake::Text(folder)); }
+FOLIANT_API void SetDSADPath(Hwnd, const char* folder) {
+    fake::Record("SetDSADPath %s", fake::Text(folder));
+}
 FOLIANT_API int SetDSPop(Hwnd, Hwnd dock) {
     fake::Record("SetDSPop %llu", static_cast<unsigned long long>(dock.value));
     return 1;
 }
-FOLIANT_API void UpDSFile(Hwnd, const char* path) { fake::Record("UpDSFile %s", fake::Text(path)); }
-FOLIANT_API void GetDSFile(Hwnd, const char* name) { fake::Record("GetDSFile %s", fake::Text(name)); }
+FOLIANT_API void UpDSFile(Hwnd, const char* path) {
+    fake::Record("UpDSFile %s", fake::Text(path));
+}
+FOLIANT_API void GetDSFile(Hwnd, const char* name) {
+    fake::Record("GetDSFile %s", fake::Text(name));
+}

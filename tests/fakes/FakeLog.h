@@ -38,6 +38,8 @@ inline bool ShouldFail(const char* call) {
     return all.find(std::string(",") + call + ",") != std::string::npos;
 }
 
-inline const char* Text(const char* s) { return s ? s : "(null)"; }
+inline const char* Text(const char* s) {
+    return s ? s : "(null)";
+}
 
 }  // namespace fake

@@ -30,7 +30,8 @@ public:
     uint32_t AddRef() override { return AddRefImpl(); }
     uint32_t Release() override { return ReleaseImpl(); }
     HRESULT Create(Hwnd parent, IOratelListen* listener, Hwnd* viewer) override {
-        fake::Record("Oratel.Create %llu %d", static_cast<unsigned long long>(parent.value), listener != nullptr);
+        fake::Record("Oratel.Create %llu %d", static_cast<unsigned long long>(parent.value),
+                     listener != nullptr);
         listener_ = listener;
         if (fake::ShouldFail("Oratel.Create")) return S_FALSE;
         viewer_ = Hwnd{0x0DA7E1};
@@ -80,7 +81,9 @@ COM_SERVER_API HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, voi
     return hr;
 }
 
-COM_SERVER_API HRESULT DllCanUnloadNow() { return g_module.Value() == 0 ? S_OK : S_FALSE; }
+COM_SERVER_API HRESULT DllCanUnloadNow() {
+    return g_module.Value() == 0 ? S_OK : S_FALSE;
+}
 
 COM_SERVER_API HRESULT DllRegisterServer() {
     Dl_info info{};

@@ -23,8 +23,12 @@ SCRIBVEL_API int OnEBReceive(void*, const char* data, unsigned len) {
     fake::Record("OnEBReceive %u %c", len, len ? data[0] : '-');
     return 1;
 }
-SCRIBVEL_API void SetEBID(void*, int meeting, int user) { fake::Record("SetEBID %d %d", meeting, user); }
-SCRIBVEL_API void ClearEB(void*) { fake::Record("ClearEB"); }
+SCRIBVEL_API void SetEBID(void*, int meeting, int user) {
+    fake::Record("SetEBID %d %d", meeting, user);
+}
+SCRIBVEL_API void ClearEB(void*) {
+    fake::Record("ClearEB");
+}
 SCRIBVEL_API int ShowEB(void* h, int command) {
     fake::Record("ShowEB %d", command);
     auto* board = static_cast<Board*>(h);

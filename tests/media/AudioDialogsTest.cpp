@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/slider.h>
 
@@ -68,11 +68,14 @@ void LoadTexts() {
     const std::filesystem::path res = plat::DataFolder() / "res";
     std::filesystem::create_directories(res);
     std::ofstream(res / "lang_audio.ini")
-        << "[audio_setform]\nAudioSet=Volume\nPlay=Playback\nMainVol=Master\nVolume=Volume\nRecord=Recording\n"
+        << "[audio_setform]\nAudioSet=Volume\nPlay=Playback\nMainVol=Master\nVolume=Volume\nRecord="
+           "Recording\n"
            "Micph=Microphone\nLineInput=Line in\n"
-           "[avsetting_info]\nVelmoraVideoConference=Audio and video set-up\nNextStartRunWard=Run this at the next start\n"
+           "[avsetting_info]\nVelmoraVideoConference=Audio and video set-up\nNextStartRunWard=Run this at "
+           "the next start\n"
            "Next=Next >\nCancel=Cancel\nBack=< Back\nSkip=Skip\nSenior=Advanced...\nAdjustVolume=Volume...\n"
-           "AdjustCamera=Camera...\nNowPlease=Speak into the microphone: you hear yourself and the bar follows your voice.\n"
+           "AdjustCamera=Camera...\nNowPlease=Speak into the microphone: you hear yourself and the bar "
+           "follows your voice.\n"
            "Welcome=Welcome.\nComplete=Finish\n";
     ::setenv("PARLEVO_RES", res.c_str(), 1);
     ASSERT_EQ(LoadLanguageFile("lang_audio.ini"), 0);

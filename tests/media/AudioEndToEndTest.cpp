@@ -55,9 +55,9 @@ double Pearson(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 struct Match {
-    double delayMs = 0;     // from the start of speaking to the first piece of speech in the playout
-    double envelope = 0;    // mean correlation of the 10 ms loudness envelopes, piece by piece
-    double waveform = 0;    // mean normalised cross-correlation of the samples, piece by piece
+    double delayMs = 0;   // from the start of speaking to the first piece of speech in the playout
+    double envelope = 0;  // mean correlation of the 10 ms loudness envelopes, piece by piece
+    double waveform = 0;  // mean normalised cross-correlation of the samples, piece by piece
 };
 
 // The jitter buffer rebuilds its delay in every pause of the speech, so the speech is compared in pieces
@@ -79,7 +79,8 @@ Match Compare(const std::vector<short>& sent, const std::vector<short>& heard, s
         double bestEnv = -2;
         size_t lag = lagFloor;
         const size_t back = kRate * 15 / 100;
-        for (size_t l = lagFloor > back ? lagFloor - back : 0; l <= lagFloor + kReach && from + at + l + kPiece <= heard.size(); l += kFrame / 5) {
+        for (size_t l = lagFloor > back ? lagFloor - back : 0;
+             l <= lagFloor + kReach && from + at + l + kPiece <= heard.size(); l += kFrame / 5) {
             const double r = Pearson(ref, Envelope(heard, from + at + l, 40));
             if (r > bestEnv) bestEnv = r, lag = l;
         }
@@ -127,8 +128,10 @@ TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
     Ear ear;
     ListeningWindow window;
     {
-        Client alice(*server, "alice", [&](int16_t* out, size_t n) { mouth.Feed(out, n); }, VirtualSoundDevice::Tap{});
-        Client bob(*server, "bob", VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) { ear.Tap(s, n); });
+        Client alice(
+            *server, "alice", [&](int16_t* out, size_t n) { mouth.Feed(out, n); }, VirtualSoundDevice::Tap{});
+        Client bob(*server, "bob", VirtualSoundDevice::Silence(),
+                   [&](const int16_t* s, size_t n) { ear.Tap(s, n); });
         ASSERT_TRUE(alice.core->MeetingState().HasAudioCapture());
         ASSERT_TRUE(bob.core->MeetingState().HasSoundOutput());
         ASSERT_TRUE(Converse(*server, alice, bob, window));
@@ -149,8 +152,9 @@ TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
         ASSERT_GT(heard.size(), from + speech_.size());
         const Match m = Compare(speech_, heard, from);
         const double delayMs = m.delayMs;
-        std::printf("loss %u/1000: delay %.1f ms, envelope correlation %.3f, waveform correlation %.3f, packets %d\n",
-                    lossPermille, delayMs, m.envelope, m.waveform, window.packets.load());
+        std::printf(
+            "loss %u/1000: delay %.1f ms, envelope correlation %.3f, waveform correlation %.3f, packets %d\n",
+            lossPermille, delayMs, m.envelope, m.waveform, window.packets.load());
         // Measured runs gave envelope / waveform figures of 0.948-0.996 / 0.72-0.78 without loss,
         // 0.961-0.991 / 0.67-0.77 at 5 % and 0.934-0.952 / 0.56-0.61 at 20 % (the lower ends on a machine
         // with a load of 35 on 8 cores); the thresholds leave room below them.

@@ -85,8 +85,8 @@ TEST_F(JitterPull, GapsAreConcealedOnePerPullOrGivenUpAtOnceWhenTheQueueIsLong) 
         uint32_t nextIdAfterFirst;
     } cases[] = {
         {10, 11, {kConcealed, 1010, 1011}, 9},
-        {10, 21, {kConcealed, 1010, 1011}, 9},        // 12 queued: nextId jumps to head - 1 = 9 too
-        {15, 26, {kConcealed, 1015, 1016}, 14},       // 12 queued: all of the gap given up
+        {10, 21, {kConcealed, 1010, 1011}, 9},              // 12 queued: nextId jumps to head - 1 = 9 too
+        {15, 26, {kConcealed, 1015, 1016}, 14},             // 12 queued: all of the gap given up
         {15, 25, {kConcealed, kConcealed, kConcealed}, 9},  // 11 queued: one per pull
     };
     for (const Case& c : cases) {
@@ -117,12 +117,12 @@ TEST_F(JitterPull, DuringAPausePlayIsHeldUntilMoreThanEighteenWait) {
     Talk(2);
     PushRange(3, 12, false);  // ten quiet packets
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Pull(), kSilence);
-    EXPECT_EQ(buffer.Queued(), 8u);   // three quiet blocks made the pause; the rest are held
+    EXPECT_EQ(buffer.Queued(), 8u);  // three quiet blocks made the pause; the rest are held
     EXPECT_EQ(buffer.NextId(), 4u);
     EXPECT_EQ(Pull(), kSilence);
     EXPECT_EQ(buffer.Queued(), 8u);
-    PushRange(13, 23, false);         // 19 queued: consumed again
-    EXPECT_EQ(Pull(), kSilence);      // a quiet packet plays as its (quiet) block
+    PushRange(13, 23, false);     // 19 queued: consumed again
+    EXPECT_EQ(Pull(), kSilence);  // a quiet packet plays as its (quiet) block
     EXPECT_EQ(buffer.NextId(), 5u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(JitterPull, AFloodDuringAPauseIsShortenedTwoPacketsPerPull) {
     PushRange(3, 5, false);
     for (int i = 0; i < 3; ++i) Pull();  // the pause begins: quiet run 3
     ASSERT_EQ(buffer.NextId(), 4u);
-    PushRange(6, 44, false);             // 40 queued (5 .. 44)
+    PushRange(6, 44, false);  // 40 queued (5 .. 44)
     ASSERT_EQ(buffer.Queued(), 40u);
     std::vector<size_t> queued;
     for (int i = 0; i < 5; ++i) {

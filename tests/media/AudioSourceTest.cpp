@@ -31,7 +31,8 @@ public:
     int OnAudioData(const char* data, unsigned length) override {
         EXPECT_EQ(length, 44u);
         numbers.push_back(static_cast<uint8_t>(data[0]) | static_cast<uint8_t>(data[1]) << 8 |
-                          static_cast<uint8_t>(data[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(data[3])) << 24);
+                          static_cast<uint8_t>(data[2]) << 16 |
+                          static_cast<uint32_t>(static_cast<uint8_t>(data[3])) << 24);
         EXPECT_EQ(data[4], 0);
         return 0;
     }
@@ -52,7 +53,8 @@ protected:
         for (int i = 0; i < blocks; ++i) {
             // A loud block alternates in sign so that the DC estimate stays near 0.
             if (value != 0)
-                for (size_t k = 0; k < block.size(); ++k) block[k] = static_cast<short>(k % 2 ? value : -value);
+                for (size_t k = 0; k < block.size(); ++k)
+                    block[k] = static_cast<short>(k % 2 ? value : -value);
             uint32_t written = 0;
             source.Sink().Write(320, reinterpret_cast<const uint8_t*>(block.data()), &written);
         }
@@ -69,16 +71,18 @@ protected:
     CAudioSource source{&sink, nullptr, false, std::make_unique<KeepingEncoder>(coded)};
 };
 
-TEST_F(AudioSourceBlocks, WithoutADeviceTheSourceIsNotCreated) { EXPECT_FALSE(source.IsCreated()); }
+TEST_F(AudioSourceBlocks, WithoutADeviceTheSourceIsNotCreated) {
+    EXPECT_FALSE(source.IsCreated());
+}
 
 TEST_F(AudioSourceBlocks, TheVoiceGateHoldsSilenceBackAndTheNumbersShowTheGap) {
     source.SetVad(true);
-    Run(8000, 2);                  // talking: sent as 1, 2
-    Run(0, 69);                    // 69 quiet blocks still go out (3 .. 71)
+    Run(8000, 2);  // talking: sent as 1, 2
+    Run(0, 69);    // 69 quiet blocks still go out (3 .. 71)
     ASSERT_EQ(sink.numbers.size(), 71u);
-    Run(0, 30);                    // the 70th quiet block on is held back (72 .. 101)
+    Run(0, 30);  // the 70th quiet block on is held back (72 .. 101)
     EXPECT_EQ(sink.numbers.size(), 71u);
-    Run(8000);                     // speech again: number 102, a jump over the blocks judged silent
+    Run(8000);  // speech again: number 102, a jump over the blocks judged silent
     ASSERT_EQ(sink.numbers.size(), 72u);
     EXPECT_EQ(sink.numbers[70], 71u);
     EXPECT_EQ(sink.numbers[71], 102u);

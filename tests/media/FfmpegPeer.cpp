@@ -93,7 +93,8 @@ bool Mpeg4Encoder::Encode(const uint8_t* i420, CodedFrame* out) {
     const int widths[3] = {w, cw, cw}, heights[3] = {h, ch, ch};
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < heights[p]; ++y)
-            std::memcpy(f->data[p] + y * f->linesize[p], planes[p] + y * widths[p], static_cast<size_t>(widths[p]));
+            std::memcpy(f->data[p] + y * f->linesize[p], planes[p] + y * widths[p],
+                        static_cast<size_t>(widths[p]));
     f->pts = impl_->pts++;
     f->quality = impl_->ctx->global_quality;
     if (avcodec_send_frame(impl_->ctx, f) < 0) return false;
@@ -106,9 +107,9 @@ bool Mpeg4Encoder::Encode(const uint8_t* i420, CodedFrame* out) {
 
 std::vector<uint8_t> SwscaleI420ToRgb(const uint8_t* i420, int width, int height, int bitCount, int flags) {
     const int bpp = bitCount / 8;
-    SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height,
-                                     bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, flags, nullptr, nullptr,
-                                     nullptr);
+    SwsContext* sws =
+        sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height,
+                       bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
     // Full range in, full range out, BT.601 coefficients.
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
     sws_setColorspaceDetails(sws, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
@@ -123,7 +124,8 @@ std::vector<uint8_t> SwscaleI420ToRgb(const uint8_t* i420, int width, int height
     const int widths[3] = {width, cw, cw}, heights[3] = {height, ch, ch};
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < heights[p]; ++y)
-            std::memcpy(in->data[p] + y * in->linesize[p], planes[p] + y * widths[p], static_cast<size_t>(widths[p]));
+            std::memcpy(in->data[p] + y * in->linesize[p], planes[p] + y * widths[p],
+                        static_cast<size_t>(widths[p]));
     AVFrame* out = av_frame_alloc();
     out->format = bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     out->width = width;

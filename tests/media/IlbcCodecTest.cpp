@@ -34,7 +34,8 @@ std::vector<short> Voiced(int blocks, double level = 8000.0) {
 std::vector<uint8_t> Encode(const std::vector<short>& pcm) {
     IlbcEncoder enc;
     std::vector<uint8_t> frames(pcm.size() / kFrameSamples * kFrameBytes);
-    for (size_t f = 0; f * kFrameSamples < pcm.size(); ++f) enc.Encode(&pcm[f * kFrameSamples], &frames[f * kFrameBytes]);
+    for (size_t f = 0; f * kFrameSamples < pcm.size(); ++f)
+        enc.Encode(&pcm[f * kFrameSamples], &frames[f * kFrameBytes]);
     return frames;
 }
 
@@ -61,9 +62,9 @@ FrameParams RandomParams(std::mt19937& rng) {
 }
 
 bool SameParams(const FrameParams& a, const FrameParams& b) {
-    return a.lsf == b.lsf && a.start == b.start && a.stateFirst == b.stateFirst && a.idxForMax == b.idxForMax &&
-           a.idxVec == b.idxVec && a.extraCbIndex == b.extraCbIndex && a.extraCbGain == b.extraCbGain &&
-           a.cbIndex == b.cbIndex && a.cbGain == b.cbGain;
+    return a.lsf == b.lsf && a.start == b.start && a.stateFirst == b.stateFirst &&
+           a.idxForMax == b.idxForMax && a.idxVec == b.idxVec && a.extraCbIndex == b.extraCbIndex &&
+           a.extraCbGain == b.extraCbGain && a.cbIndex == b.cbIndex && a.cbGain == b.cbGain;
 }
 
 double Energy(const float* x, int n) {
@@ -216,7 +217,8 @@ TEST(IlbcGlue, ConvertsWithoutScalingAndClampsTowardZero) {
     for (size_t f = 0; f < 30; ++f) {
         uint8_t g[kFrameBytes], c[kFrameBytes];
         glueEnc.Encode(&pcm[f * kFrameSamples], g);
-        std::vector<float> in(pcm.begin() + long(f * kFrameSamples), pcm.begin() + long((f + 1) * kFrameSamples));
+        std::vector<float> in(pcm.begin() + long(f * kFrameSamples),
+                              pcm.begin() + long((f + 1) * kFrameSamples));
         coreEnc.Encode(in.data(), c);
         ASSERT_TRUE(std::equal(g, g + kFrameBytes, c)) << f;
 

@@ -32,8 +32,8 @@ std::vector<uint8_t>* IlbcSpeech::frames_ = nullptr;
 
 // Thresholds sit under the figures measured on this speech (the run prints them). The runs are
 // deterministic; the margins allow for other versions of espeak-ng, sox and FFmpeg.
-constexpr double kMinCodingSnr = 10.0;         // measured 13.4 (FFmpeg) and 13.8 (ours, no enhancer)
-constexpr double kMinEnhancedSnr = 9.0;        // measured 11.8: the enhancer trades waveform match for smoothness
+constexpr double kMinCodingSnr = 10.0;   // measured 13.4 (FFmpeg) and 13.8 (ours, no enhancer)
+constexpr double kMinEnhancedSnr = 9.0;  // measured 11.8: the enhancer trades waveform match for smoothness
 // Measured 36.7: the two decoders differ by FFmpeg's fixed-point arithmetic only. A wrong bit
 // order, index mapping or codebook section takes it far below; one mistyped quantizer level moves it
 // by about 1 dB, which is why the tables have tests of their own.

@@ -26,7 +26,8 @@ TEST(IlbcTables, WindowsFollowTheirFormulas) {
         const double s = std::sin(std::numbers::pi * (i + 1) / 441.0);
         EXPECT_NEAR(kLpcAsymWindow[i], s * s, kQ15) << i;
     }
-    for (int k = 0; k < 20; ++k) EXPECT_NEAR(kLpcAsymWindow[220 + k], std::cos(std::numbers::pi * k / 40.0), 2 * kQ15) << k;
+    for (int k = 0; k < 20; ++k)
+        EXPECT_NEAR(kLpcAsymWindow[220 + k], std::cos(std::numbers::pi * k / 40.0), 2 * kQ15) << k;
     // Gaussian lag window for 60 Hz bandwidth at 8 kHz, with white-noise correction at lag 0.
     EXPECT_FLOAT_EQ(kLpcLagWindow[0], 1.0001f);
     for (int k = 1; k < kLpcLen; ++k) {
@@ -47,8 +48,9 @@ TEST(IlbcTables, GainAndStateQuantizersAreTheirUniformGrids) {
 }
 
 TEST(IlbcTables, LsfCodebookHoldsOrderedFrequencies) {
-    EXPECT_EQ(kLsfCodebook.size(), size_t(kLsfSplitDim[0] * kLsfSplitSize[0] + kLsfSplitDim[1] * kLsfSplitSize[1] +
-                                          kLsfSplitDim[2] * kLsfSplitSize[2]));
+    EXPECT_EQ(kLsfCodebook.size(),
+              size_t(kLsfSplitDim[0] * kLsfSplitSize[0] + kLsfSplitDim[1] * kLsfSplitSize[1] +
+                     kLsfSplitDim[2] * kLsfSplitSize[2]));
     int pos = 0;
     for (int s = 0; s < kLsfSplits; ++s) {
         for (int v = 0; v < kLsfSplitSize[s]; ++v, pos += kLsfSplitDim[s]) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string Dir() { return speechtest::ScratchDir(); }
+std::string Dir() {
+    return speechtest::ScratchDir();
+}
 
 void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -15,12 +15,12 @@
 #include "AudioPlayer.h"
 #include "AudioSource.h"
 #include "ConfServer.h"
-#include "support/NetPeers.h"
+#include "MeetingCoreFakes.h"  // after the core, whose types it uses
 #include "audio/VirtualSoundDevice.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
-#include "MeetingCoreFakes.h"  // after the core, whose types it uses
 #include "protocol/CoreMessages.h"
+#include "support/NetPeers.h"
 #include "support/RecordingTarget.h"
 
 namespace soundtest {

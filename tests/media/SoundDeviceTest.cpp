@@ -51,7 +51,8 @@ TEST(SoundLayout, SegmentsUnitsAndTheRefillOffset) {
     EXPECT_EQ(StreamingSound::NotificationPositions(4, 640), (std::vector<uint32_t>{639, 1279, 1919, 2559}));
 
     plat::ManualClock clock;
-    auto device = std::make_shared<VirtualSoundDevice>(VirtualSoundDevice::Silence(), VirtualSoundDevice::Tap{}, &clock);
+    auto device = std::make_shared<VirtualSoundDevice>(VirtualSoundDevice::Silence(),
+                                                       VirtualSoundDevice::Tap{}, &clock);
     SoundCapture capture;
     RecordingSink sink;
     plat::Event event(false, false);
@@ -85,7 +86,8 @@ TEST(SoundLayout, SegmentsUnitsAndTheRefillOffset) {
         {640, 2000, 500, 640},    // the writable gap wraps: never moved
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StreamingSound::NextWriteOffset(c.next, c.play, c.write, 640, 4), c.expected) << c.next << " " << c.play;
+        EXPECT_EQ(StreamingSound::NextWriteOffset(c.next, c.play, c.write, 640, 4), c.expected)
+            << c.next << " " << c.play;
 }
 
 TEST(VirtualSoundDevice, ASegmentEvery29MsOverTenSecondsOfClock) {
@@ -155,7 +157,8 @@ TEST(VirtualSoundDevice, APlayoutRecordedToAWavFileIsTheToneAtItsRate) {
         player.RemoveObserver(&tone);
     }
     EXPECT_GT(tone.raises, 40);
-    const std::string info = Shell("sox --i -r '" + path + "' && sox --i -c '" + path + "' && sox --i -b '" + path + "'");
+    const std::string info =
+        Shell("sox --i -r '" + path + "' && sox --i -c '" + path + "' && sox --i -b '" + path + "'");
     EXPECT_EQ(info, "11025\n1\n16\n");
     // sox's own measure of the recording: about a second, with a tone of about 441 Hz in it.
     const std::string stat = Shell("sox '" + path + "' -n stat 2>&1");
@@ -180,14 +183,16 @@ TEST(WavPlayer, PlaysASoundOnceAndStops) {
     }
     std::mutex lock;
     std::vector<int16_t> played;
-    auto device = std::make_shared<VirtualSoundDevice>(VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) {
-        std::lock_guard<std::mutex> hold(lock);
-        played.insert(played.end(), s, s + n);
-    });
+    auto device =
+        std::make_shared<VirtualSoundDevice>(VirtualSoundDevice::Silence(), [&](const int16_t* s, size_t n) {
+            std::lock_guard<std::mutex> hold(lock);
+            played.insert(played.end(), s, s + n);
+        });
     plat::audio::WavPlayer player(device);
     EXPECT_FALSE(player.Play((plat::DataFolder() / "missing.wav").string()));
     ASSERT_TRUE(player.Play(path));
-    for (int i = 0; i < 200 && player.IsPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && player.IsPlaying(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(player.IsPlaying());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::lock_guard<std::mutex> hold(lock);
@@ -215,7 +220,8 @@ private:
 
 TEST(AudioPlayer, ObserversMayUnhookAndHookDuringARaiseAndNoOneHookedMeansSilence) {
     plat::ManualClock clock;
-    auto device = std::make_shared<VirtualSoundDevice>(VirtualSoundDevice::Silence(), VirtualSoundDevice::Tap{}, &clock);
+    auto device = std::make_shared<VirtualSoundDevice>(VirtualSoundDevice::Silence(),
+                                                       VirtualSoundDevice::Tap{}, &clock);
     CAudioPlayer player(device);
     ASSERT_TRUE(player.IsOk());
     ToneObserver tone, older;

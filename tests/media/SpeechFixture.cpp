@@ -26,7 +26,9 @@ std::vector<short> MakeSpeech(const std::string& dir, int rate) {
         "espeak-ng -v en -s 150 -w '" + wav +
         "' 'The quick brown fox jumps over the lazy dog. A speech coder keeps every voice clear, "
         "even when packets arrive late or not at all.' && "
-        "sox -D '" + wav + "' -r " + std::to_string(rate) + " -c 1 -b 16 -e signed-integer -L -t raw '" + raw + "' vol 0.5";
+        "sox -D '" +
+        wav + "' -r " + std::to_string(rate) + " -c 1 -b 16 -e signed-integer -L -t raw '" + raw +
+        "' vol 0.5";
     if (std::system(cmd.c_str()) != 0) return {};
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -69,7 +71,8 @@ double SegmentalSnr(const std::vector<short>& ref, const std::vector<short>& tes
 std::vector<uint8_t> EncodeAll(const std::vector<short>& pcm) {
     IlbcEncoder encoder;
     std::vector<uint8_t> frames(pcm.size() / IlbcEncoder::kBlockSamples * IlbcEncoder::kFrameBytes);
-    for (size_t i = 0, f = 0; i + IlbcEncoder::kBlockSamples <= pcm.size(); i += IlbcEncoder::kBlockSamples, ++f)
+    for (size_t i = 0, f = 0; i + IlbcEncoder::kBlockSamples <= pcm.size();
+         i += IlbcEncoder::kBlockSamples, ++f)
         encoder.Encode(&pcm[i], &frames[f * IlbcEncoder::kFrameBytes]);
     return frames;
 }

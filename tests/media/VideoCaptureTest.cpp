@@ -197,7 +197,8 @@ TEST_F(VideoCapFixture, FormatRecordsAreOrderedByTheirBytesAndKeptOnce) {
         EXPECT_EQ(GetLE32(bih + 20), GetLE32(bih + 4) * GetLE32(bih + 8) * 3);
         sizes.emplace_back(GetLE32(bih + 4), GetLE32(bih + 8));
     }
-    // Ordered by bytes: the width's low byte comes first (160 = 0xA0, 320 = 0x140 -> 0x40, 640 = 0x280 -> 0x80).
+    // Ordered by bytes: the width's low byte comes first (160 = 0xA0, 320 = 0x140 -> 0x40, 640 = 0x280 ->
+    // 0x80).
     EXPECT_EQ(sizes, (std::vector<std::pair<uint32_t, uint32_t>>{{320, 240}, {640, 480}, {160, 120}}));
 }
 

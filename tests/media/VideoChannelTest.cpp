@@ -40,7 +40,8 @@ std::vector<std::vector<uint8_t>> CodedPackets(int width, int height, int count,
     packetizer.SetQuantizer(4);
     std::vector<uint8_t> frame(plat::CaptureFrameBytes(plat::kFourCcRgb24, width, height));
     for (int n = 0; n < count; ++n) {
-        plat::VirtualCamera::DrawFrame(plat::kFourCcRgb24, width, height, static_cast<uint32_t>(n), frame.data());
+        plat::VirtualCamera::DrawFrame(plat::kFourCcRgb24, width, height, static_cast<uint32_t>(n),
+                                       frame.data());
         packetizer.Encode(frame.data());
     }
     return sink.packets;
@@ -52,23 +53,25 @@ public:
     RecordingWindow() {
         thread_.Start("test-window");
         handle_ = thread_.CreateTarget();
-        plat::ui::SetHandler(handle_, video::WM_VIDEOSOURCESIZE, [this](plat::ui::WPARAM w, plat::ui::LPARAM h) {
-            Add("source " + std::to_string(w) + "x" + std::to_string(h));
-            return 1;
-        });
+        plat::ui::SetHandler(handle_, video::WM_VIDEOSOURCESIZE,
+                             [this](plat::ui::WPARAM w, plat::ui::LPARAM h) {
+                                 Add("source " + std::to_string(w) + "x" + std::to_string(h));
+                                 return 1;
+                             });
         plat::ui::SetHandler(handle_, video::WM_VIDEOSIZE, [this](plat::ui::WPARAM, plat::ui::LPARAM l) {
             Add("size " + std::to_string(l & 0xFFFF) + "x" + std::to_string(l >> 16));
             return 1;
         });
-        plat::ui::SetHandler(handle_, video::WM_VIDEOFRAME, [this](plat::ui::WPARAM format, plat::ui::LPARAM l) {
-            const auto* p = reinterpret_cast<const video::VideoPicture*>(l);
-            EXPECT_EQ(format, video::kFrameDisplay);
-            EXPECT_EQ(p->bytes, static_cast<size_t>(p->width) * p->height * bytesPerPixel);
-            const int64_t n = plat::ReadVirtualFrameCounter(p->pixels, p->width, p->height, bytesPerPixel,
-                                                            p->width * bytesPerPixel);
-            Add("frame " + std::to_string(p->width) + " " + std::to_string(n));
-            return 1;
-        });
+        plat::ui::SetHandler(
+            handle_, video::WM_VIDEOFRAME, [this](plat::ui::WPARAM format, plat::ui::LPARAM l) {
+                const auto* p = reinterpret_cast<const video::VideoPicture*>(l);
+                EXPECT_EQ(format, video::kFrameDisplay);
+                EXPECT_EQ(p->bytes, static_cast<size_t>(p->width) * p->height * bytesPerPixel);
+                const int64_t n = plat::ReadVirtualFrameCounter(p->pixels, p->width, p->height, bytesPerPixel,
+                                                                p->width * bytesPerPixel);
+                Add("frame " + std::to_string(p->width) + " " + std::to_string(n));
+                return 1;
+            });
     }
     ~RecordingWindow() {
         plat::ui::DestroyTarget(handle_);
@@ -146,8 +149,8 @@ TEST(VideoChannel, ABacklogIsSkippedToTheNextKeyFrame) {
     std::this_thread::sleep_for(100ms);
     // Taken with more than 10 behind it, a packet stops the decoding until a key frame: only the key
     // frames 0 and 15 are shown while the backlog lasts, then 30 and what follows it.
-    EXPECT_EQ(window.Events(), (std::vector<std::string>{"frame 176 0", "frame 176 15", "frame 176 30",
-                                                         "frame 176 31"}));
+    EXPECT_EQ(window.Events(),
+              (std::vector<std::string>{"frame 176 0", "frame 176 15", "frame 176 30", "frame 176 31"}));
 }
 
 TEST(VideoChannel, PacketsThatDoNotFitAreDropped) {

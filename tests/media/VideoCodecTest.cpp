@@ -47,19 +47,23 @@ TEST(XvidEncoder, FfmpegDecodesOurStreamUprightWithKeyFramesAtTheSpacing) {
     struct Case {
         uint32_t fourcc;
         int width, height, keyFactor;
-    } cases[] = {{plat::kFourCcRgb24, 320, 240, 3}, {plat::kFourCcI420, 176, 144, 1}, {plat::kFourCcRgb24, 160, 120, 0}};
+    } cases[] = {{plat::kFourCcRgb24, 320, 240, 3},
+                 {plat::kFourCcI420, 176, 144, 1},
+                 {plat::kFourCcRgb24, 160, 120, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         PacketSink sink;
         video::VideoPacketizer packetizer(&sink);
-        ASSERT_EQ(packetizer.Reset(c.width, c.height, 10, c.keyFactor, video::ColourSpaceOfFourCc(c.fourcc)), 0);
+        ASSERT_EQ(packetizer.Reset(c.width, c.height, 10, c.keyFactor, video::ColourSpaceOfFourCc(c.fourcc)),
+                  0);
         packetizer.SetQuantizer(4);
         ffpeer::Mpeg4Decoder ffmpeg;
         const int frames = 70;
         std::vector<int> keys;
         double worst = 1e9;
         for (int n = 0; n < frames; ++n) {
-            const std::vector<uint8_t> frame = CameraFrame(c.fourcc, c.width, c.height, static_cast<uint32_t>(n));
+            const std::vector<uint8_t> frame =
+                CameraFrame(c.fourcc, c.width, c.height, static_cast<uint32_t>(n));
             ASSERT_GT(packetizer.Encode(frame.data()), 0);
             const std::vector<uint8_t>& packet = sink.packets.back();
             auto header = video::VideoFrameHeader::Parse(packet.data(), packet.size());
@@ -67,11 +71,13 @@ TEST(XvidEncoder, FfmpegDecodesOurStreamUprightWithKeyFramesAtTheSpacing) {
             EXPECT_EQ(header->width, static_cast<uint32_t>(c.width));
             if (header->keyFrame) keys.push_back(n);
             ffpeer::Picture picture;
-            ASSERT_TRUE(ffmpeg.Decode(packet.data() + video::VideoFrameHeader::kSize, header->length, &picture));
+            ASSERT_TRUE(
+                ffmpeg.Decode(packet.data() + video::VideoFrameHeader::kSize, header->length, &picture));
             ASSERT_EQ(picture.width, c.width);
             ASSERT_EQ(picture.height, c.height);
             // Upright: the counter band is read at the top of FFmpeg's top-down picture.
-            EXPECT_EQ(plat::ReadVirtualFrameCounter(picture.bgr.data(), c.width, c.height, 3, c.width * 3), n);
+            EXPECT_EQ(plat::ReadVirtualFrameCounter(picture.bgr.data(), c.width, c.height, 3, c.width * 3),
+                      n);
             if (c.fourcc == plat::kFourCcRgb24) {
                 const std::vector<uint8_t> source = TopDown(frame, c.width, c.height);
                 worst = std::min(worst, ffpeer::Psnr(source.data(), picture.bgr.data(), source.size()));
@@ -126,10 +132,14 @@ TEST(XvidDecoder, DecodesFfmpegsStreamInEveryDisplayColourSpaceAndRefusesAnother
         video::XvidDecoder decoder(w, h);
         std::vector<uint8_t> picture(video::PictureBytes(csp, w, h));
         // One byte too few for the picture: refused before anything is written.
-        EXPECT_LT(decoder.Decode(stream[0].bytes.data(), stream[0].bytes.size(), picture.data(), picture.size() - 1, csp), 0);
+        EXPECT_LT(decoder.Decode(stream[0].bytes.data(), stream[0].bytes.size(), picture.data(),
+                                 picture.size() - 1, csp),
+                  0);
         double worst = 1e9;
         for (size_t n = 0; n < stream.size(); ++n) {
-            ASSERT_EQ(decoder.Decode(stream[n].bytes.data(), stream[n].bytes.size(), picture.data(), picture.size(), csp), 0);
+            ASSERT_EQ(decoder.Decode(stream[n].bytes.data(), stream[n].bytes.size(), picture.data(),
+                                     picture.size(), csp),
+                      0);
             const std::vector<uint8_t> bgr = ToBgr(picture, csp, w, h);
             EXPECT_EQ(plat::ReadVirtualFrameCounter(bgr.data(), w, h, 3, w * 3), static_cast<int64_t>(n));
             worst = std::min(worst, ffpeer::Psnr(bgr.data(), sources[n].data(), bgr.size()));
@@ -139,7 +149,9 @@ TEST(XvidDecoder, DecodesFfmpegsStreamInEveryDisplayColourSpaceAndRefusesAnother
     // I420 out: the Y plane carries the counter.
     video::XvidDecoder planar(w, h);
     std::vector<uint8_t> yuv(video::PictureBytes(video::kCspI420, w, h));
-    ASSERT_EQ(planar.Decode(stream[0].bytes.data(), stream[0].bytes.size(), yuv.data(), yuv.size(), video::kCspI420), 0);
+    ASSERT_EQ(planar.Decode(stream[0].bytes.data(), stream[0].bytes.size(), yuv.data(), yuv.size(),
+                            video::kCspI420),
+              0);
     EXPECT_EQ(plat::ReadVirtualFrameCounter(yuv.data(), w, h, 1, w), 0);
 
     // The stream changes size in the middle: the decoder opened for 320 x 240 refuses the new stream header
@@ -150,11 +162,17 @@ TEST(XvidDecoder, DecodesFfmpegsStreamInEveryDisplayColourSpaceAndRefusesAnother
     ASSERT_TRUE(larger.Encode(big.data(), &key));
     video::XvidDecoder decoder(w, h);
     std::vector<uint8_t> picture(video::PictureBytes(video::kCspRgb24, w, h));
-    ASSERT_EQ(decoder.Decode(stream[0].bytes.data(), stream[0].bytes.size(), picture.data(), picture.size(), video::kCspRgb24), 0);
-    EXPECT_LT(decoder.Decode(key.bytes.data(), key.bytes.size(), picture.data(), picture.size(), video::kCspRgb24), 0);
+    ASSERT_EQ(decoder.Decode(stream[0].bytes.data(), stream[0].bytes.size(), picture.data(), picture.size(),
+                             video::kCspRgb24),
+              0);
+    EXPECT_LT(
+        decoder.Decode(key.bytes.data(), key.bytes.size(), picture.data(), picture.size(), video::kCspRgb24),
+        0);
     video::XvidDecoder resized(352, 288);
     std::vector<uint8_t> bigPicture(video::PictureBytes(video::kCspRgb24, 352, 288));
-    ASSERT_EQ(resized.Decode(key.bytes.data(), key.bytes.size(), bigPicture.data(), bigPicture.size(), video::kCspRgb24), 0);
+    ASSERT_EQ(resized.Decode(key.bytes.data(), key.bytes.size(), bigPicture.data(), bigPicture.size(),
+                             video::kCspRgb24),
+              0);
     EXPECT_EQ(plat::ReadVirtualFrameCounter(bigPicture.data(), 352, 288, 3, 352 * 3), 77);
     // Bytes without a picture.
     const uint8_t junk[8] = {0, 0, 1, 0xB6, 0, 0, 0, 0};
@@ -215,8 +233,8 @@ TEST(PixelConverters, I420MatchesSwscaleFullRange) {
             const int bpp = bits / 8;
             std::vector<uint8_t> ours(static_cast<size_t>(w) * h * bpp, 0);
             ASSERT_TRUE(video::I420ToRgb(i420.data(), w, h, ours.data(), w * bpp, bits));
-            const std::vector<uint8_t> ref =
-                ffpeer::SwscaleI420ToRgb(i420.data(), w, h, bits, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
+            const std::vector<uint8_t> ref = ffpeer::SwscaleI420ToRgb(
+                i420.data(), w, h, bits, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
             int worst[3] = {0, 0, 0};
             for (size_t i = 0; i < ours.size(); ++i) {
                 if (bits == 32 && i % 4 == 3) continue;
@@ -232,7 +250,8 @@ TEST(PixelConverters, I420MatchesSwscaleFullRange) {
     }
     // Odd sizes: the rounded-up chroma planes are used as an even picture one pixel larger would use them.
     const int w = 33, h = 17, pw = 34, ph = 18, cw = 17, ch = 9;
-    std::vector<uint8_t> odd(plat::CaptureFrameBytes(plat::kFourCcI420, w, h)), even(plat::CaptureFrameBytes(plat::kFourCcI420, pw, ph));
+    std::vector<uint8_t> odd(plat::CaptureFrameBytes(plat::kFourCcI420, w, h)),
+        even(plat::CaptureFrameBytes(plat::kFourCcI420, pw, ph));
     for (size_t i = 0; i < odd.size(); ++i) odd[i] = static_cast<uint8_t>(i * 37 + (i >> 5));
     for (int y = 0; y < ph; ++y)
         for (int x = 0; x < pw; ++x) even[y * pw + x] = odd[std::min(y, h - 1) * w + std::min(x, w - 1)];
@@ -240,7 +259,8 @@ TEST(PixelConverters, I420MatchesSwscaleFullRange) {
     std::vector<uint8_t> oddOut(w * h * 3), evenOut(pw * ph * 3);
     ASSERT_TRUE(video::I420ToRgb(odd.data(), w, h, oddOut.data(), w * 3, 24));
     ASSERT_TRUE(video::I420ToRgb(even.data(), pw, ph, evenOut.data(), pw * 3, 24));
-    for (int y = 0; y < h; ++y) ASSERT_EQ(std::memcmp(&oddOut[y * w * 3], &evenOut[y * pw * 3], w * 3), 0) << y;
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(&oddOut[y * w * 3], &evenOut[y * pw * 3], w * 3), 0) << y;
     // Black and white, and the 16-bit packings.
     uint8_t black[6] = {0, 0, 0, 0, 128, 128}, white[6] = {255, 255, 255, 255, 128, 128};
     uint8_t out[2 * 2 * 4];

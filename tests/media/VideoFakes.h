@@ -22,13 +22,14 @@ struct CoderCalls {
 class FakeCoder final : public video::VideoFrameCoder {
 public:
     explicit FakeCoder(std::shared_ptr<CoderCalls> calls) : calls_(std::move(calls)) {}
-    int Encode(const uint8_t* picture, uint8_t* out, size_t outCapacity, int* length, int* intra, int quantizer,
-               int, bool) override {
+    int Encode(const uint8_t* picture, uint8_t* out, size_t outCapacity, int* length, int* intra,
+               int quantizer, int, bool) override {
         std::lock_guard hold(calls_->lock);
         calls_->quantizers.push_back(quantizer);
         calls_->intraIn.push_back(*intra);
         *length = calls_->codedLength;
-        if (static_cast<size_t>(*length) <= outCapacity) std::memset(out, picture[0], static_cast<size_t>(*length));
+        if (static_cast<size_t>(*length) <= outCapacity)
+            std::memset(out, picture[0], static_cast<size_t>(*length));
         *intra = *intra == 1 ? 1 : 0;
         return 0;
     }

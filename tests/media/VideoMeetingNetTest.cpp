@@ -13,11 +13,11 @@
 #include "meeting/MeetingCore.h"
 // The core tests' fakes of the windows, lists and other media objects (after the core they fake for).
 #include "core/MeetingCoreFakes.h"
-#include "support/NetPeers.h"
 #include "meeting/MeetingGlobals.h"
-#include "ports/ParticipantVideoPort.h"
-#include "sys/Paths.h"
 #include "msg/MessageThread.h"
+#include "ports/ParticipantVideoPort.h"
+#include "support/NetPeers.h"
+#include "sys/Paths.h"
 #include "video/CaptureDevice.h"
 #include "video/VideoChannel.h"
 #include "video/VideoFormats.h"
@@ -120,7 +120,8 @@ TEST(VideoMeetingNet, TheVirtualCameraOfOneClientIsDecodedAtTheOther) {
     aliceConfig.cap_height = 120;
     aliceConfig.framerate = 8;
     plat::ManualClock clock;
-    auto alice = std::make_unique<CMeetingCore>(aliceConfig, std::move(aliceParts), testnet::Loopback(), &clock);
+    auto alice =
+        std::make_unique<CMeetingCore>(aliceConfig, std::move(aliceParts), testnet::Loopback(), &clock);
     auto bob = std::make_unique<CMeetingCore>(bobConfig, std::move(bobParts), testnet::Loopback(), &clock);
     ASSERT_TRUE(alice->MeetingState().HasCamera());
     alice->SetRunning(true);
@@ -142,7 +143,8 @@ TEST(VideoMeetingNet, TheVirtualCameraOfOneClientIsDecodedAtTheOther) {
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& e : server->Traffic().Snapshot())
             if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.channel == 1 && e.Code() == 1002)
-                meeting = static_cast<uint32_t>(e.data[8] | e.data[9] << 8 | e.data[10] << 16 | e.data[11] << 24);
+                meeting =
+                    static_cast<uint32_t>(e.data[8] | e.data[9] << 8 | e.data[10] << 16 | e.data[11] << 24);
         return meeting != 0;
     }));
     ASSERT_TRUE(bob->EnterMeeting(meeting, 1002, ""));

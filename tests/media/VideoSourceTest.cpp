@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "VideoFakes.h"
-#include "sys/Clock.h"
-#include "sys/Sync.h"
 #include "msg/MessageRegistry.h"
 #include "msg/MessageThread.h"
+#include "sys/Clock.h"
+#include "sys/Sync.h"
 #include "video/FrameEventWindow.h"
 #include "video/VideoCapDealer.h"
 #include "video/VideoFormats.h"
@@ -26,7 +26,8 @@ constexpr int kWidth = 64, kHeight = 32;
 
 class VideoSourceGates : public ::testing::Test {
 protected:
-    std::unique_ptr<CVideoSource> Make(int frameRate = 30, uint32_t fourcc = plat::kFourCcRgb24, int quality = 10) {
+    std::unique_ptr<CVideoSource> Make(int frameRate = 30, uint32_t fourcc = plat::kFourCcRgb24,
+                                       int quality = 10) {
         VideoSourceSettings settings{0, kWidth, kHeight, quality, frameRate, 3, fourcc};
         video::VideoSourceLinks links;
         links.makeDevice = [](int) { return std::make_unique<HandCamera>(); };
@@ -91,10 +92,10 @@ TEST_F(VideoSourceGates, BandwidthAndQueueLimits) {
         uint32_t queued;
         size_t sent;  // of 10 frames
     } cases[] = {
-        {0, 0, 10}, {100, 0, 10},                    // at the limit: all
-        {101, 0, 5}, {200, 0, 5},                    // above it: every other frame
-        {201, 0, 0},                                 // above twice the limit: none
-        {0, 10240, 10}, {0, 10241, 0},               // 2.5 x the first largest frame (4096)
+        {0, 0, 10},     {100, 0, 10},   // at the limit: all
+        {101, 0, 5},    {200, 0, 5},    // above it: every other frame
+        {201, 0, 0},                    // above twice the limit: none
+        {0, 10240, 10}, {0, 10241, 0},  // 2.5 x the first largest frame (4096)
     };
     for (const Case& c : cases) {
         auto source = Make();
@@ -113,7 +114,8 @@ TEST_F(VideoSourceGates, PacingCountsFramesInTenSecondWindows) {
     } cases[] = {
         {30, 10, 100, 100},  // 30 lets everything through
         {8, 10, 100, 7},     // passes after 130, 260, 380, 510, 630, 760, 880 ms
-        {8, 50, 300, 118},   // 15 s: 79 in the first window; the next starts at 10,050 ms and passes 39 by 15 s
+        {8, 50, 300,
+         118},  // 15 s: 79 in the first window; the next starts at 10,050 ms and passes 39 by 15 s
         {1, 100, 25, 2},
     };
     for (const Case& c : cases) {

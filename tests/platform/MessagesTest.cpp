@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "sys/Sync.h"
-#include "sys/Thread.h"
 #include "msg/MessageLoop.h"
 #include "msg/MessageRegistry.h"
 #include "msg/MessageThread.h"
 #include "support/RecordingTarget.h"
+#include "sys/Sync.h"
+#include "sys/Thread.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ protected:
     }
     void Release() { gate.Set(); }
     // Waits until everything queued for the UI thread before this call has run.
-    void Flush() { ASSERT_TRUE(RunOnUiThread([] {}, true)); }
+    void Flush() {
+        ASSERT_TRUE(RunOnUiThread([] {}, true));
+    }
 
     plat::Event gate{true, false};
 };

@@ -19,7 +19,9 @@ std::string Slurp(const fs::path& p) {
     return s.str();
 }
 
-void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void Put(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
 
 class ProfileFileTest : public ::testing::Test {
 protected:
@@ -57,7 +59,7 @@ TEST(ProfileText, SetChangesOneLineAndKeepsTheRest) {
     const std::string original = "; head\r\n[A]\r\nx = 1 \r\n\r\n[B]\r\ny=2\r\n";
     struct Case {
         const char *section, *key, *value, *expected;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"a", "X", "9", "; head\r\n[A]\r\nx =9\r\n\r\n[B]\r\ny=2\r\n"},         // replaced in place
         {"A", "z", "3", "; head\r\n[A]\r\nx = 1 \r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},  // after the last key
@@ -101,7 +103,8 @@ TEST_F(ProfileFileTest, WriteKeepsEveryOtherLineOfTheFile) {
     Put(path_, "# kept\n[EVI-D100]\nAddress=1\nPos1=00000000\nPos2=00100000\n[PELCO-D]\nAddress=01\n");
     plat::ProfileFile file(path_.string());
     ASSERT_TRUE(file.Write("EVI-D100", "Pos1", "0028FFF0"));
-    EXPECT_EQ(Slurp(path_), "# kept\n[EVI-D100]\nAddress=1\nPos1=0028FFF0\nPos2=00100000\n[PELCO-D]\nAddress=01\n");
+    EXPECT_EQ(Slurp(path_),
+              "# kept\n[EVI-D100]\nAddress=1\nPos1=0028FFF0\nPos2=00100000\n[PELCO-D]\nAddress=01\n");
     EXPECT_EQ(file.Value("evi-d100", "pos1"), "0028FFF0");  // read anew, nothing cached
 }
 

@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path KeyFile() { return plat::DataFolder() / "user.key"; }
+fs::path KeyFile() {
+    return plat::DataFolder() / "user.key";
+}
 
 class ProtectTest : public ::testing::Test {
 protected:
@@ -44,7 +46,12 @@ TEST_F(ProtectTest, AlteredForeignOrUnprotectedTextsDoNotOpen) {
     const std::string text = plat::ProtectForUser("secret").value();
     std::string flipped = text;
     flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
-    const std::string cases[] = {"secret", "", "sbx1$", text.substr(0, text.size() - 4), flipped, text + "AAAA",
+    const std::string cases[] = {"secret",
+                                 "",
+                                 "sbx1$",
+                                 text.substr(0, text.size() - 4),
+                                 flipped,
+                                 text + "AAAA",
                                  "sbx1$" + std::string(60, '*')};
     for (const std::string& c : cases) EXPECT_FALSE(plat::UnprotectForUser(c)) << c;
 
@@ -88,7 +95,7 @@ TEST(UserLanguage, LocaleNamesToLanguageIds) {
     struct Case {
         const char* locale;
         uint16_t id;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {"zh_CN.UTF-8", 0x804}, {"zh_TW.UTF-8", 0x404}, {"zh_HK", 0xC04}, {"zh", 0x804},  {"en_US.UTF-8", 0x409},
         {"en_GB", 0x809},       {"ja_JP.UTF-8", 0x411}, {"ko_KR", 0x412}, {"de_DE@euro", 0x407},

@@ -136,7 +136,7 @@ TEST(CodePage, RoundTripsForEachFarEastCodePage) {
     struct Case {
         int codePage;
         const char* utf8;
-    // clang-format off
+        // clang-format off
     } cases[] = {
         {932, "日本語テキスト ｶﾀｶﾅ ①№"},
         {936, "简体中文 €"},
@@ -165,9 +165,9 @@ TEST(CodePage, KnownBytesAndRefusals) {
     EXPECT_EQ(plat::Utf8ToCodePage(936, "€"), std::string("\x80"));
     EXPECT_EQ(plat::Utf8ToCodePage(949, "똠"), std::string("\x8c\x63"));
     EXPECT_EQ(plat::Utf8ToCodePage(950, "€"), std::string("\xa3\xe1"));
-    EXPECT_FALSE(plat::Utf8ToCodePage(950, "简").has_value());          // not in Big5
-    EXPECT_FALSE(plat::CodePageToUtf8(936, "\xd6").has_value());        // cut-off double byte
-    EXPECT_FALSE(plat::Utf8ToUtf16("\xff\xfe\xfd").has_value());        // not UTF-8
+    EXPECT_FALSE(plat::Utf8ToCodePage(950, "简").has_value());    // not in Big5
+    EXPECT_FALSE(plat::CodePageToUtf8(936, "\xd6").has_value());  // cut-off double byte
+    EXPECT_FALSE(plat::Utf8ToUtf16("\xff\xfe\xfd").has_value());  // not UTF-8
     EXPECT_FALSE(plat::IsCodePageSupported(0));
     EXPECT_EQ(plat::CodePageToUtf8(936, ""), std::string());
 }

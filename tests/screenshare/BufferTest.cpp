@@ -29,7 +29,8 @@ TEST(scrBuffer, StartsWithZeroedImagesAndTheRawEncoder) {
     ASSERT_TRUE(f.buffer.Ready());
     EXPECT_EQ(f.buffer.CurrentEncoding(), 0);
     EXPECT_EQ(f.buffer.MainImage().size(), 70u * 50u * 4u);
-    EXPECT_TRUE(std::all_of(f.buffer.MainImage().begin(), f.buffer.MainImage().end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(f.buffer.MainImage().begin(), f.buffer.MainImage().end(),
+                            [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(f.buffer.BackImage(), f.buffer.MainImage());
 }
 
@@ -40,8 +41,8 @@ TEST(scrBuffer, UnknownEncodingsKeepTheCurrentEncoder) {
         bool accepted;
         int32_t current;
     };
-    const Case cases[] = {{5, true, 5}, {1, false, 5}, {3, false, 5}, {99, false, 5}, {-239, false, 5},
-                          {4, true, 4}, {2, true, 2},  {0, true, 0}};
+    const Case cases[] = {{5, true, 5},     {1, false, 5}, {3, false, 5}, {99, false, 5},
+                          {-239, false, 5}, {4, true, 4},  {2, true, 2},  {0, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(f.buffer.SelectEncoding(c.number), c.accepted);

@@ -39,8 +39,8 @@ TEST(CompressingEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
     constexpr int W = 77, H = 45;
     const PixelFormat locals[] = {kLocal32, kLocal16, kLocal8Palette};
     const PixelFormat remotes[] = {kRgb332, kPalette8, kRgb565, kRgb565BE, kRgb888, kBgr888BE};
-    const Content contents[] = {Content::Solid, Content::TwoColours, Content::FewColours, Content::Noise,
-                                Content::TextLike, Content::Photo};
+    const Content contents[] = {Content::Solid, Content::TwoColours, Content::FewColours,
+                                Content::Noise, Content::TextLike,   Content::Photo};
     const ScrRect rects[] = {{0, 0, W, H}, {3, 5, 70, 44}, {76, 44, 77, 45}, {17, 0, 50, 1}, {0, 0, 5, 3}};
     std::set<int> subencodings;
     for (const PixelFormat& local : locals)
@@ -61,11 +61,13 @@ TEST(CompressingEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
                 for (Content content : contents) {
                     const std::vector<uint8_t> frame = MakeFrame(local, W, H, content);
                     for (const ScrRect& rect : rects) {
-                        const std::string where = std::string(encoder->EncodingLabel()) + " " + ContentName(content) + " " +
-                                                  FormatName(local) + " -> " + FormatName(remote) + " rect " +
-                                                  std::to_string(rect.left) + "," + std::to_string(rect.top);
+                        const std::string where = std::string(encoder->EncodingLabel()) + " " +
+                                                  ContentName(content) + " " + FormatName(local) + " -> " +
+                                                  FormatName(remote) + " rect " + std::to_string(rect.left) +
+                                                  "," + std::to_string(rect.top);
                         const int count = encoder->RectangleCount(rect);
-                        Encoded e = Encode(*encoder, frame, rect, encoder->WorstCaseSize(rect.Width(), rect.Height()));
+                        Encoded e = Encode(*encoder, frame, rect,
+                                           encoder->WorstCaseSize(rect.Width(), rect.Height()));
                         ASSERT_GT(e.length, 0u) << where;
                         ASSERT_TRUE(e.CanaryIntact()) << where;
                         handedOut += e.length;
@@ -79,8 +81,10 @@ TEST(CompressingEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
                         ASSERT_EQ(at, e.length) << where;
                         for (int y = rect.top; y < rect.bottom; ++y)
                             for (int x = rect.left; x < rect.right; ++x) {
-                                const std::vector<uint8_t> want = ExpectedPixel(LocalPixel(frame, local, W, x, y), local, remote);
-                                ASSERT_EQ(0, std::memcmp(decoder.Pixel(x, y), want.data(), bpp)) << where << " at " << x << "," << y;
+                                const std::vector<uint8_t> want =
+                                    ExpectedPixel(LocalPixel(frame, local, W, x, y), local, remote);
+                                ASSERT_EQ(0, std::memcmp(decoder.Pixel(x, y), want.data(), bpp))
+                                    << where << " at " << x << "," << y;
                             }
                     }
                 }
@@ -190,7 +194,7 @@ TEST(ZlibHex, TileCases) {
     Prepare(encoder, kLocal16, kRgb565, 16, 16);
     Encoded e = Encode(encoder, dots.bytes, {0, 0, 16, 16}, encoder.WorstCaseSize(16, 16));
     EXPECT_EQ(e.bytes[12], kHextileBackgroundSpecified | kHextileForegroundSpecified | kHextileAnySubrects |
-                              scrEncodeZlibHex::kZlibHex);
+                               scrEncodeZlibHex::kZlibHex);
     ReferenceDecoder decoder(16, 16, 2);
     std::string error;
     ASSERT_EQ(decoder.DecodeRect(e.bytes.data(), e.length, error), e.length) << error;
@@ -208,7 +212,8 @@ TEST(ZlibHex, RowsGoToTheSocketAsTheyFill) {
     Prepare(encoder, kLocal32, kRgb888, W, H);
     const std::vector<uint8_t> frame = MakeFrame(kLocal32, W, H, Content::Noise, 9);
     std::vector<uint8_t> dest(encoder.WorstCaseSize(W, H));
-    const size_t left = encoder.EncodeRectQueued(frame.data(), pair.server.get(), dest.data(), dest.size(), {0, 0, W, H});
+    const size_t left =
+        encoder.EncodeRectQueued(frame.data(), pair.server.get(), dest.data(), dest.size(), {0, 0, W, H});
     EXPECT_GT(pair.server->QueuedBytes(), 12u);
     EXPECT_LE(left, 1400 + encoder.WorstCaseSize(W, 16));
     std::vector<uint8_t> wire(encoder.Stats().sent);
@@ -220,7 +225,10 @@ TEST(ZlibHex, RowsGoToTheSocketAsTheyFill) {
     ASSERT_EQ(decoder.DecodeRect(wire.data(), wire.size(), error), wire.size()) << error;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            ASSERT_EQ(0, std::memcmp(decoder.Pixel(x, y), ExpectedPixel(LocalPixel(frame, kLocal32, W, x, y), kLocal32, kRgb888).data(), 4));
+            ASSERT_EQ(
+                0, std::memcmp(decoder.Pixel(x, y),
+                               ExpectedPixel(LocalPixel(frame, kLocal32, W, x, y), kLocal32, kRgb888).data(),
+                               4));
 }
 
 namespace {
@@ -248,13 +256,15 @@ size_t CompactLength(const uint8_t* p, size_t& used) {
 }
 
 // Walks `length` bytes of Tight rectangles with pixels of `bpp` bytes on the wire (3 when packed).
-std::vector<TightPiece> WalkTight(const uint8_t* data, size_t length, int wireBpp, int rawBpp, std::string& error) {
+std::vector<TightPiece> WalkTight(const uint8_t* data, size_t length, int wireBpp, int rawBpp,
+                                  std::string& error) {
     std::vector<TightPiece> pieces;
     size_t at = 0;
     while (at < length) {
         TightPiece piece;
         const uint8_t* h = data + at;
-        piece.rect = ScrRect{GetU16BE(h), GetU16BE(h + 2), GetU16BE(h) + GetU16BE(h + 4), GetU16BE(h + 2) + GetU16BE(h + 6)};
+        piece.rect = ScrRect{GetU16BE(h), GetU16BE(h + 2), GetU16BE(h) + GetU16BE(h + 4),
+                             GetU16BE(h + 2) + GetU16BE(h + 6)};
         piece.encoding = int32_t(GetU32BE(h + 8));
         at += 12;
         const int w = piece.rect.Width(), hgt = piece.rect.Height();
@@ -360,7 +370,9 @@ TEST(Tight, SplittingAndSolidAreas) {
         LoopbackPair pair;
         ASSERT_TRUE(pair.Open());
         std::vector<uint8_t> dest(tight.WorstCaseSize(0, 0));
-        EXPECT_EQ(tight.EncodeRectQueued(white.data(), pair.server.get(), dest.data(), dest.size(), {0, 0, 100, 100}), 0u);
+        EXPECT_EQ(tight.EncodeRectQueued(white.data(), pair.server.get(), dest.data(), dest.size(),
+                                         {0, 0, 100, 100}),
+                  0u);
         EXPECT_EQ(pair.server->QueuedBytes(), 12u + 1 + 3);
     }
 
@@ -374,7 +386,8 @@ TEST(Tight, SplittingAndSolidAreas) {
     std::string error;
     const std::vector<TightPiece> pieces = WalkTight(e.bytes.data(), e.length, 3, 4, error);
     ASSERT_EQ(error, "");
-    const ScrRect expected[5] = {{0, 0, 200, 64}, {0, 64, 64, 128}, {64, 64, 128, 128}, {128, 64, 200, 128}, {0, 128, 200, 200}};
+    const ScrRect expected[5] = {
+        {0, 0, 200, 64}, {0, 64, 64, 128}, {64, 64, 128, 128}, {128, 64, 200, 128}, {0, 128, 200, 200}};
     ASSERT_EQ(pieces.size(), 5u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pieces[i].rect, expected[i]) << i;
     EXPECT_EQ(pieces[2].control, scrEncodeTight::kFill);
@@ -390,7 +403,8 @@ TEST(Tight, SolidAreasOnALargeScreenCoverItExactlyOnce) {
         for (int bx = 0; bx < W / 60; ++bx) {
             const uint32_t colour = uint32_t(bx * 7919 + by * 104729) & 0xFFFFFF;
             for (int y = by * 60; y < by * 60 + 56; ++y)
-                for (int x = bx * 60; x < bx * 60 + 56; ++x) std::memcpy(&frame[(size_t(y) * W + x) * 4], &colour, 4);
+                for (int x = bx * 60; x < bx * 60 + 56; ++x)
+                    std::memcpy(&frame[(size_t(y) * W + x) * 4], &colour, 4);
         }
     scrEncodeTight tight;
     Prepare(tight, kLocal32, kRgb888, W, H);
@@ -467,16 +481,22 @@ TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
         Prepare(t, kLocal32, remote, 128, 128);
         Encoded w = Encode(t, wide, {0, 0, 128, 128}, t.WorstCaseSize(128, 128));
         ASSERT_GT(w.length, 12u);
-        EXPECT_EQ(w.bytes[12], remote.bitsPerPixel == 8 ? scrEncodeTight::kFullColour : scrEncodeTight::kGradientStream)
+        EXPECT_EQ(w.bytes[12],
+                  remote.bitsPerPixel == 8 ? scrEncodeTight::kFullColour : scrEncodeTight::kGradientStream)
             << FormatName(remote);
         const int bpp = remote.bitsPerPixel / 8;
         ReferenceDecoder decoder(128, 128, bpp);
         decoder.UseFormat(remote);
         std::string error;
-        ASSERT_EQ(decoder.DecodeRect(w.bytes.data(), w.length, error), w.length) << FormatName(remote) << ": " << error;
+        ASSERT_EQ(decoder.DecodeRect(w.bytes.data(), w.length, error), w.length)
+            << FormatName(remote) << ": " << error;
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x)
-                ASSERT_EQ(0, std::memcmp(decoder.Pixel(x, y), ExpectedPixel(LocalPixel(wide, kLocal32, 128, x, y), kLocal32, remote).data(), bpp))
+                ASSERT_EQ(
+                    0,
+                    std::memcmp(decoder.Pixel(x, y),
+                                ExpectedPixel(LocalPixel(wide, kLocal32, 128, x, y), kLocal32, remote).data(),
+                                bpp))
                     << FormatName(remote) << " at " << x << "," << y;
     }
 }
@@ -512,8 +532,9 @@ TEST(DeflateStream, SwitchesKeepTheStreamWhole) {
     // Too little room: refused before the stream takes anything.
     uint8_t small[8];
     size_t produced = 0;
-    EXPECT_EQ(stream.Compress(small, sizeof small, small, sizeof small, 6, Z_DEFAULT_STRATEGY, true, produced),
-              DeflateStream::Result::NotStarted);
+    EXPECT_EQ(
+        stream.Compress(small, sizeof small, small, sizeof small, 6, Z_DEFAULT_STRATEGY, true, produced),
+        DeflateStream::Result::NotStarted);
 }
 
 // Once a stream has taken data that cannot reach the viewer, the encoder is broken for good: no raw

@@ -23,7 +23,8 @@ CursorImage Arrow(uint32_t inside) {
     c.hotY = 4;
     c.argb.assign(32 * 32, 0);
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x <= y / 2; ++x) c.argb[size_t(y) * 32 + x] = (x == 0 || x == y / 2) ? 0xFFFFFFFF : 0xFF000000 | inside;
+        for (int x = 0; x <= y / 2; ++x)
+            c.argb[size_t(y) * 32 + x] = (x == 0 || x == y / 2) ? 0xFFFFFFFF : 0xFF000000 | inside;
     return c;
 }
 
@@ -40,7 +41,9 @@ private:
     const CursorImage* image_;
 };
 
-bool Bit(const uint8_t* rows, int x, int y, int width) { return rows[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8)); }
+bool Bit(const uint8_t* rows, int x, int y, int width) {
+    return rows[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8));
+}
 
 void Prepare(scrEncoder& encoder, const PixelFormat& remote) {
     ASSERT_TRUE(encoder.UseLocalFormat(kLocal32, 64, 64));
@@ -93,7 +96,8 @@ TEST(CursorShape, RichCursorCarriesTranslatedPixels) {
                 ASSERT_EQ(Bit(mask, x, y, 32), p != 0);
                 if (!p) continue;
                 const std::vector<uint8_t> want = ExpectedPixel(p & 0xFFFFFF, kLocal32, kRgb565BE);
-                ASSERT_EQ(0, std::memcmp(&shape[12 + (size_t(y) * 32 + x) * 2], want.data(), 2)) << x << "," << y;
+                ASSERT_EQ(0, std::memcmp(&shape[12 + (size_t(y) * 32 + x) * 2], want.data(), 2))
+                    << x << "," << y;
             }
     }
 }
@@ -164,11 +168,13 @@ TEST(CursorShape, PaintingThePointerIntoAScreenImage) {
     cursor.height = 2;
     cursor.hotX = 1;
     cursor.hotY = 1;
-    cursor.argb = {0xFFFF0000, 0x00000000, 0x80FFFFFF, 0xFF00FF00, 0xFF0000FF, 0xFF000000, 0xFFFFFFFF, 0xFF808080};
+    cursor.argb = {0xFFFF0000, 0x00000000, 0x80FFFFFF, 0xFF00FF00,
+                   0xFF0000FF, 0xFF000000, 0xFFFFFFFF, 0xFF808080};
     for (const PixelFormat& f : {kLocal32, kLocal16}) {
         auto pack = [&f](uint32_t rgb) {
             auto part = [](uint32_t v, uint32_t max) { return (v * max + 127) / 255; };
-            return part(rgb >> 16 & 0xFF, f.redMax) << f.redShift | part(rgb >> 8 & 0xFF, f.greenMax) << f.greenShift |
+            return part(rgb >> 16 & 0xFF, f.redMax) << f.redShift |
+                   part(rgb >> 8 & 0xFF, f.greenMax) << f.greenShift |
                    part(rgb & 0xFF, f.blueMax) << f.blueShift;
         };
         const FrameLayout layout{8, 4, f.bitsPerPixel / 8};

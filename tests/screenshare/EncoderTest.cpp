@@ -6,8 +6,8 @@
 #include "CoRREEncoder.h"
 #include "EncoderTestSupport.h"
 #include "HextileEncoder.h"
-#include "ReferenceDecoder.h"
 #include "RREEncoder.h"
+#include "ReferenceDecoder.h"
 #include "scrEncoder.h"
 
 using namespace testfmt;
@@ -19,13 +19,16 @@ constexpr int kHeight = 45;
 
 std::unique_ptr<scrEncoder> MakeEncoder(int encoding) {
     switch (encoding) {
-        case 0: return std::make_unique<scrEncoder>();
-        case 2: return std::make_unique<RREEncoder>();
-        case 4: return std::make_unique<CoRREEncoder>(12345);
-        default: return std::make_unique<HextileEncoder>();
+        case 0:
+            return std::make_unique<scrEncoder>();
+        case 2:
+            return std::make_unique<RREEncoder>();
+        case 4:
+            return std::make_unique<CoRREEncoder>(12345);
+        default:
+            return std::make_unique<HextileEncoder>();
     }
 }
-
 
 }  // namespace
 
@@ -55,11 +58,13 @@ TEST(Encoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
                     ReferenceDecoder decoder(kWidth, kHeight, bpp);
                     uint64_t handedOut = 0;
                     for (const ScrRect& rect : rects) {
-                        const std::string where = std::string(encoder->EncodingLabel()) + " " + ContentName(content) +
-                                                  " " + FormatName(local) + " -> " + FormatName(remote) + " rect " +
-                                                  std::to_string(rect.left) + "," + std::to_string(rect.top);
+                        const std::string where = std::string(encoder->EncodingLabel()) + " " +
+                                                  ContentName(content) + " " + FormatName(local) + " -> " +
+                                                  FormatName(remote) + " rect " + std::to_string(rect.left) +
+                                                  "," + std::to_string(rect.top);
                         const int count = encoder->RectangleCount(rect);
-                        Encoded e = Encode(*encoder, frame, rect, encoder->WorstCaseSize(rect.Width(), rect.Height()));
+                        Encoded e = Encode(*encoder, frame, rect,
+                                           encoder->WorstCaseSize(rect.Width(), rect.Height()));
                         ASSERT_GT(e.length, 0u) << where;
                         ASSERT_LE(e.length, e.capacity) << where;
                         ASSERT_TRUE(e.CanaryIntact()) << where;
@@ -74,8 +79,10 @@ TEST(Encoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
                         ASSERT_EQ(at, e.length) << where << ": rectangle count and bytes disagree";
                         for (int y = rect.top; y < rect.bottom; ++y)
                             for (int x = rect.left; x < rect.right; ++x) {
-                                std::vector<uint8_t> want = ExpectedPixel(LocalPixel(frame, local, kWidth, x, y), local, remote);
-                                ASSERT_EQ(0, std::memcmp(decoder.Pixel(x, y), want.data(), bpp)) << where << " at " << x << "," << y;
+                                std::vector<uint8_t> want =
+                                    ExpectedPixel(LocalPixel(frame, local, kWidth, x, y), local, remote);
+                                ASSERT_EQ(0, std::memcmp(decoder.Pixel(x, y), want.data(), bpp))
+                                    << where << " at " << x << "," << y;
                             }
                         ++checked;
                     }
@@ -92,8 +99,8 @@ TEST(Encoders, NothingIsWrittenForEmptyOutsideOrUnfittingRectangles) {
         EXPECT_EQ(Encode(*encoder, frame, {0, 0, 4, 4}, 4096).length, 0u);
         ASSERT_TRUE(encoder->UseLocalFormat(kLocal32, kWidth, kHeight));
         ASSERT_TRUE(encoder->UseViewerFormat(kRgb888));
-        for (ScrRect rect : {ScrRect{5, 5, 5, 9}, ScrRect{5, 5, 9, 5}, ScrRect{9, 5, 5, 9}, ScrRect{-1, 0, 4, 4},
-                             ScrRect{70, 40, 78, 45}, ScrRect{0, 40, 4, 46}}) {
+        for (ScrRect rect : {ScrRect{5, 5, 5, 9}, ScrRect{5, 5, 9, 5}, ScrRect{9, 5, 5, 9},
+                             ScrRect{-1, 0, 4, 4}, ScrRect{70, 40, 78, 45}, ScrRect{0, 40, 4, 46}}) {
             Encoded e = Encode(*encoder, frame, rect, 1 << 16);
             EXPECT_EQ(e.length, 0u) << encoder->EncodingLabel();
         }
@@ -137,12 +144,13 @@ TEST(Hextile, ColouredTileInvalidatesTheForegroundAndNoiseBecomesRaw) {
     Encoded e = Encode(encoder, frame, {0, 0, W, H}, encoder.WorstCaseSize(W, H));
     ASSERT_GT(e.length, 0u);
     const uint8_t* p = e.bytes.data() + 12;
-    EXPECT_EQ(p[0], HextileEncoder::kBackgroundSpecified | HextileEncoder::kAnySubrects | HextileEncoder::kSubrectsColoured);
-    EXPECT_EQ(p[3], 2);                         // two coloured subrectangles of one pixel
-    p += 1 + 2 + 1 + 2 * (2 + 2);               // background, count, two (pixel, xy, wh)
+    EXPECT_EQ(p[0], HextileEncoder::kBackgroundSpecified | HextileEncoder::kAnySubrects |
+                        HextileEncoder::kSubrectsColoured);
+    EXPECT_EQ(p[3], 2);            // two coloured subrectangles of one pixel
+    p += 1 + 2 + 1 + 2 * (2 + 2);  // background, count, two (pixel, xy, wh)
     EXPECT_EQ(p[0], HextileEncoder::kForegroundSpecified | HextileEncoder::kAnySubrects);
-    p += 1 + 2 + 1 + 2;                         // foreground, count, one (xy, wh)
-    EXPECT_EQ(p[0], HextileEncoder::kRaw);      // a list longer than the tile's 512 raw bytes
+    p += 1 + 2 + 1 + 2;                     // foreground, count, one (xy, wh)
+    EXPECT_EQ(p[0], HextileEncoder::kRaw);  // a list longer than the tile's 512 raw bytes
     EXPECT_EQ(size_t(p + 1 + 512 - e.bytes.data()), e.length);
 }
 
@@ -155,7 +163,7 @@ TEST(CoRRE, SplitsIntoPiecesOfTheMaximumSize) {
     std::vector<uint8_t> frame = MakeFrame(kLocal32, 60, 40, Content::FewColours);
     Encoded e = Encode(encoder, frame, rect, encoder.WorstCaseSize(60, 40));
     ReferenceDecoder decoder(60, 40, 4);
-    const ScrRect expected[6] = {{0, 0, 24, 24}, {24, 0, 48, 24}, {48, 0, 50, 24},
+    const ScrRect expected[6] = {{0, 0, 24, 24},  {24, 0, 48, 24},  {48, 0, 50, 24},
                                  {0, 24, 24, 30}, {24, 24, 48, 30}, {48, 24, 50, 30}};
     size_t at = 0;
     for (const ScrRect& piece : expected) {

@@ -15,13 +15,20 @@ PixelTranslator::Palette TestPalette() {
 
 const char* ContentName(Content content) {
     switch (content) {
-        case Content::Solid: return "solid";
-        case Content::TwoColours: return "two colours";
-        case Content::FewColours: return "few colours";
-        case Content::Noise: return "noise";
-        case Content::TextLike: return "text-like";
-        case Content::Photo: return "photo";
-        case Content::Mixed: return "mixed";
+        case Content::Solid:
+            return "solid";
+        case Content::TwoColours:
+            return "two colours";
+        case Content::FewColours:
+            return "few colours";
+        case Content::Noise:
+            return "noise";
+        case Content::TextLike:
+            return "text-like";
+        case Content::Photo:
+            return "photo";
+        case Content::Mixed:
+            return "mixed";
     }
     return "?";
 }
@@ -33,25 +40,30 @@ uint32_t PatternColour(Content content, int x, int y, std::mt19937& random) {
     switch (content) {
         case Content::Photo: {
             auto grain = [&](int v) { return uint32_t(std::clamp(v + int(random() % 25) - 12, 0, 255)); };
-            return grain(40 + (x * 3) % 180) << 16 | grain(60 + (y * 2) % 170) << 8 | grain(128 + ((x - y) / 3) % 100);
+            return grain(40 + (x * 3) % 180) << 16 | grain(60 + (y * 2) % 170) << 8 |
+                   grain(128 + ((x - y) / 3) % 100);
         }
         case Content::Mixed:
             if (y >= 96) return x < 140 ? 0x2060A0 : PatternColour(Content::FewColours, x, y, random);
             if (x >= 160) return PatternColour(Content::Photo, x, y, random);
             return PatternColour(Content::TextLike, x, y, random);
-        case Content::Solid: return 0x3366CC;
-        case Content::TwoColours: return ((x / 5 + y / 3) & 1) ? 0xF0F0F0 : 0x102030;
+        case Content::Solid:
+            return 0x3366CC;
+        case Content::TwoColours:
+            return ((x / 5 + y / 3) & 1) ? 0xF0F0F0 : 0x102030;
         case Content::FewColours: {
             static const uint32_t kColours[5] = {0xFFFFFF, 0xC00000, 0x00A000, 0x0000E0, 0x808080};
             return kColours[(x / 7 + (y / 5) * 3 + (x * y) / 97) % 5];
         }
-        case Content::Noise: return random() & 0xFFFFFF;
+        case Content::Noise:
+            return random() & 0xFFFFFF;
         case Content::TextLike: {
             // Character cells of 7 × 11 on white: dark strokes, a coloured link underline now and then.
             int cx = x % 7, cy = y % 11, cell = (x / 7) * 31 + (y / 11) * 17;
             if (cy == 10 && (cell % 5) == 0) return 0x0000EE;
-            bool stroke = (cx == 1 && cy > 1 && cy < 9 && (cell & 1)) || (cy == 5 && cx > 0 && cx < 5 && (cell & 2)) ||
-                          (cx == 4 && cy > 2 && cy < 9 && (cell & 4)) || (cy == 8 && cx > 1 && cx < 5 && (cell & 8));
+            bool stroke =
+                (cx == 1 && cy > 1 && cy < 9 && (cell & 1)) || (cy == 5 && cx > 0 && cx < 5 && (cell & 2)) ||
+                (cx == 4 && cy > 2 && cy < 9 && (cell & 4)) || (cy == 8 && cx > 1 && cx < 5 && (cell & 8));
             return stroke ? 0x101010 : 0xFFFFFF;
         }
     }
@@ -62,19 +74,22 @@ uint32_t Pack(uint32_t rgb, const PixelFormat& format) {
     if (!format.trueColour) return (rgb ^ (rgb >> 8) ^ (rgb >> 16)) & 0xFF;  // an index of the palette
     auto part = [](uint32_t v, uint32_t max) { return (v * max + 127) / 255; };
     return part(rgb >> 16 & 0xFF, format.redMax) << format.redShift |
-           part(rgb >> 8 & 0xFF, format.greenMax) << format.greenShift | part(rgb & 0xFF, format.blueMax) << format.blueShift;
+           part(rgb >> 8 & 0xFF, format.greenMax) << format.greenShift |
+           part(rgb & 0xFF, format.blueMax) << format.blueShift;
 }
 
 }  // namespace
 
-std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height, Content content, uint32_t seed) {
+std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height, Content content,
+                               uint32_t seed) {
     std::mt19937 random(seed);
     const int bpp = format.bitsPerPixel / 8;
     std::vector<uint8_t> frame(size_t(width) * height * bpp);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint32_t v = Pack(PatternColour(content, x, y, random), format);
-            std::memcpy(frame.data() + (size_t(y) * width + x) * bpp, &v, bpp);  // host order, little-endian here
+            std::memcpy(frame.data() + (size_t(y) * width + x) * bpp, &v,
+                        bpp);  // host order, little-endian here
         }
     return frame;
 }
@@ -91,7 +106,9 @@ std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const 
     const PixelFormat& out = remote.trueColour ? remote : kBGR233;
     uint32_t r, g, b;
     if (in.trueColour) {
-        auto scale = [](uint32_t v, uint32_t inMax, uint32_t outMax) { return (v * outMax + inMax / 2) / inMax; };
+        auto scale = [](uint32_t v, uint32_t inMax, uint32_t outMax) {
+            return (v * outMax + inMax / 2) / inMax;
+        };
         r = scale(local >> in.redShift & in.redMax, in.redMax, out.redMax);
         g = scale(local >> in.greenShift & in.greenMax, in.greenMax, out.greenMax);
         b = scale(local >> in.blueShift & in.blueMax, in.blueMax, out.blueMax);
@@ -112,9 +129,10 @@ std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const 
 }
 
 std::string FormatName(const PixelFormat& f) {
-    return std::to_string(f.bitsPerPixel) + (f.trueColour ? "bpp" : "bpp-palette") + (f.bigEndian ? "-be" : "") + "-" +
-           std::to_string(f.redMax) + "." + std::to_string(f.greenMax) + "." + std::to_string(f.blueMax) + "@" +
-           std::to_string(f.redShift) + "." + std::to_string(f.greenShift) + "." + std::to_string(f.blueShift);
+    return std::to_string(f.bitsPerPixel) + (f.trueColour ? "bpp" : "bpp-palette") +
+           (f.bigEndian ? "-be" : "") + "-" + std::to_string(f.redMax) + "." + std::to_string(f.greenMax) +
+           "." + std::to_string(f.blueMax) + "@" + std::to_string(f.redShift) + "." +
+           std::to_string(f.greenShift) + "." + std::to_string(f.blueShift);
 }
 
 bool Encoded::CanaryIntact() const {

@@ -30,7 +30,8 @@ enum class Content { Solid, TwoColours, FewColours, Noise, TextLike, Photo, Mixe
 const char* ContentName(Content content);
 
 // A screen image of `format` (rows packed) showing `content`.
-std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height, Content content, uint32_t seed = 1);
+std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height, Content content,
+                               uint32_t seed = 1);
 
 // The bytes a viewer of `remote` must receive for the local pixel value `local`.
 std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const PixelFormat& remote);

@@ -56,6 +56,7 @@ TEST(ScreenGrabber, SharedMemoryAndXGetImageAgree) {
         XDestroyImage(image);
         EXPECT_EQ(mismatches, 0);
         // Rows outside the grabbed band were not touched.
-        EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 203 * bpp), std::vector<uint8_t>(size_t(203) * bpp, 0));
+        EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 203 * bpp),
+                  std::vector<uint8_t>(size_t(203) * bpp, 0));
     }
 }

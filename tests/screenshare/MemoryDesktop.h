@@ -33,8 +33,8 @@ public:
     size_t FrameBufferSize() const override { return image_.size(); }
     void CopyScreenRect(const ScrRect& rect, uint8_t* dest) override {
         for (int y = rect.top; y < rect.bottom; ++y)
-            std::memcpy(dest + (size_t(y) * width_ + rect.left) * 4, image_.data() + (size_t(y) * width_ + rect.left) * 4,
-                        size_t(rect.Width()) * 4);
+            std::memcpy(dest + (size_t(y) * width_ + rect.left) * 4,
+                        image_.data() + (size_t(y) * width_ + rect.left) * 4, size_t(rect.Width()) * 4);
     }
     ScrRect CursorArea() override { return {}; }
     void CopyCursorArea(uint8_t*) override {}

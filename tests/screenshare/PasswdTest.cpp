@@ -47,8 +47,10 @@ TEST(scrPasswd, ChallengeResponseUsesLeastSignificantFirstKeyBits) {
     const char* password = "abc";
     uint8_t expected[16], standardOrder[16];
     for (int block = 0; block < 2; ++block) {
-        Store64(expected + 8 * block, ReferenceDesEncrypt(KeyOf(password, true), Load64(challenge + 8 * block)));
-        Store64(standardOrder + 8 * block, ReferenceDesEncrypt(KeyOf(password, false), Load64(challenge + 8 * block)));
+        Store64(expected + 8 * block,
+                ReferenceDesEncrypt(KeyOf(password, true), Load64(challenge + 8 * block)));
+        Store64(standardOrder + 8 * block,
+                ReferenceDesEncrypt(KeyOf(password, false), Load64(challenge + 8 * block)));
     }
     uint8_t buffer[16];
     std::memcpy(buffer, challenge, 16);
@@ -76,7 +78,8 @@ TEST(scrPasswd, ObscuredFormRoundTripsTheFirstEightCharacters) {
     } cases[] = {{"abc", "abc"}, {"12345678", "12345678"}, {"longer than eight", "longer t"}, {"", ""}};
     for (const Case& c : cases) {
         scrPasswd::Obscured obscured = scrPasswd::FromClear(c.clear);
-        EXPECT_NE(0, std::memcmp(obscured.data(), c.clear, std::min<size_t>(8, std::strlen(c.clear) + 1))) << c.clear;
+        EXPECT_NE(0, std::memcmp(obscured.data(), c.clear, std::min<size_t>(8, std::strlen(c.clear) + 1)))
+            << c.clear;
         ClearPassword text;
         scrPasswd::ToText(obscured, text);
         EXPECT_STREQ(text.c_str(), c.back);

@@ -58,7 +58,10 @@ struct ReferenceDecoder::Inflater {
 };
 
 ReferenceDecoder::ReferenceDecoder(int width, int height, int bytesPerPixel)
-    : width_(width), height_(height), bpp_(bytesPerPixel), frame_(size_t(width) * height * bytesPerPixel, 0xEE) {
+    : width_(width),
+      height_(height),
+      bpp_(bytesPerPixel),
+      frame_(size_t(width) * height * bytesPerPixel, 0xEE) {
     background_.resize(size_t(bytesPerPixel));
     foreground_.resize(size_t(bytesPerPixel));
 }
@@ -67,12 +70,15 @@ ReferenceDecoder::~ReferenceDecoder() = default;
 
 void ReferenceDecoder::Fill(int x, int y, int w, int h, const uint8_t* pixel) {
     for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) std::memcpy(frame_.data() + (size_t(j) * width_ + i) * bpp_, pixel, bpp_);
+        for (int i = x; i < x + w; ++i)
+            std::memcpy(frame_.data() + (size_t(j) * width_ + i) * bpp_, pixel, bpp_);
 }
 
 namespace {
 
-bool Inside(int sx, int sy, int sw, int sh, int w0, int h0) { return sw > 0 && sh > 0 && sx + sw <= w0 && sy + sh <= h0; }
+bool Inside(int sx, int sy, int sw, int sh, int w0, int h0) {
+    return sw > 0 && sh > 0 && sx + sw <= w0 && sy + sh <= h0;
+}
 
 }  // namespace
 
@@ -137,7 +143,8 @@ size_t ReferenceDecoder::DecodeRect(const uint8_t* data, size_t size, std::strin
         case 7:  // Tight
             if (!DecodeTight(in, x, y, w, h, error)) return 0;
             break;
-        default: return error = "unknown encoding " + std::to_string(encoding), 0;
+        default:
+            return error = "unknown encoding " + std::to_string(encoding), 0;
     }
     return in.at;
 }
@@ -171,7 +178,8 @@ bool ReferenceDecoder::DecodeTiles(Reader& in, int x, int y, int w, int h, bool 
                 if (!zlibHexRaw_->Inflate(compressed, length, pixels, expect) || pixels.size() != expect)
                     return error = "ZlibRaw tile does not inflate to its pixels", false;
                 for (int j = 0; j < th; ++j)
-                    for (int i = 0; i < tw; ++i) Fill(x + tx + i, y + ty + j, 1, 1, pixels.data() + (size_t(j) * tw + i) * bpp_);
+                    for (int i = 0; i < tw; ++i)
+                        Fill(x + tx + i, y + ty + j, 1, 1, pixels.data() + (size_t(j) * tw + i) * bpp_);
                 haveBackground_ = haveForeground_ = false;
                 continue;
             }
@@ -194,7 +202,8 @@ bool ReferenceDecoder::DecodeTiles(Reader& in, int x, int y, int w, int h, bool 
     return true;
 }
 
-bool ReferenceDecoder::DecodeTileBody(Reader& in, uint32_t sub, int x, int y, int tw, int th, std::string& error) {
+bool ReferenceDecoder::DecodeTileBody(Reader& in, uint32_t sub, int x, int y, int tw, int th,
+                                      std::string& error) {
     if (sub & 2) {
         const uint8_t* p = in.Take(bpp_);
         if (!p) return error = "truncated background", false;
@@ -227,8 +236,8 @@ bool ReferenceDecoder::DecodeTileBody(Reader& in, uint32_t sub, int x, int y, in
 }
 
 bool ReferenceDecoder::Packed() const {
-    return format_.bitsPerPixel == 32 && format_.depth == 24 && format_.redMax == 255 && format_.greenMax == 255 &&
-           format_.blueMax == 255;
+    return format_.bitsPerPixel == 32 && format_.depth == 24 && format_.redMax == 255 &&
+           format_.greenMax == 255 && format_.blueMax == 255;
 }
 
 namespace {
@@ -330,7 +339,8 @@ bool ReferenceDecoder::DecodeTight(Reader& in, int x, int y, int w, int h, std::
     }
     if (filter == 2) {  // gradient: each component predicted from left, above and above-left
         const int shift[3] = {format_.redShift, format_.greenShift, format_.blueShift};
-        const int max[3] = {Packed() ? 255 : format_.redMax, Packed() ? 255 : format_.greenMax, Packed() ? 255 : format_.blueMax};
+        const int max[3] = {Packed() ? 255 : format_.redMax, Packed() ? 255 : format_.greenMax,
+                            Packed() ? 255 : format_.blueMax};
         std::vector<int> previous(size_t(w) * 3, 0), current(size_t(w) * 3, 0);
         for (int j = 0; j < h; ++j) {
             for (int i = 0; i < w; ++i) {

@@ -1,12 +1,12 @@
 #pragma once
 // A viewer-side decoder of framebuffer-update rectangles (Raw, RRE, CoRRE, Hextile, Zlib, ZlibHex and
-// Tight without JPEG) written from the RFB protocol description, independent of the server's encoders. Pixels are kept as the bytes
-// that came on the wire, so any pixel format can be checked. Like a viewer it keeps its inflate streams
-// for the whole connection.
+// Tight without JPEG) written from the RFB protocol description, independent of the server's encoders. Pixels
+// are kept as the bytes that came on the wire, so any pixel format can be checked. Like a viewer it keeps its
+// inflate streams for the whole connection.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PixelFormat.h"

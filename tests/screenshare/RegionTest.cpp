@@ -96,8 +96,9 @@ TEST(RectRegion, RandomOperationsMatchAPixelMask) {
         ASSERT_EQ(covered, int(std::count(want.begin(), want.end(), true))) << "rectangles overlap";
         for (size_t i = 1; i < rects.size(); ++i) {
             bool sameBand = rects[i].top == rects[i - 1].top;
-            ASSERT_TRUE(sameBand ? rects[i].left >= rects[i - 1].right && rects[i].bottom == rects[i - 1].bottom
-                                 : rects[i].top >= rects[i - 1].bottom);
+            ASSERT_TRUE(sameBand
+                            ? rects[i].left >= rects[i - 1].right && rects[i].bottom == rects[i - 1].bottom
+                            : rects[i].top >= rects[i - 1].bottom);
         }
     }
 }
@@ -142,7 +143,8 @@ TEST(FrameLayout, MoveRectHandlesOverlapInBothDirections) {
     std::vector<uint8_t> image(layout.FrameSize());
     for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i);
     auto pixel = [&](const std::vector<uint8_t>& img, int x, int y) {
-        return img[size_t(y) * layout.BytesPerRow() + x * 2] | img[size_t(y) * layout.BytesPerRow() + x * 2 + 1] << 8;
+        return img[size_t(y) * layout.BytesPerRow() + x * 2] |
+               img[size_t(y) * layout.BytesPerRow() + x * 2 + 1] << 8;
     };
     for (ScrPoint source : {ScrPoint{1, 1}, ScrPoint{1, 3}, ScrPoint{0, 2}, ScrPoint{2, 2}}) {
         std::vector<uint8_t> moved = image;
@@ -151,8 +153,10 @@ TEST(FrameLayout, MoveRectHandlesOverlapInBothDirections) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 bool inside = x >= dest.left && x < dest.right && y >= dest.top && y < dest.bottom;
-                int want = inside ? pixel(image, x - dest.left + source.x, y - dest.top + source.y) : pixel(image, x, y);
-                ASSERT_EQ(pixel(moved, x, y), want) << x << "," << y << " from " << source.x << "," << source.y;
+                int want = inside ? pixel(image, x - dest.left + source.x, y - dest.top + source.y)
+                                  : pixel(image, x, y);
+                ASSERT_EQ(pixel(moved, x, y), want)
+                    << x << "," << y << " from " << source.x << "," << source.y;
             }
     }
     std::vector<uint8_t> untouched = image;

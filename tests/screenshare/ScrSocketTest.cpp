@@ -1,7 +1,7 @@
 #include "ScrSocket.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -132,8 +132,10 @@ TEST(ScrSocket, ReadFullyEndsWhenThePeerClosesOrAnotherThreadShutsDown) {
 TEST(ScrSocket, SendFullyWaitingOnAFullSocketFailsWhenAnotherThreadShutsItDown) {
     Pair pair;  // the client never reads, so the server's socket fills up
     std::vector<uint8_t> big(32 << 20);
-    auto sending = std::async(std::launch::async, [&] { return pair.server->SendFully(big.data(), big.size()); });
-    while (pair.server->QueuedBytes() == big.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto sending =
+        std::async(std::launch::async, [&] { return pair.server->SendFully(big.data(), big.size()); });
+    while (pair.server->QueuedBytes() == big.size())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pair.server->Shutdown();
     EXPECT_FALSE(sending.get());
@@ -153,7 +155,8 @@ TEST(scrSockConnect, HandsAcceptedSocketsOverAndStopsOnDestruction) {
     std::promise<std::unique_ptr<ScrSocket>> handed;
     {
         scrSockConnect listener;
-        ASSERT_TRUE(listener.Init([&](std::unique_ptr<ScrSocket> s) { handed.set_value(std::move(s)); }, 0, true));
+        ASSERT_TRUE(
+            listener.Init([&](std::unique_ptr<ScrSocket> s) { handed.set_value(std::move(s)); }, 0, true));
         ASSERT_NE(listener.Port(), 0);
         ScrSocket viewer;
         ASSERT_TRUE(viewer.CreateSocket());

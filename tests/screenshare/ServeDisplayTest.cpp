@@ -61,7 +61,8 @@ struct SharedDisplay {
         root = DefaultRootWindow(x.Get());
         server.SetDisplayName(x.Name());
         server.SetRemoteInputAllowed(allowInput);
-        listener.Init([this](std::unique_ptr<ScrSocket> s) { server.AddClient(std::move(s), true, true); }, 0, true);
+        listener.Init([this](std::unique_ptr<ScrSocket> s) { server.AddClient(std::move(s), true, true); }, 0,
+                      true);
         // The pointer sits in the corner, where the comparisons do not look.
         XWarpPointer(x.Get(), None, root, 0, 0, 0, 0, kWidth - 1, kHeight - 1);
         XSync(x.Get(), False);
@@ -92,11 +93,12 @@ struct SharedDisplay {
         std::mt19937 random(seed);
         for (int i = 0; i < 40; ++i) {
             XSetForeground(d, gc, random() & 0xFFFFFF);
-            XFillRectangle(d, win, gc, int(random() % unsigned(w)), int(random() % unsigned(h)), 1 + random() % 40,
-                           1 + random() % 30);
+            XFillRectangle(d, win, gc, int(random() % unsigned(w)), int(random() % unsigned(h)),
+                           1 + random() % 40, 1 + random() % 30);
         }
         XSetForeground(d, gc, 0xFFFFFF);
-        for (int i = 0; i < 200; ++i) XDrawPoint(d, win, gc, int(random() % unsigned(w)), int(random() % unsigned(h)));
+        for (int i = 0; i < 200; ++i)
+            XDrawPoint(d, win, gc, int(random() % unsigned(w)), int(random() % unsigned(h)));
         XFreeGC(d, gc);
         XSync(d, False);
     }
@@ -112,12 +114,15 @@ struct SharedDisplay {
         for (int y = 0; y < kHeight && ok; ++y)
             for (int xx = 0; xx < kWidth && ok; ++xx) {
                 if (xx >= skip.left && xx < skip.right && y >= skip.top && y < skip.bottom) continue;
-                std::vector<uint8_t> want = testfmt::ExpectedPixel(uint32_t(XGetPixel(image, xx, y)), local, viewer.Format());
+                std::vector<uint8_t> want =
+                    testfmt::ExpectedPixel(uint32_t(XGetPixel(image, xx, y)), local, viewer.Format());
                 if (std::memcmp(viewer.Pixel(xx, y), want.data(), want.size()) != 0) {
                     ok = false;
                     if (why) {
-                        *why = "first difference at " + std::to_string(xx) + "," + std::to_string(y) + ": got";
-                        for (size_t i = 0; i < want.size(); ++i) *why += " " + std::to_string(viewer.Pixel(xx, y)[i]);
+                        *why =
+                            "first difference at " + std::to_string(xx) + "," + std::to_string(y) + ": got";
+                        for (size_t i = 0; i < want.size(); ++i)
+                            *why += " " + std::to_string(viewer.Pixel(xx, y)[i]);
                         *why += ", want";
                         for (uint8_t b : want) *why += " " + std::to_string(b);
                     }
@@ -136,16 +141,18 @@ struct SharedDisplay {
         Display* d = x.Get();
         Window win = DrawWindow(x0, y0, w, h, 1);
         const int depth = DefaultDepth(d, 0);
-        XImage* image = XCreateImage(d, DefaultVisual(d, 0), unsigned(depth), ZPixmap, 0, nullptr, unsigned(w),
-                                     unsigned(h), 32, 0);
+        XImage* image = XCreateImage(d, DefaultVisual(d, 0), unsigned(depth), ZPixmap, 0, nullptr,
+                                     unsigned(w), unsigned(h), 32, 0);
         image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(h), 1));
         std::mt19937 random(7);
         for (int y = 0; y < h; ++y)
             for (int xx = 0; xx < w; ++xx) {
                 auto part = [&](int v) { return std::clamp(v + int(random() % 9) - 4, 0, 255); };
-                const int r = part(xx * 255 / w), g = part(y * 255 / h), b = part(255 - (xx + y) * 255 / (w + h));
-                const unsigned long pixel = depth == 16 ? (unsigned long)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)
-                                                        : (unsigned long)(r << 16 | g << 8 | b);
+                const int r = part(xx * 255 / w), g = part(y * 255 / h),
+                          b = part(255 - (xx + y) * 255 / (w + h));
+                const unsigned long pixel = depth == 16
+                                                ? (unsigned long)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)
+                                                : (unsigned long)(r << 16 | g << 8 | b);
                 XPutPixel(image, xx, y, pixel);
             }
         GC gc = XCreateGC(d, win, 0, nullptr);
@@ -173,7 +180,8 @@ struct SharedDisplay {
         for (int y = 0; y < kHeight; ++y)
             for (int xx = 0; xx < kWidth; ++xx) {
                 if (xx >= kWidth - 32 && y >= kHeight - 32) continue;
-                std::vector<uint8_t> want = testfmt::ExpectedPixel(uint32_t(XGetPixel(image, xx, y)), LocalFormat(), f);
+                std::vector<uint8_t> want =
+                    testfmt::ExpectedPixel(uint32_t(XGetPixel(image, xx, y)), LocalFormat(), f);
                 const uint32_t a = value(want.data()), b = value(viewer.Pixel(xx, y));
                 const int shifts[3] = {f.redShift, f.greenShift, f.blueShift};
                 const int maxima[3] = {f.redMax, f.greenMax, f.blueMax};
@@ -198,8 +206,8 @@ void CheckEncodingsAndFormats(int depth) {
     uint32_t seed = 1;
     for (const char* encoding : encodings)
         for (const PixelFormat& format : formats) {
-            SCOPED_TRACE(std::string(encoding) + " " + testfmt::FormatName(format) + " on a " + std::to_string(depth) +
-                         "-bit screen");
+            SCOPED_TRACE(std::string(encoding) + " " + testfmt::FormatName(format) + " on a " +
+                         std::to_string(depth) + "-bit screen");
             VncViewer viewer(shared.Port(), encoding, format);
             ASSERT_TRUE(viewer.Connected());
             std::string why;
@@ -215,9 +223,13 @@ void CheckEncodingsAndFormats(int depth) {
 
 }  // namespace
 
-TEST(ServeDisplay, EveryEncodingAndFormatMatchesTheScreenAt24Bits) { CheckEncodingsAndFormats(24); }
+TEST(ServeDisplay, EveryEncodingAndFormatMatchesTheScreenAt24Bits) {
+    CheckEncodingsAndFormats(24);
+}
 
-TEST(ServeDisplay, EveryEncodingAndFormatMatchesTheScreenAt16Bits) { CheckEncodingsAndFormats(16); }
+TEST(ServeDisplay, EveryEncodingAndFormatMatchesTheScreenAt16Bits) {
+    CheckEncodingsAndFormats(16);
+}
 
 TEST(ServeDisplay, AWindowMoveArrivesAsACopy) {
     SharedDisplay shared(24);
@@ -229,7 +241,8 @@ TEST(ServeDisplay, AWindowMoveArrivesAsACopy) {
     ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
     XMoveWindow(shared.x.Get(), win, 150, 110);
     XSync(shared.x.Get(), False);
-    EXPECT_TRUE(viewer.PumpUntil([&] { return viewer.CopyRects() > 0 && shared.Matches(viewer, &why); }, 10000))
+    EXPECT_TRUE(
+        viewer.PumpUntil([&] { return viewer.CopyRects() > 0 && shared.Matches(viewer, &why); }, 10000))
         << why << " copies: " << viewer.CopyRects();
 }
 
@@ -285,11 +298,11 @@ struct ServeProgram {
         pid = fork();
         if (pid == 0) {
             if (password.empty())
-                execl(SCR_SERVE_PATH, SCR_SERVE_PATH, "--display", display.c_str(), "--port", portText.c_str(),
-                      static_cast<char*>(nullptr));
+                execl(SCR_SERVE_PATH, SCR_SERVE_PATH, "--display", display.c_str(), "--port",
+                      portText.c_str(), static_cast<char*>(nullptr));
             else
-                execl(SCR_SERVE_PATH, SCR_SERVE_PATH, "--display", display.c_str(), "--port", portText.c_str(),
-                      "--password", password.c_str(), static_cast<char*>(nullptr));
+                execl(SCR_SERVE_PATH, SCR_SERVE_PATH, "--display", display.c_str(), "--port",
+                      portText.c_str(), "--password", password.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -378,8 +391,8 @@ void CheckCompressingEncodings(int depth) {
     for (const char* encoding : {"zlib", "tight"})
         for (const PixelFormat& format : formats) {
             if (std::string(encoding) == "tight" && format == kBgr888BE) continue;
-            SCOPED_TRACE(std::string(encoding) + " " + testfmt::FormatName(format) + " on a " + std::to_string(depth) +
-                         "-bit screen");
+            SCOPED_TRACE(std::string(encoding) + " " + testfmt::FormatName(format) + " on a " +
+                         std::to_string(depth) + "-bit screen");
             VncViewer viewer(port, encoding, format, "", VncViewer::Options{6, -1, false});
             ASSERT_TRUE(viewer.Connected());
             std::string why;
@@ -398,24 +411,29 @@ void CheckCompressingEncodings(int depth) {
 
 }  // namespace
 
-TEST(ScrServe, ZlibAndTightMatchTheScreenAt24Bits) { CheckCompressingEncodings(24); }
+TEST(ScrServe, ZlibAndTightMatchTheScreenAt24Bits) {
+    CheckCompressingEncodings(24);
+}
 
-TEST(ScrServe, ZlibAndTightMatchTheScreenAt16Bits) { CheckCompressingEncodings(16); }
+TEST(ScrServe, ZlibAndTightMatchTheScreenAt16Bits) {
+    CheckCompressingEncodings(16);
+}
 
 TEST(ServeDisplay, TightWithJpegComesCloseToTheScreen) {
     for (int depth : {24, 16}) {
         SCOPED_TRACE(std::to_string(depth) + "-bit screen");
         SharedDisplay shared(depth);
         ASSERT_TRUE(shared.x.Ok());
-        VncViewer viewer(shared.Port(), "tight", depth == 16 ? kRgb565 : kRgb888, "", VncViewer::Options{6, 8, false});
+        VncViewer viewer(shared.Port(), "tight", depth == 16 ? kRgb565 : kRgb888, "",
+                         VncViewer::Options{6, 8, false});
         ASSERT_TRUE(viewer.Connected());
         std::string why;
         ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << "first picture (solid): " << why;
         shared.DrawPhoto(20, 20, 200, 150);
         const int before = viewer.Updates();
         double psnr = 0;
-        EXPECT_TRUE(viewer.PumpUntil([&] { return viewer.Updates() > before && (psnr = shared.Psnr(viewer)) >= 30; },
-                                     10000))
+        EXPECT_TRUE(viewer.PumpUntil(
+            [&] { return viewer.Updates() > before && (psnr = shared.Psnr(viewer)) >= 30; }, 10000))
             << "PSNR " << psnr;
         // The photo went out lossy: JPEG was used, not one of the exact forms.
         EXPECT_FALSE(shared.Matches(viewer));
@@ -478,12 +496,14 @@ TEST(ServeDisplay, CursorShapesReachTheViewerThatAsksAndStayOutOfItsPixels) {
         ASSERT_TRUE(drawsCursor.Connected() && takesPixels.Connected());
         std::string why;
         EXPECT_TRUE(drawsCursor.PumpUntil(
-            [&] { return drawsCursor.CursorShapes() > 0 && shared.Matches(drawsCursor, &why, ScrRect{}); }, 10000))
+            [&] { return drawsCursor.CursorShapes() > 0 && shared.Matches(drawsCursor, &why, ScrRect{}); },
+            10000))
             << "shapes: " << drawsCursor.CursorShapes() << ", " << why;
         // The viewer that cannot draw the cursor has it in its pixels, and only there.
         EXPECT_TRUE(takesPixels.PumpUntil(
             [&] {
-                return takesPixels.Updates() > 0 && shared.Matches(takesPixels, nullptr, ScrRect{104, 84, 136, 116}) &&
+                return takesPixels.Updates() > 0 &&
+                       shared.Matches(takesPixels, nullptr, ScrRect{104, 84, 136, 116}) &&
                        !shared.Matches(takesPixels, nullptr, ScrRect{});
             },
             10000));
@@ -541,7 +561,8 @@ struct RelayedShare : ::testing::Test {
         ASSERT_TRUE(shared.x.Ok());
         ASSERT_TRUE(conference);
         const int port = conference->TcpPort();
-        std::thread sharer([&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
+        std::thread sharer(
+            [&] { EXPECT_TRUE(screenrelay::ShareWithViewer(shared.server, "127.0.0.1", port, 1, 2)); });
         std::string error;
         const bool opened = launcher.Open("127.0.0.1", port, 2, 1, 0, 10000, &error);
         sharer.join();
@@ -558,7 +579,8 @@ struct RelayedShare : ::testing::Test {
 
 TEST_F(RelayedShare, TheViewerSeesTheSharersScreenThroughTheConferenceServer) {
     {
-        VncViewer viewer(launcher.LocalPort(), "tight copyrect", kRgb888, "", VncViewer::Options{6, -1, false});
+        VncViewer viewer(launcher.LocalPort(), "tight copyrect", kRgb888, "",
+                         VncViewer::Options{6, -1, false});
         ASSERT_TRUE(viewer.Connected());
         std::string why;
         EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << "first picture: " << why;
@@ -599,7 +621,8 @@ TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
     EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
     // Ends that name the same pair the wrong way round do not pair: two sharers of user 1 for viewer 2.
     ViewerRelay a, b;
-    std::thread first([&] { EXPECT_FALSE(a.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr)); });
+    std::thread first(
+        [&] { EXPECT_FALSE(a.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr)); });
     EXPECT_FALSE(b.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr));
     first.join();
     EXPECT_EQ(conference->Relays().PairsMade(), 0);
@@ -619,8 +642,8 @@ TEST(ScreenRelay, BothEndsIntroduceThemselvesWithTheRelayRecords) {
     const int port = ntohs(address.sin_port);
     // Viewer 7 watching sharer 0x01020304.
     const std::vector<uint8_t> launcherBytes = {
-        20, 0, 0, 0, 2, 0, 0, 0, 12, 0, 0, 0, 2, 0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0,       // hello
-        24, 0, 0, 0, 2, 0, 0, 0, 16, 0, 0, 0, 0xE0, 7, 0, 0, 7, 0, 0, 0, 4, 3, 2, 1, 0, 0, 0, 0};  // join
+        20, 0, 0, 0, 2, 0, 0, 0, 12, 0, 0, 0, 2,    0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0,  // hello
+        24, 0, 0, 0, 2, 0, 0, 0, 16, 0, 0, 0, 0xE0, 7, 0, 0, 7,   0, 0, 0, 4,   3, 2, 1, 0, 0, 0, 0};  // join
     std::thread launcherSide([&] {
         ViewerRelay launcher;
         EXPECT_TRUE(launcher.Open("127.0.0.1", port, 7, 0x01020304, 0, 5000, nullptr));

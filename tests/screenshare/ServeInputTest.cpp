@@ -2,8 +2,8 @@
 // holds when it leaves are let go; nothing arrives while remote input is not allowed.
 #include <gtest/gtest.h>
 // Xlib's macros (None, Bool) must come after GoogleTest.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -42,7 +42,8 @@ struct InputRig {
         Display* d = x.Get();
         server.SetDisplayName(x.Name());
         server.SetRemoteInputAllowed(allowInput);
-        listener.Init([this](std::unique_ptr<ScrSocket> s) { server.AddClient(std::move(s), true, true); }, 0, true);
+        listener.Init([this](std::unique_ptr<ScrSocket> s) { server.AddClient(std::move(s), true, true); }, 0,
+                      true);
         window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 150, 0, 0, 0xFFFFFF);
         XSelectInput(d, window, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask);
         XMapWindow(d, window);
@@ -90,7 +91,9 @@ struct InputRig {
     }
 };
 
-bool IsKey(const Recorded& e, int type, KeySym sym) { return e.type == type && e.keysym == sym; }
+bool IsKey(const Recorded& e, int type, KeySym sym) {
+    return e.type == type && e.keysym == sym;
+}
 
 }  // namespace
 
@@ -228,49 +231,55 @@ TEST(ServeInput, ClipboardTextTravelsBothWaysWithoutCarriageReturns) {
     ASSERT_TRUE(viewer.PumpUntil([&] { return XGetSelectionOwner(d, clipboard) != None; }, 5000));
     XConvertSelection(d, clipboard, XA_STRING, property, rig.window, CurrentTime);
     std::string local;
-    viewer.PumpUntil([&] {
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type != SelectionNotify || e.xselection.property == None) continue;
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(d, rig.window, property, 0, 4096, True, AnyPropertyType, &type, &format, &count, &after, &data);
-            if (data) local.assign(reinterpret_cast<char*>(data), count);
-            if (data) XFree(data);
-            return true;
-        }
-        return false;
-    }, 5000);
+    viewer.PumpUntil(
+        [&] {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != SelectionNotify || e.xselection.property == None) continue;
+                Atom type;
+                int format;
+                unsigned long count, after;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(d, rig.window, property, 0, 4096, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data);
+                if (data) local.assign(reinterpret_cast<char*>(data), count);
+                if (data) XFree(data);
+                return true;
+            }
+            return false;
+        },
+        5000);
     EXPECT_EQ(local, "from the viewer\r\n");
 
     // Local to viewer: a program takes the clipboard; the viewer gets its text without carriage returns.
     const std::string text = "line one\r\nline two";
     XSetSelectionOwner(d, clipboard, rig.window, CurrentTime);
     XSync(d, False);
-    EXPECT_TRUE(viewer.PumpUntil([&] {
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type != SelectionRequest) continue;
-            XSelectionRequestEvent& r = e.xselectionrequest;
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = r.requestor;
-            reply.selection = r.selection;
-            reply.target = r.target;
-            reply.time = r.time;
-            reply.property = None;
-            if (r.target == XA_STRING) {
-                XChangeProperty(d, r.requestor, r.property, XA_STRING, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-                reply.property = r.property;
+    EXPECT_TRUE(viewer.PumpUntil(
+        [&] {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != SelectionRequest) continue;
+                XSelectionRequestEvent& r = e.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = r.requestor;
+                reply.selection = r.selection;
+                reply.target = r.target;
+                reply.time = r.time;
+                reply.property = None;
+                if (r.target == XA_STRING) {
+                    XChangeProperty(d, r.requestor, r.property, XA_STRING, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                    reply.property = r.property;
+                }
+                XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                XFlush(d);
             }
-            XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-            XFlush(d);
-        }
-        return viewer.CutText() == "line one\nline two";
-    }, 5000)) << "viewer got: " << viewer.CutText();
+            return viewer.CutText() == "line one\nline two";
+        },
+        5000))
+        << "viewer got: " << viewer.CutText();
 }

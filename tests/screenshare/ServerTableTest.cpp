@@ -200,7 +200,8 @@ TEST(ScrServer, ClientCutTextIsCappedAndNeedsTheKeyboardRight) {
 
 // Run as a child process by the test below: exits 0 when it is the first server instance.
 TEST(ScrServer, InstanceProbe) {
-    if (!std::getenv("SCR_INSTANCE_PROBE")) GTEST_SKIP() << "only as a child of SecondProcessIsNotTheFirstInstance";
+    if (!std::getenv("SCR_INSTANCE_PROBE"))
+        GTEST_SKIP() << "only as a child of SecondProcessIsNotTheFirstInstance";
     std::exit(IsFirstServerInstance() ? 0 : 1);
 }
 
@@ -212,7 +213,8 @@ TEST(ScrServer, SecondProcessIsNotTheFirstInstance) {
         pid_t pid = fork();
         if (pid == 0) {
             setenv("SCR_INSTANCE_PROBE", "1", 1);
-            execl("/proc/self/exe", "probe", "--gtest_filter=ScrServer.InstanceProbe", static_cast<char*>(nullptr));
+            execl("/proc/self/exe", "probe", "--gtest_filter=ScrServer.InstanceProbe",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = -1;

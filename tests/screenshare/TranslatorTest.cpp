@@ -18,7 +18,9 @@ std::vector<uint8_t> Convert(PixelTranslator& t, const std::vector<uint8_t>& fra
     return out;
 }
 
-std::vector<uint8_t> Bytes32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Bytes32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 
 }  // namespace
 
@@ -93,7 +95,8 @@ TEST(PixelTranslator, ScreenFormatChangeRebuildsTheTranslationForAViewerWithoutD
     ASSERT_TRUE(t.UseViewerFormat(noDepth));
     // The screen turns 16-bit: its rows are half as long, and the pixels must be read as 16-bit values.
     ASSERT_TRUE(t.UseLocalFormat(kLocal16, 2, 2));
-    const std::vector<uint8_t> frame = {0x00, 0xF8, 0x1F, 0x00, 0xE0, 0x07, 0xFF, 0xFF};  // red, blue, green, white
+    const std::vector<uint8_t> frame = {0x00, 0xF8, 0x1F, 0x00,
+                                        0xE0, 0x07, 0xFF, 0xFF};  // red, blue, green, white
     std::vector<uint8_t> want;
     for (uint32_t v : {0xF800u, 0x001Fu, 0x07E0u, 0xFFFFu}) {
         std::vector<uint8_t> px = ExpectedPixel(v, kLocal16, noDepth);
@@ -170,8 +173,8 @@ TEST(PixelTranslator, TrueColourScreensIntoEveryTrueColourViewerFormat) {
             const std::vector<uint8_t> out = Convert(t, frame, {0, 0, kWidth, kHeight});
             std::vector<uint8_t> want;
             for (size_t i = 0; i < values.size(); ++i) {
-                std::vector<uint8_t> px = ExpectedPixel(LocalPixel(frame, screen, kWidth, int(i % kWidth), int(i / kWidth)),
-                                                        screen, viewer);
+                std::vector<uint8_t> px = ExpectedPixel(
+                    LocalPixel(frame, screen, kWidth, int(i % kWidth), int(i / kWidth)), screen, viewer);
                 want.insert(want.end(), px.begin(), px.end());
             }
             EXPECT_EQ(out, want) << FormatName(screen) << " -> " << FormatName(viewer);

@@ -78,13 +78,27 @@ scrEncoder& ViewerFeeder::EncoderFor(int encoding) {
     std::unique_ptr<scrEncoder>& slot = encoders_[encoding];
     if (!slot) {
         switch (encoding) {
-            case 2: slot = std::make_unique<RREEncoder>(); break;
-            case 4: slot = std::make_unique<CoRREEncoder>(1); break;
-            case 5: slot = std::make_unique<HextileEncoder>(); break;
-            case 6: slot = std::make_unique<scrEncodeZlib>(); break;
-            case 7: slot = std::make_unique<scrEncodeTight>(); break;
-            case 8: slot = std::make_unique<scrEncodeZlibHex>(); break;
-            default: slot = std::make_unique<scrEncoder>(); break;
+            case 2:
+                slot = std::make_unique<RREEncoder>();
+                break;
+            case 4:
+                slot = std::make_unique<CoRREEncoder>(1);
+                break;
+            case 5:
+                slot = std::make_unique<HextileEncoder>();
+                break;
+            case 6:
+                slot = std::make_unique<scrEncodeZlib>();
+                break;
+            case 7:
+                slot = std::make_unique<scrEncodeTight>();
+                break;
+            case 8:
+                slot = std::make_unique<scrEncodeZlibHex>();
+                break;
+            default:
+                slot = std::make_unique<scrEncoder>();
+                break;
         }
     }
     return *slot;
@@ -158,7 +172,8 @@ bool ViewerFeeder::SendUpdate(ScrSocket& socket) {
     }
     const uint64_t sentBefore = encoder.Stats().sent;
     const size_t n = encoder.EncodeRectQueued(frame_.data(), &socket, out_.data(), out_.size(), whole);
-    if (encoder.Broken() || (n == 0 && encoder.Stats().sent == sentBefore)) return Fail("encoder failed"), false;
+    if (encoder.Broken() || (n == 0 && encoder.Stats().sent == sentBefore))
+        return Fail("encoder failed"), false;
     socket.QueueBytes(out_.data(), n);
     if (count == 0) {
         uint8_t last[12] = {};
@@ -218,7 +233,8 @@ void ViewerFeeder::Serve() {
                 if (!text.empty() && !socket->ReadFully(text.data(), text.size())) return;
                 break;
             }
-            default: return Fail("unknown client message " + std::to_string(type));
+            default:
+                return Fail("unknown client message " + std::to_string(type));
         }
     }
 }

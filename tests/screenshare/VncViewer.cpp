@@ -8,14 +8,16 @@ namespace {
 
 int tag;
 
-VncViewer* Self(rfbClient* client) { return static_cast<VncViewer*>(rfbClientGetClientData(client, &tag)); }
+VncViewer* Self(rfbClient* client) {
+    return static_cast<VncViewer*>(rfbClientGetClientData(client, &tag));
+}
 
 void Quiet(const char*, ...) {}
 
 }  // namespace
 
-VncViewer::VncViewer(int port, const std::string& encodings, const PixelFormat& format, const std::string& password,
-                     const Options& options)
+VncViewer::VncViewer(int port, const std::string& encodings, const PixelFormat& format,
+                     const std::string& password, const Options& options)
     : format_(format), encodings_(encodings), password_(password) {
     rfbClientLog = Quiet;
     rfbClient* client = rfbGetClient(8, 3, 4);
@@ -82,14 +84,21 @@ void VncViewer::Pump(int ms) {
 }
 
 const uint8_t* VncViewer::Pixel(int x, int y) const {
-    return client_->frameBuffer + (size_t(y) * size_t(client_->width) + size_t(x)) * size_t(format_.bitsPerPixel / 8);
+    return client_->frameBuffer +
+           (size_t(y) * size_t(client_->width) + size_t(x)) * size_t(format_.bitsPerPixel / 8);
 }
 
-void VncViewer::Key(uint32_t keysym, bool down) { SendKeyEvent(client_, keysym, down ? TRUE : FALSE); }
+void VncViewer::Key(uint32_t keysym, bool down) {
+    SendKeyEvent(client_, keysym, down ? TRUE : FALSE);
+}
 
-void VncViewer::Pointer(int x, int y, int mask) { SendPointerEvent(client_, x, y, mask); }
+void VncViewer::Pointer(int x, int y, int mask) {
+    SendPointerEvent(client_, x, y, mask);
+}
 
-void VncViewer::RequestFull() { SendFramebufferUpdateRequest(client_, 0, 0, client_->width, client_->height, FALSE); }
+void VncViewer::RequestFull() {
+    SendFramebufferUpdateRequest(client_, 0, 0, client_->width, client_->height, FALSE);
+}
 
 void VncViewer::CutTextToServer(const std::string& text) {
     std::string copy = text;
@@ -116,7 +125,9 @@ void VncViewer::ChangeLevels(int compressLevel, int qualityLevel) {
     SetFormatAndEncodings(client_);
 }
 
-void VncViewer::OnCursorShape(rfbClient* client, int, int, int, int, int) { ++Self(client)->cursorShapes_; }
+void VncViewer::OnCursorShape(rfbClient* client, int, int, int, int, int) {
+    ++Self(client)->cursorShapes_;
+}
 
 void VncViewer::OnCopyRect(rfbClient* client, int sx, int sy, int w, int h, int dx, int dy) {
     VncViewer* self = Self(client);
@@ -124,10 +135,14 @@ void VncViewer::OnCopyRect(rfbClient* client, int sx, int sy, int w, int h, int 
     self->defaultCopyRect_(client, sx, sy, w, h, dx, dy);
 }
 
-void VncViewer::OnFinished(rfbClient* client) { ++Self(client)->updates_; }
+void VncViewer::OnFinished(rfbClient* client) {
+    ++Self(client)->updates_;
+}
 
 void VncViewer::OnCutText(rfbClient* client, const char* text, int length) {
     Self(client)->cutText_.assign(text, size_t(length));
 }
 
-char* VncViewer::OnPassword(rfbClient* client) { return strdup(Self(client)->password_.c_str()); }
+char* VncViewer::OnPassword(rfbClient* client) {
+    return strdup(Self(client)->password_.c_str());
+}

@@ -20,8 +20,8 @@ class VncViewer {
 public:
     using Options = VncViewerOptions;
 
-    VncViewer(int port, const std::string& encodings, const PixelFormat& format, const std::string& password = "",
-              const Options& options = Options{});
+    VncViewer(int port, const std::string& encodings, const PixelFormat& format,
+              const std::string& password = "", const Options& options = Options{});
     ~VncViewer();
     VncViewer(const VncViewer&) = delete;
     VncViewer& operator=(const VncViewer&) = delete;
@@ -58,7 +58,8 @@ private:
     static void OnFinished(rfbClient* client);
     static void OnCutText(rfbClient* client, const char* text, int length);
     static char* OnPassword(rfbClient* client);
-    static void OnCursorShape(rfbClient* client, int xhot, int yhot, int width, int height, int bytesPerPixel);
+    static void OnCursorShape(rfbClient* client, int xhot, int yhot, int width, int height,
+                              int bytesPerPixel);
     static void ApplyFormat(rfbClient* client, const PixelFormat& format);
     static void ApplyLevels(rfbClient* client, int compressLevel, int qualityLevel);
 

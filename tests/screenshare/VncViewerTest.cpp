@@ -68,7 +68,12 @@ public:
         client_->GotCursorShape = [](rfbClient* c, int xhot, int yhot, int w, int h, int bpp) {
             Shape& s = Self(c)->shape_;
             s.count++;
-            s = Shape{s.count, xhot, yhot, w, h, bpp,
+            s = Shape{s.count,
+                      xhot,
+                      yhot,
+                      w,
+                      h,
+                      bpp,
                       std::vector<uint8_t>(c->rcSource, c->rcSource + size_t(w) * h * bpp),
                       std::vector<uint8_t>(c->rcMask, c->rcMask + size_t(w) * h)};
         };
@@ -122,12 +127,15 @@ private:
 
 // The first pixel (of every 16 × 16 area, or every pixel) where the viewer's picture differs from the
 // screen translated to its format; empty when none does.
-std::string FirstDifference(const Viewer& viewer, const std::vector<uint8_t>& frame, const PixelFormat& viewerFormat) {
+std::string FirstDifference(const Viewer& viewer, const std::vector<uint8_t>& frame,
+                            const PixelFormat& viewerFormat) {
     const int bpp = viewerFormat.bitsPerPixel / 8;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const std::vector<uint8_t> want = ExpectedPixel(LocalPixel(frame, kLocal32, kWidth, x, y), kLocal32, viewerFormat);
-            if (std::memcmp(viewer.Pixel(x, y), want.data(), bpp) != 0) return std::to_string(x) + "," + std::to_string(y);
+            const std::vector<uint8_t> want =
+                ExpectedPixel(LocalPixel(frame, kLocal32, kWidth, x, y), kLocal32, viewerFormat);
+            if (std::memcmp(viewer.Pixel(x, y), want.data(), bpp) != 0)
+                return std::to_string(x) + "," + std::to_string(y);
         }
     return {};
 }
@@ -146,7 +154,8 @@ double Psnr(const Viewer& viewer, const std::vector<uint8_t>& frame, const Pixel
     double sum = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const std::vector<uint8_t> want = ExpectedPixel(LocalPixel(frame, kLocal32, kWidth, x, y), kLocal32, f);
+            const std::vector<uint8_t> want =
+                ExpectedPixel(LocalPixel(frame, kLocal32, kWidth, x, y), kLocal32, f);
             double a[3], b[3];
             components(viewer.Pixel(x, y), a);
             components(want.data(), b);
@@ -169,7 +178,9 @@ Session Open(const PixelFormat& format, const ViewerOptions& options, const std:
     return s;
 }
 
-std::string Name(const PixelFormat& f) { return std::to_string(f.bitsPerPixel) + "bpp"; }
+std::string Name(const PixelFormat& f) {
+    return std::to_string(f.bitsPerPixel) + "bpp";
+}
 
 }  // namespace
 
@@ -190,7 +201,8 @@ TEST(VncViewer, LosslessEncodingsDecodeExactlyAtEveryDepth) {
                 const std::vector<uint8_t> frame = MakeFrame(kLocal32, kWidth, kHeight, next, 7);
                 s.feeder->SetFrame(frame);
                 s.viewer->RequestWhole();
-                ASSERT_TRUE(s.viewer->PumpUntil(++updates)) << where << " " << ContentName(next) << " " << s.feeder->Error();
+                ASSERT_TRUE(s.viewer->PumpUntil(++updates))
+                    << where << " " << ContentName(next) << " " << s.feeder->Error();
                 EXPECT_EQ(FirstDifference(*s.viewer, frame, format), "") << where << " " << ContentName(next);
             }
             EXPECT_EQ(s.feeder->Encoding(), std::string(encodings) == "zlib" ? 6 : 7);
@@ -235,10 +247,12 @@ TEST(VncViewer, LevelChangeMidStream) {
         ASSERT_TRUE(s.viewer->PumpUntil(1)) << encodings;
         int updates = 1;
         for (int level : {9, 0, 5}) {
-            const std::vector<uint8_t> frame = MakeFrame(kLocal32, kWidth, kHeight, Content::Mixed, uint32_t(level + 10));
+            const std::vector<uint8_t> frame =
+                MakeFrame(kLocal32, kWidth, kHeight, Content::Mixed, uint32_t(level + 10));
             s.feeder->SetFrame(frame);
             s.viewer->Change(ViewerOptions{encodings, level, -1, false});
-            ASSERT_TRUE(s.viewer->PumpUntil(++updates)) << encodings << " level " << level << " " << s.feeder->Error();
+            ASSERT_TRUE(s.viewer->PumpUntil(++updates))
+                << encodings << " level " << level << " " << s.feeder->Error();
             EXPECT_EQ(FirstDifference(*s.viewer, frame, kViewer32), "") << encodings << " level " << level;
         }
     }
@@ -254,10 +268,12 @@ TEST(VncViewer, TightStreamsContinueAcrossAnotherEncoding) {
         int updates = 1;
         const char* sequence[] = {"hextile", "tight", "zlib", "tight"};
         for (const char* encodings : sequence) {
-            const std::vector<uint8_t> frame = MakeFrame(kLocal32, kWidth, kHeight, Content::Mixed, uint32_t(updates + 20));
+            const std::vector<uint8_t> frame =
+                MakeFrame(kLocal32, kWidth, kHeight, Content::Mixed, uint32_t(updates + 20));
             s.feeder->SetFrame(frame);
             s.viewer->Change(ViewerOptions{encodings, 6, -1, false});
-            ASSERT_TRUE(s.viewer->PumpUntil(++updates)) << Name(format) << " " << encodings << " " << s.feeder->Error();
+            ASSERT_TRUE(s.viewer->PumpUntil(++updates))
+                << Name(format) << " " << encodings << " " << s.feeder->Error();
             EXPECT_EQ(FirstDifference(*s.viewer, frame, format), "") << Name(format) << " " << encodings;
         }
         EXPECT_EQ(s.feeder->EncodingsUsed(), (std::vector<int>{7, 5, 7, 6, 7}));
@@ -275,7 +291,9 @@ plat::screen::CursorImage Arrow(uint32_t inside) {
     c.hotY = 2;
     c.argb.assign(size_t(c.width) * c.height, 0);
     for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x <= y && x < c.width; ++x) c.argb[size_t(y) * c.width + x] = (x == 0 || x == y || y == 15) ? 0xFFFFFFFF : (0xFF000000 | inside);
+        for (int x = 0; x <= y && x < c.width; ++x)
+            c.argb[size_t(y) * c.width + x] =
+                (x == 0 || x == y || y == 15) ? 0xFFFFFFFF : (0xFF000000 | inside);
     return c;
 }
 
@@ -308,7 +326,8 @@ TEST(VncViewer, CursorShapesReachTheViewer) {
                 for (int x = 0; x < 12; ++x) {
                     const uint32_t argb = cursor.argb[size_t(y) * 12 + x];
                     const bool visible = argb != 0;
-                    ASSERT_EQ(shape.mask[size_t(y) * 12 + x] != 0, visible) << where << " at " << x << "," << y;
+                    ASSERT_EQ(shape.mask[size_t(y) * 12 + x] != 0, visible)
+                        << where << " at " << x << "," << y;
                     if (!visible) continue;
                     const std::vector<uint8_t> want = ExpectedPixel(argb & 0xFFFFFF, kLocal32, format);
                     ASSERT_EQ(0, std::memcmp(&shape.source[(size_t(y) * 12 + x) * bpp], want.data(), bpp))

@@ -19,11 +19,12 @@ XvfbDisplay::XvfbDisplay(int width, int height, int depth) {
         struct stat st;
         if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0) continue;
         name_ = ":" + std::to_string(number);
-        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+        std::string screen =
+            std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
         pid_ = fork();
         if (pid_ == 0) {
-            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200 && !display_; ++i) {

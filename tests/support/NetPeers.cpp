@@ -14,8 +14,12 @@
 
 namespace testnet {
 
-uint32_t Loopback() { return htonl(INADDR_LOOPBACK); }
-uint16_t Net(uint16_t hostPort) { return htons(hostPort); }
+uint32_t Loopback() {
+    return htonl(INADDR_LOOPBACK);
+}
+uint16_t Net(uint16_t hostPort) {
+    return htons(hostPort);
+}
 
 namespace {
 
@@ -70,7 +74,9 @@ uint16_t FreeTcpPort() {
     return port;
 }
 
-Conn::~Conn() { Close(); }
+Conn::~Conn() {
+    Close();
+}
 
 void Conn::Close() {
     if (fd_ >= 0) ::close(fd_);
@@ -81,7 +87,8 @@ Bytes Conn::Read(size_t n, int timeoutMs) {
     Bytes out;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (out.size() < n && fd_ >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -93,7 +100,9 @@ Bytes Conn::Read(size_t n, int timeoutMs) {
     return out;
 }
 
-Bytes Conn::ReadUntilClosed(int timeoutMs) { return Read(SIZE_MAX, timeoutMs); }
+Bytes Conn::ReadUntilClosed(int timeoutMs) {
+    return Read(SIZE_MAX, timeoutMs);
+}
 
 bool Conn::Write(const Bytes& bytes) {
     size_t done = 0;
@@ -130,7 +139,9 @@ void ScriptedServer::Listen() {
     if (listenFd_ < 0) listenFd_ = ListenOn(port_);
 }
 
-void ScriptedServer::Release() { released_ = true; }
+void ScriptedServer::Release() {
+    released_ = true;
+}
 
 void ScriptedServer::HoldUntilReleased() const {
     while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -161,9 +172,13 @@ UdpPeer::UdpPeer() {
     ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
 
-UdpPeer::~UdpPeer() { ::close(fd_); }
+UdpPeer::~UdpPeer() {
+    ::close(fd_);
+}
 
-uint16_t UdpPeer::Port() const { return htons(PortOf(fd_)); }
+uint16_t UdpPeer::Port() const {
+    return htons(PortOf(fd_));
+}
 
 bool UdpPeer::SendTo(const Bytes& data, uint32_t addressNet, uint16_t portNet) {
     sockaddr_in sa{};
@@ -191,7 +206,8 @@ Daemon::~Daemon() {
     if (pid_ > 0) plat::EndProcess(pid_, 2000);
 }
 
-Daemon::Daemon(Daemon&& other) noexcept : pid_(other.pid_), port_(other.port_), error_(std::move(other.error_)) {
+Daemon::Daemon(Daemon&& other) noexcept
+    : pid_(other.pid_), port_(other.port_), error_(std::move(other.error_)) {
     other.pid_ = -1;
 }
 

@@ -63,7 +63,7 @@ private:
     T value_{};
 };
 
-uint32_t Loopback();  // 127.0.0.1, network order
+uint32_t Loopback();     // 127.0.0.1, network order
 uint16_t FreeTcpPort();  // host order
 uint16_t Net(uint16_t hostPort);
 
@@ -146,7 +146,8 @@ public:
 private:
     Daemon() = default;
     // Starts argv (made for a port) on free ports until one listens.
-    static Daemon Start(const std::string& name, const std::function<std::vector<std::string>(uint16_t)>& argv);
+    static Daemon Start(const std::string& name,
+                        const std::function<std::vector<std::string>(uint16_t)>& argv);
     pid_t pid_ = -1;
     uint16_t port_ = 0;
     std::string error_;

@@ -11,7 +11,9 @@ RecordingTarget::RecordingTarget() : handle_(CreateDirectTarget()) {
     });
 }
 
-RecordingTarget::~RecordingTarget() { DestroyTarget(handle_); }
+RecordingTarget::~RecordingTarget() {
+    DestroyTarget(handle_);
+}
 
 void RecordingTarget::SetReply(uint32_t msg, LRESULT result) {
     std::lock_guard lk(m_);

@@ -5,7 +5,7 @@
 
 class ISerialPort {
 public:
-    static constexpr int kNameSize = 260;  // bytes of one entry of a name list
+    static constexpr int kNameSize = 260;     // bytes of one entry of a name list
     static constexpr int kMaxProtocols = 16;  // entries the caller of ListProtocols provides
 
     virtual bool Release() = 0;

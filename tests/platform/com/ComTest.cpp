@@ -36,8 +36,9 @@ TEST(Guid, TextRoundTripAndBadText) {
     auto back = ParseGuid(ToString(CLSID_Oratel));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, CLSID_Oratel);
-    for (const char* bad : {"", "{5B0E61A4-2C7D-4F19-9A3E-610D47B28C1}", "5B0E61A4-2C7D-4F19-9A3E-610D47B28C15",
-                            "{5B0E61A4-2C7D-4F19-9A3E-610D47B28C15}x", "{ZB0E61A4-2C7D-4F19-9A3E-610D47B28C15}"})
+    for (const char* bad :
+         {"", "{5B0E61A4-2C7D-4F19-9A3E-610D47B28C1}", "5B0E61A4-2C7D-4F19-9A3E-610D47B28C15",
+          "{5B0E61A4-2C7D-4F19-9A3E-610D47B28C15}x", "{ZB0E61A4-2C7D-4F19-9A3E-610D47B28C15}"})
         EXPECT_FALSE(ParseGuid(bad)) << bad;
 }
 
@@ -105,7 +106,11 @@ TEST_F(ComRegistryTest, OnlyAbsolutePathsToExistingLibrariesWithTheEntryPointSer
     EXPECT_EQ(CoCreateInstance(*store_, CLSID_Oratel, IID_IOratel, &object), REGDB_E_CLASSNOTREG);
     // A file that is not a library, and a library without the entry point.
     const fs::path junk = dir_ / "junk.so";
-    { std::FILE* f = std::fopen(junk.c_str(), "w"); std::fputs("not a library", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(junk.c_str(), "w");
+        std::fputs("not a library", f);
+        std::fclose(f);
+    }
     ASSERT_EQ(RegisterServer(*store_, CLSID_Oratel, junk), S_OK);
     EXPECT_EQ(CoCreateInstance(*store_, CLSID_Oratel, IID_IOratel, &object), CO_E_DLLNOTFOUND);
     ASSERT_EQ(RegisterServer(*store_, CLSID_Oratel, FAKE_FOLIANT), S_OK);

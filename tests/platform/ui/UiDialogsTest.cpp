@@ -14,13 +14,13 @@
 #include <thread>
 
 #include "UiTestSupport.h"
+#include "msg/MessageBox.h"
+#include "msg/MessageLoop.h"
 #include "sys/Paths.h"
 #include "ui/CodePageFont.h"
 #include "ui/DialogTemplate.h"
 #include "ui/DlgItems.h"
 #include "ui/FolderChooser.h"
-#include "msg/MessageBox.h"
-#include "msg/MessageLoop.h"
 #include "ui/ModalResponder.h"
 
 namespace {
@@ -74,25 +74,33 @@ TEST(WxMessageBox, AWorkerThreadsBoxIsShownOnTheUiThread) {
     EXPECT_TRUE(onMain);
 }
 
-enum : int { IDC_NAME = 1001, IDC_REMEMBER = 1002, IDC_MODE_A = 1003, IDC_MODE_B = 1004, IDC_HINT = 1005,
-             IDC_APPLY = 1006, IDC_PWD = 1007, IDC_SERVER = 1008 };
+enum : int {
+    IDC_NAME = 1001,
+    IDC_REMEMBER = 1002,
+    IDC_MODE_A = 1003,
+    IDC_MODE_B = 1004,
+    IDC_HINT = 1005,
+    IDC_APPLY = 1006,
+    IDC_PWD = 1007,
+    IDC_SERVER = 1008
+};
 
-const DialogTemplate kLoginTemplate{
-    "Login",
-    186, 95,
-    {
-        {ControlKind::Label, -1, "User name:", 7, 9, 50, 8},
-        {ControlKind::Edit, IDC_NAME, "anonymous", 60, 7, 119, 14},
-        {ControlKind::Edit, IDC_PWD, "", 60, 25, 119, 14, kPassword},
-        {ControlKind::CheckBox, IDC_REMEMBER, "Remember", 7, 44, 80, 10},
-        {ControlKind::RadioButton, IDC_MODE_A, "TCP", 7, 58, 40, 10, kGroup},
-        {ControlKind::RadioButton, IDC_MODE_B, "Proxy", 50, 58, 40, 10},
-        {ControlKind::Label, IDC_HINT, "hint", 95, 44, 84, 8, kHidden},
-        {ControlKind::ComboBox, IDC_SERVER, "", 95, 56, 84, 60, kReadOnly},
-        {ControlKind::Button, IDC_APPLY, "Apply", 7, 74, 50, 14, kDisabled},
-        {ControlKind::DefaultButton, IDOK, "OK", 75, 74, 50, 14},
-        {ControlKind::Button, IDCANCEL, "Cancel", 129, 74, 50, 14},
-    }};
+const DialogTemplate kLoginTemplate{"Login",
+                                    186,
+                                    95,
+                                    {
+                                        {ControlKind::Label, -1, "User name:", 7, 9, 50, 8},
+                                        {ControlKind::Edit, IDC_NAME, "anonymous", 60, 7, 119, 14},
+                                        {ControlKind::Edit, IDC_PWD, "", 60, 25, 119, 14, kPassword},
+                                        {ControlKind::CheckBox, IDC_REMEMBER, "Remember", 7, 44, 80, 10},
+                                        {ControlKind::RadioButton, IDC_MODE_A, "TCP", 7, 58, 40, 10, kGroup},
+                                        {ControlKind::RadioButton, IDC_MODE_B, "Proxy", 50, 58, 40, 10},
+                                        {ControlKind::Label, IDC_HINT, "hint", 95, 44, 84, 8, kHidden},
+                                        {ControlKind::ComboBox, IDC_SERVER, "", 95, 56, 84, 60, kReadOnly},
+                                        {ControlKind::Button, IDC_APPLY, "Apply", 7, 74, 50, 14, kDisabled},
+                                        {ControlKind::DefaultButton, IDOK, "OK", 75, 74, 50, 14},
+                                        {ControlKind::Button, IDCANCEL, "Cancel", 129, 74, 50, 14},
+                                    }};
 
 TEST(DialogUnits, ConvertLikeTheDesignFont) {
     const DialogBaseUnits base{6, 13};
@@ -267,7 +275,7 @@ TEST(CodePageFont, ATryFindsOnlyInstalledFacesThatCoverTheCharset) {
     EXPECT_FALSE(TryCreateFont(&out, "No Such Face At All", FontCharset::Default));
     EXPECT_FALSE(TryCreateFont(&out, std::string(32, 'A'), FontCharset::Default));  // over 31 characters
     EXPECT_FALSE(TryCreateFont(&out, "DejaVu Sans", FontCharset::GB2312));          // no Chinese in it
-    EXPECT_TRUE(out == before);                                                      // untouched
+    EXPECT_TRUE(out == before);                                                     // untouched
     EXPECT_TRUE(TryCreateFont(&out, "DejaVu Sans", FontCharset::Default));
     EXPECT_EQ(out.GetFaceName(), "DejaVu Sans");
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "sys/Sync.h"
-#include "sys/Thread.h"
 #include "msg/MessageLoop.h"
 #include "msg/MessageRegistry.h"
+#include "sys/Sync.h"
+#include "sys/Thread.h"
 
 namespace {
 

@@ -23,7 +23,8 @@ bool IsRed(const wxImage& img, int x, int y) {
 
 TEST(Screenshot, ATemplateDialogRendersItsControlsWhereItsUnitsSay) {
     const DialogTemplate tmpl{"Swatch",
-                              120, 60,
+                              120,
+                              60,
                               {{ControlKind::Custom, IDC_SWATCH, "", 10, 10, 40, 24},
                                {ControlKind::Label, -1, "Colour", 60, 12, 50, 8},
                                {ControlKind::DefaultButton, IDOK, "OK", 60, 38, 50, 14}}};
@@ -45,7 +46,6 @@ TEST(Screenshot, ATemplateDialogRendersItsControlsWhereItsUnitsSay) {
         shot = uitest::GrabClientArea(dlg);
         return shot.IsOk() && IsRed(shot, r.x + r.width / 2, r.y + r.height / 2);
     })) << "the swatch was never painted";
-
 
     const auto file = plat::DataFolder() / "template-dialog.png";
     ASSERT_TRUE(shot.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
