@@ -34,9 +34,11 @@ bool SpeechDecoder::DecodeFrame(const uint8_t* frame, float* residual, SubframeL
     return true;
 }
 
-// Lag (20..119) at which the frame's last 80 samples best match an earlier stretch.
+// Lag at which the frame's last 80 samples best match an earlier stretch of the same frame: 20 up to the
+// 80 samples that lie before them (a longer lag would read before the frame).
 int SpeechDecoder::LastPitchLag(const float* residual) const {
-    return BestPitchLag(residual + kFrameSamples - kEnhBlockLen, kEnhBlockLen, 20, 119);
+    return BestPitchLag(residual + kFrameSamples - kEnhBlockLen, kEnhBlockLen, 20,
+                        kFrameSamples - kEnhBlockLen);
 }
 
 void SpeechDecoder::Decode(float* out, const uint8_t* frame, int mode) {

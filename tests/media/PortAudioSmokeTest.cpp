@@ -1,5 +1,7 @@
 // The PortAudio device against a JACK server on its dummy driver (started here at 11,025 Hz, under a
 // server name of its own): a playout stream and a capture buffer open, run for a second and close.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -52,7 +54,13 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, "jackd", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        // The server's chatter goes nowhere, and it never holds the test's output open after the test.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawnp(&pid_, "jackd", &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
     }
     ~JackDummy() {
         if (pid_ <= 0) return;
