@@ -8,8 +8,9 @@
 namespace {
 
 wxString Label(TabPage page) {
-    const std::string text = GetLangText("others", AppTabModel::LabelKey(page));
-    return text.empty() ? wxString(AppTabModel::LabelKey(page)) : wxString::FromUTF8(text);
+    const LangKey key = AppTabModel::LabelKey(page);
+    const std::string text = GetLangText(key);
+    return wxString::FromUTF8(text.empty() ? std::string(key.key) : text);
 }
 
 // Ten 20 x 20 tab images: a coloured square each, until the bitmap resource is drawn.

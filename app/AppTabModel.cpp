@@ -20,22 +20,22 @@ int AppTabModel::Image(TabPage page) {
     return -1;
 }
 
-const char* AppTabModel::LabelKey(TabPage page) {
+LangKey AppTabModel::LabelKey(TabPage page) {
     switch (page) {
         case TabPage::Speaker:
-            return "Speaker";
+            return LangKey{"others", "Speaker"};
         case TabPage::Whiteboard:
-            return "Scribvel";
+            return LangKey{"others", "Scribvel"};
         case TabPage::Browse:
-            return "IeShare";
+            return LangKey{"others", "IeShare"};
         case TabPage::DocShare:
-            return "DocShare";
+            return LangKey{"others", "DocShare"};
         case TabPage::Lecture:
-            return "Oratel";
+            return LangKey{"others", "Oratel"};
         case TabPage::Fourth:
-            return "";
+            return {};
     }
-    return "";
+    return {};
 }
 
 int AppTabModel::FloorCommand(TabPage page) {

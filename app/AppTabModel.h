@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/LangText.h"
+
 enum class TabPage { Speaker, Whiteboard, Browse, DocShare, Lecture, Fourth };
 
 struct TabEntry {
@@ -25,7 +27,7 @@ class AppTabModel {
 public:
     // The page's image in the tab image list and its label key in section "others".
     static int Image(TabPage page);
-    static const char* LabelKey(TabPage page);
+    static LangKey LabelKey(TabPage page);
     // The floor command sent when the user selects the page (0: none).
     static int FloorCommand(TabPage page);
 

@@ -36,9 +36,6 @@
 
 namespace {
 
-std::string St(const char* key) {
-    return GetLangText("ST", key);
-}
 wxString Wx(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
@@ -277,12 +274,12 @@ void CParlevoDlg::ChooseLanguage() {
 }
 
 void CParlevoDlg::RefreshTexts() {
-    if (app_.proxy) app_.proxy->SetLangText("Proxy");
-    info_->SetLabel(Wx(St("Info")));
-    leave_->SetLabel(Wx(St("Leave")));
-    screenSend_->SetLabel(Wx(St("ScreenSend")));
-    const char* const top[] = {"System", "Help"};
-    for (int p = 0; p < 2; ++p) menu_->SetItemText(p, GetLangText("MainMenu", top[p]), 0);
+    if (app_.proxy) app_.proxy->SetLangText();
+    info_->SetLabel(Wx(GetLangText("ST", "Info")));
+    leave_->SetLabel(Wx(GetLangText("ST", "Leave")));
+    screenSend_->SetLabel(Wx(GetLangText("ST", "ScreenSend")));
+    const LangKey top[] = {LangKey{"MainMenu", "System"}, LangKey{"MainMenu", "Help"}};
+    for (int p = 0; p < 2; ++p) menu_->SetItemText(p, GetLangText(top[p]), 0);
     if (CDIBMenu* system = menu_->GetSubMenu(0)) {
         system->SetItemText(0, GetLangText("System", "Login"), system->Index());
         system->SetItemText(2, GetLangText("System", "Exit"), system->Index());

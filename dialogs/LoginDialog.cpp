@@ -147,7 +147,7 @@ void CLoginDialog::OnInitDialog() {
             if (wxWindow* c = plat::ui::GetDlgItem(w, id)) c->Move(c->GetPosition() + wxPoint(0, dy));
         }
     }
-    SetLangText("login");
+    SetLangText();
     plat::ui::SetDlgItemText(w, IDC_USERID, idText_);
     plat::ui::SetDlgItemText(w, IDC_PASSWORD, passwordText_);
 }
@@ -159,13 +159,16 @@ void CLoginDialog::ApplyAutoId(bool byName) {
     for (int id : {IDC_USERID, IDS_USERID, IDC_PASSWORD, IDS_PASSWORD}) plat::ui::ShowDlgItem(w, id, !byName);
 }
 
-void CLoginDialog::SetLangText(const char* section) {
+void CLoginDialog::SetLangText() {
     if (!window_) return;
-    window_->SetTitle(wxString::FromUTF8(GetLangText(section, "Login")));
-    const std::pair<int, const char*> labels[] = {
-        {IDS_SERVER, "Server"}, {IDS_USERID, "UserID"}, {IDS_PASSWORD, "PSW"},        {IDC_LOGIN, "Sure"},
-        {IDC_EXIT, "OffLine"},  {IDC_AUTOID, "AutoID"}, {IDC_AUTOLOGIN, "AutoLogin"}, {IDC_PROXY, "Proxy"}};
-    for (const auto& [id, key] : labels) plat::ui::SetDlgItemText(window_, id, GetLangText(section, key));
+    constexpr char kSection[] = "login";
+    window_->SetTitle(wxString::FromUTF8(GetLangText(kSection, "Login")));
+    const std::pair<int, LangKey> labels[] = {
+        {IDS_SERVER, LangKey{kSection, "Server"}},       {IDS_USERID, LangKey{kSection, "UserID"}},
+        {IDS_PASSWORD, LangKey{kSection, "PSW"}},        {IDC_LOGIN, LangKey{kSection, "Sure"}},
+        {IDC_EXIT, LangKey{kSection, "OffLine"}},        {IDC_AUTOID, LangKey{kSection, "AutoID"}},
+        {IDC_AUTOLOGIN, LangKey{kSection, "AutoLogin"}}, {IDC_PROXY, LangKey{kSection, "Proxy"}}};
+    for (const auto& [id, key] : labels) plat::ui::SetDlgItemText(window_, id, GetLangText(key));
     plat::ui::SetDlgItemText(window_, IDS_USERNAME, GetLangText("Proxy", "UserName"));
     plat::ui::SetDlgItemText(window_, IDC_REGISTER, GetLangText("login", "Reg"));
 }
@@ -179,7 +182,7 @@ void CLoginDialog::OnLogin() {
     if (!byName) {
         uint32_t id = 0;
         if (!ParseUserId(idText_, &id)) {
-            Box("ValideInput");
+            Box(MessageBoxKey("ValideInput"));
             return;
         }
         config_.userid = id;
@@ -188,7 +191,7 @@ void CLoginDialog::OnLogin() {
     } else {
         const std::string name = plat::ui::GetDlgItemText(w, IDC_USERNAME);
         if (name.empty()) {
-            Box("InPutUserName");
+            Box(MessageBoxKey("InPutUserName"));
             return;
         }
         config_.auto_loginame = name;

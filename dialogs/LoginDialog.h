@@ -57,7 +57,7 @@ public:
     void OnCancel() { End(); }
     void End();
     void EnableInput(bool enable) override;
-    void SetLangText(const char* section);
+    void SetLangText();
     // How many automatic logins this run has made (at most one).
     static int AutoLoginCount();
 

@@ -44,12 +44,16 @@ void CProxySetDlg::Create() {
     plat::ui::SetDlgItemText(window_, IDC_PASSWORD, config_.proxy_pwd);
 }
 
-void CProxySetDlg::SetLangText(const char* section) {
+void CProxySetDlg::SetLangText() {
     if (!window_) return;
-    const std::pair<int, const char*> labels[] = {
-        {2106, "SetProxy"}, {2102, "Addr"}, {2103, "Port"}, {2104, "UserName"}, {2015, "Password"}};
-    for (const auto& [id, key] : labels) plat::ui::SetDlgItemText(window_, id, GetLangText(section, key));
-    window_->SetTitle(wxString::FromUTF8(GetLangText(section, "SetProxy")));
+    constexpr char kSection[] = "Proxy";
+    const std::pair<int, LangKey> labels[] = {{2106, LangKey{kSection, "SetProxy"}},
+                                              {2102, LangKey{kSection, "Addr"}},
+                                              {2103, LangKey{kSection, "Port"}},
+                                              {2104, LangKey{kSection, "UserName"}},
+                                              {2015, LangKey{kSection, "Password"}}};
+    for (const auto& [id, key] : labels) plat::ui::SetDlgItemText(window_, id, GetLangText(key));
+    window_->SetTitle(wxString::FromUTF8(GetLangText(kSection, "SetProxy")));
 }
 
 void CProxySetDlg::Show(bool show) {

@@ -20,7 +20,7 @@ public:
     // Creates the window hidden, without a parent, and fills the fields from the configuration (once).
     void Create();
     // Section "Proxy": 2106 "SetProxy", 2102 "Addr", 2103 "Port", 2104 "UserName", 2015 "Password".
-    void SetLangText(const char* section);
+    void SetLangText();
     void Show(bool show);
     void EnableInput(bool enable);
     // Puts the panel, keeping its size, with its left edge at right and its bottom edge at bottom.

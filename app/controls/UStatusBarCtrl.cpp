@@ -20,16 +20,16 @@ void UStatusBarCtrl::SetText(std::string_view text, int codePage) {
     SetStatusText(wxString::FromUTF8(StatusPaneText("", text, codePage)), 0);
 }
 
-void UStatusBarCtrl::SetPane(int pane, std::string_view key, std::string_view name, int codePage) {
-    SetStatusText(wxString::FromUTF8(StatusPaneText(GetLangText("common", key), name, codePage)), pane);
+void UStatusBarCtrl::SetPane(int pane, const LangKey& label, std::string_view name, int codePage) {
+    SetStatusText(wxString::FromUTF8(StatusPaneText(GetLangText(label), name, codePage)), pane);
 }
 
 void UStatusBarCtrl::SetMeeting(std::string_view name, int codePage) {
-    SetPane(1, "Meeting", name, codePage);
+    SetPane(1, LangKey{"common", "Meeting"}, name, codePage);
 }
 void UStatusBarCtrl::SetCompere(std::string_view name, int codePage) {
-    SetPane(2, "Compere", name, codePage);
+    SetPane(2, LangKey{"common", "Compere"}, name, codePage);
 }
 void UStatusBarCtrl::SetSpokesman(std::string_view name, int codePage) {
-    SetPane(3, "Spokesman", name, codePage);
+    SetPane(3, LangKey{"common", "Spokesman"}, name, codePage);
 }

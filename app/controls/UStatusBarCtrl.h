@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "base/LangText.h"
+
 class UStatusBarCtrl : public wxStatusBar {
 public:
     explicit UStatusBarCtrl(wxWindow* parent, wxWindowID id = wxID_ANY);
@@ -14,6 +16,6 @@ public:
     void SetSpokesman(std::string_view name, int codePage);
 
 private:
-    void SetPane(int pane, std::string_view key, std::string_view name, int codePage);
+    void SetPane(int pane, const LangKey& label, std::string_view name, int codePage);
     void OnSize(wxSizeEvent&);
 };

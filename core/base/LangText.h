@@ -19,6 +19,18 @@ std::shared_ptr<const IniFile> CurrentLanguageFile();
 // The value of key in section of the current language file; empty when either is missing.
 std::string GetLangText(std::string_view section, std::string_view key);
 
+// A text's place in the language file, for code that chooses the text before it reads it (tables, helpers).
+// Written as LangKey{"section", "key"} (or with a string constant of the same file as the section), so that
+// the check of the shipped language files finds it.
+struct LangKey {
+    std::string_view section;
+    std::string_view key;
+};
+
+inline std::string GetLangText(const LangKey& text) {
+    return GetLangText(text.section, text.key);
+}
+
 // The value of key in section "wsprintf_set", where the program keeps its format texts.
 std::string GetLangFormat(std::string_view key);
 

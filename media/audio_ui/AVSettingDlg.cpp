@@ -33,10 +33,6 @@ plat::ui::DialogTemplate FormTemplate() {
             }};
 }
 
-std::string T(const char* key) {
-    return GetLangText(kSection, key);
-}
-
 // A language text replaces the first text of a control only where the language has one.
 void SetText(wxWindow* w, const std::string& text) {
     if (w && !text.empty()) w->SetLabel(wxString::FromUTF8(text));
@@ -105,16 +101,18 @@ void CAVSettingDlg::Open() {
 }
 
 void CAVSettingDlg::SetLang() {
-    if (!T("VelmoraVideoConference").empty()) SetTitle(wxString::FromUTF8(T("VelmoraVideoConference")));
-    const std::pair<int, const char*> texts[] = {{kRunAgain, "NextStartRunWard"},
-                                                 {kNext, "Next"},
-                                                 {kCancel, "Cancel"},
-                                                 {kBack, "Back"},
-                                                 {kSenior, "Senior"},
-                                                 {kAdjustVolume, "AdjustVolume"},
-                                                 {kAdjustCamera, "AdjustCamera"}};
-    for (const auto& [id, key] : texts) SetText(FindWindow(id), T(key));
-    SetText(FindWindow(kCamera), T("SelectYourCamera") + "\n\n\n" + T("Camera"));
+    if (!GetLangText(kSection, "VelmoraVideoConference").empty())
+        SetTitle(wxString::FromUTF8(GetLangText(kSection, "VelmoraVideoConference")));
+    const std::pair<int, LangKey> texts[] = {{kRunAgain, LangKey{kSection, "NextStartRunWard"}},
+                                             {kNext, LangKey{kSection, "Next"}},
+                                             {kCancel, LangKey{kSection, "Cancel"}},
+                                             {kBack, LangKey{kSection, "Back"}},
+                                             {kSenior, LangKey{kSection, "Senior"}},
+                                             {kAdjustVolume, LangKey{kSection, "AdjustVolume"}},
+                                             {kAdjustCamera, LangKey{kSection, "AdjustCamera"}}};
+    for (const auto& [id, key] : texts) SetText(FindWindow(id), GetLangText(key));
+    SetText(FindWindow(kCamera),
+            GetLangText(kSection, "SelectYourCamera") + "\n\n\n" + GetLangText(kSection, "Camera"));
 }
 
 void CAVSettingDlg::LayOut() {
@@ -128,14 +126,16 @@ void CAVSettingDlg::LayOut() {
     show({kText, kNext}, true);
     if (page_ == 1) {
         show({kCancel}, true);
-        label(kText, "\n" + T("Welcome") + "\n\n" + T("BeforeRunThePrograme") + "\n\n" + T("CloseVedio") +
-                         "\n\n" + T("SureOpen") + "\n\n" + T("Click"));
-        label(kNext, T("Next"));
-        label(kCancel, T("Skip"));
+        label(kText, "\n" + GetLangText(kSection, "Welcome") + "\n\n" +
+                         GetLangText(kSection, "BeforeRunThePrograme") + "\n\n" +
+                         GetLangText(kSection, "CloseVedio") + "\n\n" + GetLangText(kSection, "SureOpen") +
+                         "\n\n" + GetLangText(kSection, "Click"));
+        label(kNext, GetLangText(kSection, "Next"));
+        label(kCancel, GetLangText(kSection, "Skip"));
     } else if (page_ == 2) {
         show({kMeter, kBack, kSenior, kAdjustVolume, kCancel}, true);
-        label(kText, "\n" + T("NowPlease"));
-        label(kCancel, T("Cancel"));
+        label(kText, "\n" + GetLangText(kSection, "NowPlease"));
+        label(kCancel, GetLangText(kSection, "Cancel"));
         HookMeter(true);
         if (wxGauge* meter = Meter()) meter->SetValue(50);
         if (links_.previewToMain) links_.previewToMain();
@@ -144,8 +144,9 @@ void CAVSettingDlg::LayOut() {
         Refresh();
     } else if (page_ == 3) {
         show({kCancel}, false);
-        label(kText, "\n" + T("YouHaveComplete") + "\n\n\n" + T("IfYourCamera"));
-        label(kNext, T("Complete"));
+        label(kText, "\n" + GetLangText(kSection, "YouHaveComplete") + "\n\n\n" +
+                         GetLangText(kSection, "IfYourCamera"));
+        label(kNext, GetLangText(kSection, "Complete"));
         HookMeter(false);
     }
     Layout();

@@ -59,13 +59,15 @@ wxSlider* CAudioSetForm::Slider(int id) const {
 }
 
 void CAudioSetForm::SetLang() {
-    const char* section = "audio_setform";
-    if (!GetLangText(section, "AudioSet").empty())
-        SetTitle(wxString::FromUTF8(GetLangText(section, "AudioSet")));
-    const std::pair<int, const char*> texts[] = {
-        {2008, "Play"},   {2009, "MainVol"},      {2010, "Volume"},      {2011, "Record"},
-        {2012, "Volume"}, {kMicrophone, "Micph"}, {kLineIn, "LineInput"}};
-    for (const auto& [id, key] : texts) SetText(FindWindow(id), GetLangText(section, key));
+    constexpr char kSection[] = "audio_setform";
+    if (!GetLangText(kSection, "AudioSet").empty())
+        SetTitle(wxString::FromUTF8(GetLangText(kSection, "AudioSet")));
+    const std::pair<int, LangKey> texts[] = {
+        {2008, LangKey{kSection, "Play"}},        {2009, LangKey{kSection, "MainVol"}},
+        {2010, LangKey{kSection, "Volume"}},      {2011, LangKey{kSection, "Record"}},
+        {2012, LangKey{kSection, "Volume"}},      {kMicrophone, LangKey{kSection, "Micph"}},
+        {kLineIn, LangKey{kSection, "LineInput"}}};
+    for (const auto& [id, key] : texts) SetText(FindWindow(id), GetLangText(key));
 }
 
 void CAudioSetForm::LoadFromMixer() {

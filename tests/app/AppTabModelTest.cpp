@@ -27,7 +27,7 @@ TEST_F(Host, DockedPagesAreTabsInTheOrderTheyDocked) {
     EXPECT_EQ(m.Tabs(),
               (std::vector<TabEntry>{Tab(P::Browse), Tab(P::Whiteboard), Tab(P::DocShare), Tab(P::Lecture)}));
     EXPECT_EQ(AppTabModel::Image(P::DocShare), 3);
-    EXPECT_STREQ(AppTabModel::LabelKey(P::Lecture), "Oratel");
+    EXPECT_EQ(AppTabModel::LabelKey(P::Lecture).key, "Oratel");
 }
 
 TEST_F(Host, SelectingATabSendsItsFloorCommandAndTheLectureNone) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -27,37 +28,75 @@ const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.in
 using KeySet = std::set<std::pair<std::string, std::string>>;
 
 // Every text key the program's sources read, found in the sources themselves: GetLangText("section",
-// "key"), GetLangFormat("key") (section "wsprintf_set"), and the keys of message boxes (LangMessageBox,
-// ShowBoxThen, MessageBoxKey), each with its caption key. Tests, benchmarks and fuzz targets are not the
-// program and are not read.
-KeySet KeysReadByTheSources() {
-    const std::regex text(R"re(GetLangText\(\s*"([^"]+)"\s*,\s*"([^"]+)"\s*\))re");
-    const std::regex format(R"re(GetLangFormat\(\s*"([^"]+)"\s*\))re");
+// "key") and LangKey{"section", "key"} (the section may be a string constant of the same file),
+// GetLangFormat("key") (section "wsprintf_set"), and the keys of message boxes (LangMessageBox,
+// ShowBoxThen, MessageBoxKey), each with its caption key. A text read in any other form (a key held in a
+// variable) is listed in `unreadable`, so a key can never hide from the check. Tests, benchmarks and fuzz
+// targets are not the program and are not read.
+struct SourceKeys {
+    KeySet keys;
+    std::vector<std::string> unreadable;
+};
+
+SourceKeys KeysReadByTheSources() {
+    const std::string name = R"re((?:"([^"]+)"|(\w+)))re";
+    const std::regex constant(R"re(constexpr\s+char\s+(\w+)\[\]\s*=\s*"([^"]+)")re");
+    const std::regex text("GetLangText\\(\\s*" + name + R"re(\s*,\s*"([^"]+)"\s*\))re");
+    const std::regex key("LangKey\\{\\s*" + name + R"re(\s*,\s*"([^"]+)"\s*\})re");
+    const std::regex oneArgument(R"re(GetLangText\(\s*[\w.\[\]]+\s*\))re");
+    const std::regex anyText(R"re(GetLangText\()re"), anyKey(R"re(LangKey\{)re");
+    const std::regex format(R"re(GetLangFormat\(\s*"([^"]+)"\s*\))re"), anyFormat(R"re(GetLangFormat\()re");
     const std::regex box(R"re((?:LangMessageBox|ShowBoxThen|MessageBoxKey)\(\s*"([^"]+)")re");
     const std::set<std::string> notProgram = {"tests", "bench", "fuzz", "res", "docs", "scripts", ".git"};
-    KeySet keys;
+    const auto count = [](const std::string& source, const std::regex& re) {
+        return std::distance(std::sregex_iterator(source.begin(), source.end(), re), std::sregex_iterator());
+    };
+    SourceKeys found;
     const fs::path top(PARLEVO_SOURCE_DIR);
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path& path = it->path();
         if (it->is_directory()) {
-            const std::string name = path.filename().string();
-            if (it.depth() == 0 && (notProgram.count(name) || name.rfind("build", 0) == 0))
+            const std::string folder = path.filename().string();
+            if (it.depth() == 0 && (notProgram.count(folder) || folder.rfind("build", 0) == 0))
                 it.disable_recursion_pending();
             continue;
         }
         if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+        if (path.stem() == "LangText" && path.parent_path().filename() == "base")
+            continue;  // the service itself
         std::ifstream in(path, std::ios::binary);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (std::sregex_iterator m(source.begin(), source.end(), text), e; m != e; ++m)
-            keys.emplace((*m)[1], (*m)[2]);
+        std::map<std::string, std::string> constants;
+        for (std::sregex_iterator m(source.begin(), source.end(), constant), e; m != e; ++m)
+            constants[(*m)[1]] = (*m)[2];
+        // Keeps one key; false when its section is neither a literal nor a constant of this file.
+        const auto keep = [&](const std::smatch& m) {
+            std::string section = m[1].matched ? m[1].str() : "";
+            if (!m[1].matched) {
+                const auto c = constants.find(m[2]);
+                if (c == constants.end()) return false;
+                section = c->second;
+            }
+            found.keys.emplace(section, m[3]);
+            return true;
+        };
+        long read = 0, keyed = 0;
+        for (std::sregex_iterator m(source.begin(), source.end(), text), e; m != e; ++m) read += keep(*m);
+        for (std::sregex_iterator m(source.begin(), source.end(), key), e; m != e; ++m) keyed += keep(*m);
+        read += count(source, oneArgument);  // a LangKey, checked where it is written
         for (std::sregex_iterator m(source.begin(), source.end(), format), e; m != e; ++m)
-            keys.emplace("wsprintf_set", (*m)[1]);
+            found.keys.emplace("wsprintf_set", (*m)[1]);
         for (std::sregex_iterator m(source.begin(), source.end(), box), e; m != e; ++m) {
-            keys.emplace("MessageBoxInfo", (*m)[1]);
-            keys.emplace("MessageBoxInfo", std::string((*m)[1]) + "Title");
+            found.keys.emplace("MessageBoxInfo", (*m)[1]);
+            found.keys.emplace("MessageBoxInfo", std::string((*m)[1]) + "Title");
         }
+        const std::string where = fs::relative(path, top).string();
+        if (read != count(source, anyText)) found.unreadable.push_back(where + ": GetLangText");
+        if (keyed != count(source, anyKey)) found.unreadable.push_back(where + ": LangKey");
+        if (count(source, format) != count(source, anyFormat))
+            found.unreadable.push_back(where + ": GetLangFormat");
     }
-    return keys;
+    return found;
 }
 
 // Points the resource folder somewhere for one test.
@@ -98,9 +137,14 @@ struct Responder {
 
 TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
     ResourceFolder res(fs::path(PARLEVO_SOURCE_DIR) / "res");
-    const KeySet read = KeysReadByTheSources();
+    const SourceKeys sources = KeysReadByTheSources();
+    EXPECT_EQ(sources.unreadable, std::vector<std::string>{}) << "texts whose keys the check cannot see";
+    const KeySet& read = sources.keys;
     // The scan itself works: it finds keys of each kind of call.
     for (const auto& known : {KeySet::value_type{"others", "SendToID"},
+                              {"audio_setform", "LineInput"},
+                              {"login", "AutoLogin"},
+                              {"common", "Spokesman"},
                               {"wsprintf_set", "SetMainPlace"},
                               {"MessageBoxInfo", "LoginFailPWDErrTitle"},
                               {"MessageBoxInfo", "ErrLoginTimeOut"}})

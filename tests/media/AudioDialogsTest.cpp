@@ -63,22 +63,10 @@ void Snapshot(wxWindow& window, const std::string& name) {
     shot.SaveFile((plat::DataFolder() / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
 }
 
-// The texts of both dialogs, in a language file of the data folder.
+// The texts of both dialogs: the shipped English file.
 void LoadTexts() {
-    const std::filesystem::path res = plat::DataFolder() / "res";
-    std::filesystem::create_directories(res);
-    std::ofstream(res / "lang_audio.ini")
-        << "[audio_setform]\nAudioSet=Volume\nPlay=Playback\nMainVol=Master\nVolume=Volume\nRecord="
-           "Recording\n"
-           "Micph=Microphone\nLineInput=Line in\n"
-           "[avsetting_info]\nVelmoraVideoConference=Audio and video set-up\nNextStartRunWard=Run this at "
-           "the next start\n"
-           "Next=Next >\nCancel=Cancel\nBack=< Back\nSkip=Skip\nSenior=Advanced...\nAdjustVolume=Volume...\n"
-           "AdjustCamera=Camera...\nNowPlease=Speak into the microphone: you hear yourself and the bar "
-           "follows your voice.\n"
-           "Welcome=Welcome.\nComplete=Finish\n";
-    ::setenv("PARLEVO_RES", res.c_str(), 1);
-    ASSERT_EQ(LoadLanguageFile("lang_audio.ini"), 0);
+    ::setenv("PARLEVO_RES", PARLEVO_SOURCE_DIR "/res", 1);
+    ASSERT_EQ(LoadLanguageFile("lang_en.ini"), 0);
 }
 
 TEST(AudioSetForm, SlidersAndSourceButtonsActOnTheMixer) {
@@ -126,6 +114,7 @@ TEST(AVSettingDlg, PagesRunTheMicrophoneTestAndSaveRunWiz) {
     // The modal run is driven from inside its own loop.
     wxTheApp->CallAfter([&] {
         EXPECT_EQ(dlg.Page(), 1);
+        Snapshot(dlg, "av-wizard-page1");
         auto* devices = dynamic_cast<wxComboBox*>(dlg.FindWindow(CAVSettingDlg::kDevices));
         EXPECT_EQ(devices->GetString(0), "N/A");
         EXPECT_TRUE(dynamic_cast<wxCheckBox*>(dlg.FindWindow(CAVSettingDlg::kRunAgain))->GetValue());
