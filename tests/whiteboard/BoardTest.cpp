@@ -17,7 +17,7 @@ using namespace scribvel::test;
 namespace fs = std::filesystem;
 
 Bytes Fixture(const std::string& name) {
-    std::ifstream in(fs::path(PARLEVO_SOURCE_DIR) / "fuzz/corpus/scribvel-records" / (name + ".bin"),
+    std::ifstream in(fs::path(PARLEVO_SOURCE_DIR) / "tests/whiteboard/fixtures" / (name + ".bin"),
                      std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }

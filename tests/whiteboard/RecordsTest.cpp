@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Bytes ReadFixture(const std::string& name) {
-    std::ifstream in(fs::path(PARLEVO_SOURCE_DIR) / "fuzz/corpus/scribvel-records" / (name + ".bin"),
+    std::ifstream in(fs::path(PARLEVO_SOURCE_DIR) / "tests/whiteboard/fixtures" / (name + ".bin"),
                      std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -44,7 +44,7 @@ Bytes RoundTrip(const Bytes& r) {
 
 TEST(Records, EveryFixturePassesTheChecksAndRoundTrips) {
     int seen = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(PARLEVO_SOURCE_DIR) / "fuzz/corpus/scribvel-records")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(PARLEVO_SOURCE_DIR) / "tests/whiteboard/fixtures")) {
         const std::string name = entry.path().stem().string();
         SCOPED_TRACE(name);
         const Bytes r = ReadFixture(name);

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the whiteboard record fixtures (fuzz/corpus/scribvel-records/*.bin) from the record layouts,
-independently of the library's own encoders: the round-trip test reads them back through the library."""
+"""Writes the whiteboard record fixtures (tests/whiteboard/fixtures/*.bin) from the record layouts,
+independently of the library's own encoders: the round-trip test reads them back through the library.
+The same records, each behind its 16-bit length, seed the fuzz target (fuzz/corpus/scribvel-records/)."""
 import os
 import struct
 import sys
 
-out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "fuzz",
-                                                         "corpus", "scribvel-records")
+here = os.path.dirname(os.path.abspath(__file__))
+out = os.path.join(here, "fixtures")
+seeds = os.path.join(here, "..", "..", "fuzz", "corpus", "scribvel-records")
 os.makedirs(out, exist_ok=True)
+os.makedirs(seeds, exist_ok=True)
 
 
 def shape(code, page, colour, width, key, points):
@@ -56,6 +59,16 @@ fixtures = {
     "picture-part": struct.pack("<B3x3ii", ord("0"), *key, 6) + b"\xff\xd8\xff\xe0\x00\x10",
     "picture-end": struct.pack("<BB2x3iii4i", ord("1"), 1, *key, 1, 6, 10, 10, 74, 58),
 }
+def framed(*records):
+    return b"".join(struct.pack("<H", len(r)) + r for r in records)
+
+
 for name, data in fixtures.items():
     with open(os.path.join(out, name + ".bin"), "wb") as f:
         f.write(data)
+    with open(os.path.join(seeds, name), "wb") as f:
+        f.write(framed(data))
+with open(os.path.join(seeds, "sequence"), "wb") as f:
+    f.write(framed(fixtures["pencil"], fixtures["line"], fixtures["text-gb2312"], fixtures["move"],
+                   fixtures["picture-part"], fixtures["picture-end"], fixtures["switch"], fixtures["delete"],
+                   fixtures["clear"]))
