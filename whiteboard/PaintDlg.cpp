@@ -21,7 +21,6 @@ namespace scribvel {
 namespace {
 
 constexpr int kToolOffset = 32764;
-constexpr int kButtonSize = 28;
 
 struct ToolButton {
     int id;
@@ -45,11 +44,11 @@ std::string Format(std::string pattern, unsigned code, const std::string& text) 
 
 CPaintDlg::CPaintDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(820, 400)) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    tools_ = new wxPanel(this, 0xE800);
+    tools_ = new wxPanel(this, wxID_ANY);
     auto* grid = new wxGridSizer(2, 1, 1);
     for (const ToolButton& b : kToolButtons) {
-        auto* button = new wxBitmapToggleButton(tools_, b.id, ToolPicture(b.id - kToolOffset), wxDefaultPosition,
-                                                wxSize(kButtonSize, kButtonSize));
+        auto* button = new wxBitmapToggleButton(tools_, b.id - kToolWindowOffset, ToolPicture(b.id - kToolOffset), wxDefaultPosition,
+                                                wxDefaultSize, wxBU_EXACTFIT);
         button->SetToolTip(wxString::FromUTF8(b.tip));
         button->Bind(wxEVT_TOGGLEBUTTON, [this, id = b.id](wxCommandEvent&) { OnToolCommand(id); });
         grid->Add(button);
@@ -58,15 +57,19 @@ CPaintDlg::CPaintDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosi
     tools_->SetSizerAndFit(grid);
     tools_->SetPosition(wxPoint(0, 0));
 
-    font_ = new wxButton(this, kFont, wxString::FromUTF8(texts_.fontChoice), wxPoint(3, 187), wxSize(62, 34));
-    colour_ = new CColorButton(this, kColour, wxPoint(3, 224), wxSize(62, 34));
+    // Below the tool buttons: font, colour and the line widths.
+    int y = tools_->GetSize().y + 4;
+    font_ = new wxButton(this, kFont, wxString::FromUTF8(texts_.fontChoice), wxPoint(2, y), wxSize(64, 26));
+    y += 28;
+    colour_ = new CColorButton(this, kColour, wxPoint(4, y), wxSize(60, 24));
+    y += 28;
     colour_->SetCaption(texts_.colorChoice);
-    lines_ = new CLineListBox(this, kLines, wxPoint(8, 264), wxSize(52, 67));
+    lines_ = new CLineListBox(this, kLines, wxPoint(8, y), wxSize(52, 67));
     lines_->Init(5, 1);
     lines_->SetSelection(0);
-    save_ = new wxButton(this, kSave, wxString::FromUTF8(texts_.saveButton), wxDefaultPosition, wxSize(64, 26));
-    clear_ = new wxButton(this, kClear, wxString::FromUTF8(texts_.clearButton), wxDefaultPosition, wxSize(64, 26));
-    tabs_ = new wxNotebook(this, kTabs, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM | wxNB_FIXEDWIDTH);
+    save_ = new wxButton(this, kSave, wxString::FromUTF8(texts_.saveButton), wxDefaultPosition, wxSize(64, 24));
+    clear_ = new wxButton(this, kClear, wxString::FromUTF8(texts_.clearButton), wxDefaultPosition, wxSize(64, 24));
+    tabs_ = new wxNotebook(this, kTabs, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
     for (int i = 1; i <= kPageCount; ++i) tabs_->AddPage(new wxPanel(tabs_, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), std::to_string(i));
 
     view_ = new CPaintView(
@@ -146,7 +149,7 @@ void CPaintDlg::Layout_() {
     if (!tools_ || !tabs_ || !view_) return;
     const wxSize client = GetClientSize();
     const int toolWidth = tools_->GetSize().x;
-    const int tabHeight = tabs_->GetBestSize().y > 0 ? std::min(tabs_->GetBestSize().y, 34) : 30;
+    const int tabHeight = std::max(tabs_->GetBestSize().y, 30);
     view_->SetSize(toolWidth + 8, 0, std::max(client.x - toolWidth - 8, 10), std::max(client.y - tabHeight, 10));
     tabs_->SetSize(toolWidth + 8, client.y - tabHeight, std::max(client.x - toolWidth - 8, 10), tabHeight);
     const int buttonHeight = save_->GetSize().y;

@@ -35,6 +35,8 @@ public:
     static constexpr uint32_t WM_EBSELECTPAGE = plat::ui::WM_USER + 237;
     static constexpr int kSave = 1004, kColour = 1006, kClear = 1010, kFont = 1012, kLines = 1013, kTabs = 1016;
     static constexpr int kFirstTool = 32780, kSelectTool = 32796;
+    // Window ids stay below 32767: a tool button's id is its command id less this.
+    static constexpr int kToolWindowOffset = 30000;
 
     explicit CPaintDlg(wxWindow* parent);
     ~CPaintDlg() override;

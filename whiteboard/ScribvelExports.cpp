@@ -28,6 +28,7 @@ public:
     explicit WhiteboardFrame(wxWindow* parent)
         : wxFrame(parent, wxID_ANY, wxString::FromUTF8(scribvel::DialogTexts{}.title), wxDefaultPosition,
                   wxSize(830, 420)) {
+        SetMinSize(wxSize(500, 384));
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
             if (e.CanVeto()) {
                 e.Veto();
