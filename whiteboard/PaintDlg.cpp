@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "BoardText.h"
+#include "SaveName.h"
 #include "msg/MessageBox.h"
 #include "ui/WindowMap.h"
 
@@ -200,21 +201,6 @@ void CPaintDlg::ClipboardTimer() {
     if (!locker) return;  // the buttons keep their state
     UpdatePasteTools(wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT),
                      wxTheClipboard->IsSupported(wxDF_BITMAP));
-}
-
-std::string CPaintDlg::DefaultSaveName(int page, const struct tm* t) {
-    char name[128];
-    if (t)
-        std::snprintf(name, sizeof name, "Scribvel-%d-%d.%d.%d-%d.%d.%d", page + 1, t->tm_year + 1900, t->tm_mon + 1,
-                      t->tm_mday, t->tm_hour, t->tm_min, t->tm_sec);
-    else
-        std::snprintf(name, sizeof name, "Scribvel-%d-%d.%d.%d-%d.%d.%d", page + 1, 0, 0, 0, -1, -1, -1);
-    return name;
-}
-
-std::string CPaintDlg::SavePath(const std::string& chosen, int filterIndex) {
-    static const char* const kExtensions[] = {"bmp", "jpg", "gif", "png"};
-    return chosen + "." + kExtensions[std::clamp(filterIndex, 0, 3)];
 }
 
 void CPaintDlg::SaveButton() {

@@ -53,10 +53,6 @@ public:
     // Brings the paste buttons in line with what the clipboard holds.
     void UpdatePasteTools(bool hasText, bool hasBitmap);
     void SaveButton();
-    // The default file name of a save: "Scribvel-<page>-<y>.<m>.<d>-<h>.<min>.<s>".
-    static std::string DefaultSaveName(int page, const struct tm* local);
-    // The saved file's path: the chosen name with the extension of filter index 0 to 3 appended.
-    static std::string SavePath(const std::string& chosen, int filterIndex);
 
 private:
     void Layout_();

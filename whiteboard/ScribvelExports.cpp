@@ -143,7 +143,9 @@ SCRIBVEL_API void SetEBLang(void* handle, const char* file, const char* section)
     texts.fileType = text("FileType");
     // Message texts keep their built-in wording where the file has none.
     auto message = [&](const char* key, std::string& into) {
-        const std::string value = text(key);
+        std::string value = text(key);
+        for (size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1))
+            value.replace(at, 2, "\n");
         if (!value.empty()) into = value;
     };
     message("SaveImageFailed", texts.saveFailed);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "BoardStubs.h"
+#include "SaveName.h"
 #include "support/WaitUntil.h"
 
 namespace scribvel {
@@ -204,6 +205,22 @@ TEST_F(PictureBoardTest, AnEncodingFailureShowsStoresAndSendsNothing) {
     EXPECT_FALSE(sender_.SendPicture(std::make_shared<StubPicture>(10, 10), Point{}, std::nullopt));
     EXPECT_TRUE(sender_.Page(0).empty());
     EXPECT_EQ(sender_.PictureSendersRunning(), 0u);
+}
+
+TEST(SaveNameTest, TheExtensionOfTheChosenFormatIsAlwaysAppended) {
+    EXPECT_EQ(SavePath("board", 3), "board.png");
+    EXPECT_EQ(SavePath("board.png", 1), "board.png.jpg");
+    EXPECT_EQ(SavePath("/tmp/x", 0), "/tmp/x.bmp");
+    EXPECT_EQ(SavePath("x", 2), "x.gif");
+    struct tm t {};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 18;
+    t.tm_hour = 2;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    EXPECT_EQ(DefaultSaveName(0, &t), "Scribvel-1-2026.12.18-2.5.9");
+    EXPECT_EQ(DefaultSaveName(9, nullptr), "Scribvel-10-0.0.0--1.-1.-1");
 }
 
 }  // namespace
