@@ -143,9 +143,13 @@ SCRIBVEL_API void SetEBLang(void* handle, const char* file, const char* section)
     texts.fileType = text("FileType");
     // Message texts keep their built-in wording where the file has none.
     auto message = [&](const char* key, std::string& into) {
-        std::string value = text(key);
-        for (size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1))
-            value.replace(at, 2, "\n");
+        const std::string& raw = text(key);
+        std::string value;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const bool escape = raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'n';
+            value.push_back(escape ? '\n' : raw[i]);
+            i += escape;
+        }
         if (!value.empty()) into = value;
     };
     message("SaveImageFailed", texts.saveFailed);
