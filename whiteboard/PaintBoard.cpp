@@ -93,9 +93,6 @@ void CPaintBoard::OnPacket(const uint8_t* record, size_t length) {
         return;
     }
     switch (record[0]) {
-        case kText:
-            ReceiveText(record, length);
-            return;
         case kPicturePart:
             ReceivePicturePart(record, length);
             return;
@@ -108,20 +105,13 @@ void CPaintBoard::OnPacket(const uint8_t* record, size_t length) {
         case kSwitchPage:
             OnControl(record);
             return;
-        default:
-            ReceiveShape(record, length);
+        default:  // texts and shapes
+            ReceiveElement(record, length);
     }
 }
 
-void CPaintBoard::ReceiveText(const uint8_t* record, size_t length) {
-    BoardElement e;
-    e.record.assign(record, record + length);
-    const int page = e.Page();
-    pages_[page].push_back(std::move(e));
-    RedrawIfCurrent(page);
-}
-
-void CPaintBoard::ReceiveShape(const uint8_t* record, size_t length) {
+// Texts and shapes are kept exactly as received, at the end of their page.
+void CPaintBoard::ReceiveElement(const uint8_t* record, size_t length) {
     BoardElement e;
     e.record.assign(record, record + length);
     const int page = e.Page();

@@ -93,8 +93,7 @@ public:
 
 private:
     Key NewKey();
-    void ReceiveText(const uint8_t* record, size_t length);
-    void ReceiveShape(const uint8_t* record, size_t length);
+    void ReceiveElement(const uint8_t* record, size_t length);
     void ReceivePicturePart(const uint8_t* record, size_t length);
     void ReceivePictureEnd(const uint8_t* record);
     void OnControl(const uint8_t* record);
