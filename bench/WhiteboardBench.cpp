@@ -67,7 +67,8 @@ void BM_Repaint_Direct(benchmark::State& state) {
             const bool filled = s.code == kFilledEllipse || s.code == kFilledRectangle;
             dc.SetPen(wxPen(FromColorRef(s.colour), filled ? 1 : s.width));
             dc.SetBrush(filled ? wxBrush(FromColorRef(s.colour)) : *wxTRANSPARENT_BRUSH);
-            const wxRect r(wxPoint(s.points[0].x, s.points[0].y), wxPoint(s.points.back().x, s.points.back().y));
+            const wxRect r(wxPoint(s.points[0].x, s.points[0].y),
+                           wxPoint(s.points.back().x, s.points.back().y));
             switch (s.code) {
                 case kPencil: {
                     std::vector<wxPoint> pts;
@@ -98,8 +99,12 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(argc, argv)) return 1;
     wxTheApp->CallOnInit();
     for (int n : {1000, 10000}) {
-        benchmark::RegisterBenchmark("BM_Repaint_Direct", BM_Repaint_Direct)->Arg(n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_Repaint_Board", BM_Repaint_Board)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Repaint_Direct", BM_Repaint_Direct)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Repaint_Board", BM_Repaint_Board)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     wxEntryCleanup();

@@ -39,7 +39,8 @@ void BoardElement::MoveBy(int dx, int dy) {
     if (IsShape()) {
         const std::vector<Point> points = Points();
         for (size_t i = 0; i < points.size(); ++i)
-            WritePoint(&record[kShapeHeaderSize + 8 * i], Point{AddWrap(points[i].x, dx), AddWrap(points[i].y, dy)});
+            WritePoint(&record[kShapeHeaderSize + 8 * i],
+                       Point{AddWrap(points[i].x, dx), AddWrap(points[i].y, dy)});
         return;
     }
     Rect r = Box();

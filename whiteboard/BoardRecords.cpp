@@ -219,20 +219,25 @@ bool CheckRecord(const uint8_t* r, size_t length, std::string* why) {
     switch (code) {
         case kText: {
             if (length < kTextFixedSize + 1) return Refuse(why, "text shorter than 97 bytes");
-            if (length > kTextFixedSize + kMaxTextBytes + 1) return Refuse(why, "text longer than 2,047 bytes");
+            if (length > kTextFixedSize + kMaxTextBytes + 1)
+                return Refuse(why, "text longer than 2,047 bytes");
             if (!pageOk()) return Refuse(why, "page above 9");
             if (!std::memchr(r + kTextFixedSize, 0, length - kTextFixedSize))
                 return Refuse(why, "text without its terminator");
-            if (!std::memchr(r + 4 + 28, 0, kFaceNameSize)) return Refuse(why, "face name without its terminator");
+            if (!std::memchr(r + 4 + 28, 0, kFaceNameSize))
+                return Refuse(why, "face name without its terminator");
             const int32_t height = GetI32(r + 4);
-            if (height < -kMaxFontHeight || height > kMaxFontHeight) return Refuse(why, "font height out of range");
+            if (height < -kMaxFontHeight || height > kMaxFontHeight)
+                return Refuse(why, "font height out of range");
             return true;
         }
         case kPicturePart: {
             if (length < kPartHeaderSize) return Refuse(why, "picture part shorter than its header");
             const int32_t n = GetI32(r + 16);
-            if (n < 1 || n > static_cast<int32_t>(kMaxPartBytes)) return Refuse(why, "picture part not 1 to 2,048 bytes");
-            if (length != kPartHeaderSize + static_cast<size_t>(n)) return Refuse(why, "picture part length mismatch");
+            if (n < 1 || n > static_cast<int32_t>(kMaxPartBytes))
+                return Refuse(why, "picture part not 1 to 2,048 bytes");
+            if (length != kPartHeaderSize + static_cast<size_t>(n))
+                return Refuse(why, "picture part length mismatch");
             return true;
         }
         case kPictureEnd: {

@@ -22,8 +22,8 @@ Rect Ordered(Point a, Point b) {
 }
 
 Rect Grown(const Rect& r, int by) {
-    return Rect{Saturate(int64_t{r.left} - by), Saturate(int64_t{r.top} - by), Saturate(int64_t{r.right} + by),
-                Saturate(int64_t{r.bottom} + by)};
+    return Rect{Saturate(int64_t{r.left} - by), Saturate(int64_t{r.top} - by),
+                Saturate(int64_t{r.right} + by), Saturate(int64_t{r.bottom} + by)};
 }
 
 bool InRect(const Rect& r, Point p) {
@@ -31,9 +31,11 @@ bool InRect(const Rect& r, Point p) {
 }
 
 bool InEllipse(const Rect& r, Point p) {
-    const double rx = (static_cast<double>(r.right) - r.left) / 2, ry = (static_cast<double>(r.bottom) - r.top) / 2;
+    const double rx = (static_cast<double>(r.right) - r.left) / 2,
+                 ry = (static_cast<double>(r.bottom) - r.top) / 2;
     if (rx <= 0 || ry <= 0) return false;
-    const double cx = (static_cast<double>(r.left) + r.right) / 2, cy = (static_cast<double>(r.top) + r.bottom) / 2;
+    const double cx = (static_cast<double>(r.left) + r.right) / 2,
+                 cy = (static_cast<double>(r.top) + r.bottom) / 2;
     const double u = (p.x - cx) / rx, v = (p.y - cy) / ry;
     return u * u + v * v <= 1;
 }
@@ -60,7 +62,10 @@ bool HitLine(Point p, Point a, Point b) {
     double d = std::min(Distance(p, a), Distance(p, b));
     const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
     const double length = std::hypot(dx, dy);
-    if (length > 0) d = std::min(d, std::abs(dy * (static_cast<double>(p.x) - a.x) - dx * (static_cast<double>(p.y) - a.y)) / length);
+    if (length > 0)
+        d = std::min(
+            d,
+            std::abs(dy * (static_cast<double>(p.x) - a.x) - dx * (static_cast<double>(p.y) - a.y)) / length);
     return d < kLineReach;
 }
 
@@ -70,7 +75,8 @@ bool HitElement(const BoardElement& e, Point p) {
     const std::vector<Point> pts = e.Points();
     switch (code) {
         case kPencil:
-            return std::any_of(pts.begin(), pts.end(), [&](Point q) { return Distance(p, q) <= kPencilReach; });
+            return std::any_of(pts.begin(), pts.end(),
+                               [&](Point q) { return Distance(p, q) <= kPencilReach; });
         case kLine:
             return HitLine(p, pts[0], pts[1]);
         case kEllipse:

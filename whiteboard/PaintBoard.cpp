@@ -278,7 +278,8 @@ bool CPaintBoard::SendPicture(std::shared_ptr<BoardPicture> picture, Point scrol
     if (jpeg.empty() || jpeg.size() > kMaxPictureBytes) return false;
     const Point p = at.value_or(Point{});
     const Key key = NewKey();
-    const Rect r{AddWrap(p.x, scroll.x), AddWrap(p.y, scroll.y), AddWrap(p.x, int64_t{scroll.x} + picture->Width()),
+    const Rect r{AddWrap(p.x, scroll.x), AddWrap(p.y, scroll.y),
+                 AddWrap(p.x, int64_t{scroll.x} + picture->Width()),
                  AddWrap(p.y, int64_t{scroll.y} + picture->Height())};
     const uint8_t page = static_cast<uint8_t>(page_);
     pages_[page_].push_back(BoardElement::Picture(page, key, r, std::move(picture)));

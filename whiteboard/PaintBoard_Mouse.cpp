@@ -125,7 +125,8 @@ void CPaintBoard::DrawFeedback(BoardCanvas& canvas, Point scroll) const {
     } else if (tool_ == kSelectTool && selection_.key.object != 0) {
         const Rect& s = selection_.rect;
         const Point a = board(Point{s.left, s.top}), b = board(Point{s.right, s.bottom});
-        canvas.DottedFrame(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+        canvas.DottedFrame(
+            Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
     }
 }
 

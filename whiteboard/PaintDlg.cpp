@@ -28,9 +28,10 @@ struct ToolButton {
     const char* tip;
 };
 // Two per row, in this order.
-const ToolButton kToolButtons[] = {{32796, "选取"}, {32797, "删除"},     {32780, "铅笔"},     {32781, "直线"},
-                                   {32783, "空心矩形"}, {32785, "实心矩形"}, {32782, "空心圆"}, {32784, "实心圆"},
-                                   {32786, "文字"}, {32787, "图片"},     {32794, "粘贴文字"}, {32795, "粘贴图片"}};
+const ToolButton kToolButtons[] = {{32796, "选取"},   {32797, "删除"},     {32780, "铅笔"},
+                                   {32781, "直线"},   {32783, "空心矩形"}, {32785, "实心矩形"},
+                                   {32782, "空心圆"}, {32784, "实心圆"},   {32786, "文字"},
+                                   {32787, "图片"},   {32794, "粘贴文字"}, {32795, "粘贴图片"}};
 
 // The message pattern with its "%x" (the code in hexadecimal) and "%s" (the system's text) filled in.
 std::string Format(std::string pattern, unsigned code, const std::string& text) {
@@ -48,8 +49,9 @@ CPaintDlg::CPaintDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosi
     tools_ = new wxPanel(this, wxID_ANY);
     auto* grid = new wxGridSizer(2, 1, 1);
     for (const ToolButton& b : kToolButtons) {
-        auto* button = new wxBitmapToggleButton(tools_, b.id - kToolWindowOffset, ToolPicture(b.id - kToolOffset), wxDefaultPosition,
-                                                wxDefaultSize, wxBU_EXACTFIT);
+        auto* button =
+            new wxBitmapToggleButton(tools_, b.id - kToolWindowOffset, ToolPicture(b.id - kToolOffset),
+                                     wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         button->SetToolTip(wxString::FromUTF8(b.tip));
         button->Bind(wxEVT_TOGGLEBUTTON, [this, id = b.id](wxCommandEvent&) { OnToolCommand(id); });
         grid->Add(button);
@@ -68,10 +70,13 @@ CPaintDlg::CPaintDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosi
     lines_ = new CLineListBox(this, kLines, wxPoint(8, y), wxSize(52, 67));
     lines_->Init(5, 1);
     lines_->SetSelection(0);
-    save_ = new wxButton(this, kSave, wxString::FromUTF8(texts_.saveButton), wxDefaultPosition, wxSize(64, 24));
-    clear_ = new wxButton(this, kClear, wxString::FromUTF8(texts_.clearButton), wxDefaultPosition, wxSize(64, 24));
+    save_ =
+        new wxButton(this, kSave, wxString::FromUTF8(texts_.saveButton), wxDefaultPosition, wxSize(64, 24));
+    clear_ =
+        new wxButton(this, kClear, wxString::FromUTF8(texts_.clearButton), wxDefaultPosition, wxSize(64, 24));
     tabs_ = new wxNotebook(this, kTabs, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
-    for (int i = 1; i <= kPageCount; ++i) tabs_->AddPage(new wxPanel(tabs_, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), std::to_string(i));
+    for (int i = 1; i <= kPageCount; ++i)
+        tabs_->AddPage(new wxPanel(tabs_, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), std::to_string(i));
 
     view_ = new CPaintView(
         this, [this](int id) { SelectTool(id); }, [this](int page) { tabs_->ChangeSelection(page); });
@@ -151,7 +156,8 @@ void CPaintDlg::Layout_() {
     const wxSize client = GetClientSize();
     const int toolWidth = tools_->GetSize().x;
     const int tabHeight = std::max(tabs_->GetBestSize().y, 30);
-    view_->SetSize(toolWidth + 8, 0, std::max(client.x - toolWidth - 8, 10), std::max(client.y - tabHeight, 10));
+    view_->SetSize(toolWidth + 8, 0, std::max(client.x - toolWidth - 8, 10),
+                   std::max(client.y - tabHeight, 10));
     tabs_->SetSize(toolWidth + 8, client.y - tabHeight, std::max(client.x - toolWidth - 8, 10), tabHeight);
     const int buttonHeight = save_->GetSize().y;
     clear_->SetPosition(wxPoint(2, client.y - buttonHeight));
@@ -207,21 +213,23 @@ void CPaintDlg::SaveButton() {
     const std::time_t now = std::time(nullptr);
     struct tm local;
     const bool haveTime = localtime_r(&now, &local) != nullptr;
-    std::filesystem::path folder = wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Pictures).utf8_string();
+    std::filesystem::path folder =
+        wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Pictures).utf8_string();
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec))
         folder = wxStandardPaths::Get().GetUserConfigDir().utf8_string();  // the home folder
-    wxFileDialog dialog(this, wxEmptyString, wxString::FromUTF8(folder.string()),
-                        wxString::FromUTF8(DefaultSaveName(view_->Board().CurrentPage(), haveTime ? &local : nullptr)),
-                        "Bitmap image|*.bmp|JPEG image|*.jpg|GIF image|*.gif|PNG image|*.png",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(
+        this, wxEmptyString, wxString::FromUTF8(folder.string()),
+        wxString::FromUTF8(DefaultSaveName(view_->Board().CurrentPage(), haveTime ? &local : nullptr)),
+        "Bitmap image|*.bmp|JPEG image|*.jpg|GIF image|*.gif|PNG image|*.png",
+        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.SetFilterIndex(1);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = SavePath(dialog.GetPath().utf8_string(), dialog.GetFilterIndex());
     if (!view_->SaveImage(path)) {
         const int error = errno;
-        plat::ui::MessageBox(Format(texts_.saveFailed, static_cast<unsigned>(error), std::strerror(error)), "",
-                             plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+        plat::ui::MessageBox(Format(texts_.saveFailed, static_cast<unsigned>(error), std::strerror(error)),
+                             "", plat::ui::MB_OK | plat::ui::MB_ICONERROR);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 #include <wx/tglbtn.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -33,7 +33,8 @@ class CPaintDlg final : public wxPanel {
 public:
     static constexpr uint32_t WM_EBSELECTTOOL = plat::ui::WM_USER + 100;
     static constexpr uint32_t WM_EBSELECTPAGE = plat::ui::WM_USER + 237;
-    static constexpr int kSave = 1004, kColour = 1006, kClear = 1010, kFont = 1012, kLines = 1013, kTabs = 1016;
+    static constexpr int kSave = 1004, kColour = 1006, kClear = 1010, kFont = 1012, kLines = 1013,
+                         kTabs = 1016;
     static constexpr int kFirstTool = 32780, kSelectTool = 32796;
     // Window ids stay below 32767: a tool button's id is its command id less this.
     static constexpr int kToolWindowOffset = 30000;

@@ -23,8 +23,10 @@ Point At(const wxMouseEvent& event) {
 
 }  // namespace
 
-CPaintView::CPaintView(wxWindow* parent, std::function<void(int)> selectTool, std::function<void(int)> pageSelected)
-    : wxScrolledWindow(parent, 129, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL),
+CPaintView::CPaintView(wxWindow* parent, std::function<void(int)> selectTool,
+                       std::function<void(int)> pageSelected)
+    : wxScrolledWindow(parent, 129, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL),
       board_(std::make_unique<CPaintBoard>(*this, codec_)),
       selectTool_(std::move(selectTool)),
       pageSelected_(std::move(pageSelected)),
@@ -43,7 +45,10 @@ CPaintView::CPaintView(wxWindow* parent, std::function<void(int)> selectTool, st
     Bind(wxEVT_MOTION, &CPaintView::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &CPaintView::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { Refresh(false); });
-    Bind(wxEVT_SCROLLWIN_THUMBTRACK, [this](wxScrollWinEvent& e) { Refresh(false); e.Skip(); });
+    Bind(wxEVT_SCROLLWIN_THUMBTRACK, [this](wxScrollWinEvent& e) {
+        Refresh(false);
+        e.Skip();
+    });
 
     handle_ = plat::ui::CreateTarget();
     // A received record: a copy that lives for the call; its length in wParam.
@@ -139,7 +144,8 @@ void CPaintView::ReleaseAt(Point at) {
         case kPastePictureTool: {
             wxClipboardLocker locker;
             if (!locker) {
-                plat::ui::MessageBox(texts_.openClipboardFailed, "", plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+                plat::ui::MessageBox(texts_.openClipboardFailed, "",
+                                     plat::ui::MB_OK | plat::ui::MB_ICONERROR);
             } else if (tool_ == kPasteTextTool) {
                 wxTextDataObject text;
                 if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(text))
@@ -148,8 +154,8 @@ void CPaintView::ReleaseAt(Point at) {
                 wxBitmapDataObject bitmap;
                 if (wxTheClipboard->IsSupported(wxDF_BITMAP) && wxTheClipboard->GetData(bitmap) &&
                     bitmap.GetBitmap().IsOk())
-                    board_->SendPicture(std::make_shared<WxPicture>(bitmap.GetBitmap().ConvertToImage()), scroll,
-                                        at);
+                    board_->SendPicture(std::make_shared<WxPicture>(bitmap.GetBitmap().ConvertToImage()),
+                                        scroll, at);
             }
             if (selectTool_) selectTool_(kSelectCommand);
             return;
@@ -199,9 +205,10 @@ void CPaintView::PasteText(const std::string& utf8, Point at) {
 }
 
 void CPaintView::PlacePictureFile(Point at) {
-    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString,
-                        "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|PNG (*.png)|*.png",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(
+        this, wxEmptyString, wxEmptyString, wxEmptyString,
+        "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|PNG (*.png)|*.png",
+        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     dialog.SetFilterIndex(pictureFilter_);
     if (dialog.ShowModal() != wxID_OK) return;
     pictureFilter_ = dialog.GetFilterIndex();

@@ -76,7 +76,8 @@ std::optional<std::vector<uint8_t>> PictureAssembly::Complete(const PictureEndRe
     }
     if (fits && offset == total) {
         data.reserve(total);
-        for (size_t i = first; i < parts.size(); ++i) data.insert(data.end(), parts[i].begin(), parts[i].end());
+        for (size_t i = first; i < parts.size(); ++i)
+            data.insert(data.end(), parts[i].begin(), parts[i].end());
     }
     Drop(it);
     if (!fits || offset != total) return std::nullopt;

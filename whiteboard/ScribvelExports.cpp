@@ -85,7 +85,9 @@ SCRIBVEL_API void SetEBSendFunc(void* handle, EBSendFunc func) {
 SCRIBVEL_API int OnEBReceive(void* handle, const char* data, unsigned len) {
     Whiteboard* w = Of(handle);
     if (!w || len > kMaxReceive || (!data && len)) return 0;
-    return plat::ui::PostMessage(w->view, CPaintView::WM_EBRECEIVE, len, plat::ui::CopyPayload(data, len)) ? 1 : 0;
+    return plat::ui::PostMessage(w->view, CPaintView::WM_EBRECEIVE, len, plat::ui::CopyPayload(data, len))
+               ? 1
+               : 0;
 }
 
 SCRIBVEL_API void SetEBID(void* handle, int meeting, int user) {
@@ -100,7 +102,8 @@ SCRIBVEL_API int ShowEB(void* handle, int showCommand) {
     Whiteboard* w = Of(handle);
     if (!w || !w->dialog) return 0;
     CPaintDlg* dialog = w->dialog;
-    wxWindow* shown = (w->frame && dialog->GetParent() == w->frame) ? static_cast<wxWindow*>(w->frame.get()) : dialog;
+    wxWindow* shown =
+        (w->frame && dialog->GetParent() == w->frame) ? static_cast<wxWindow*>(w->frame.get()) : dialog;
     const int before = shown->IsShown() ? 1 : 0;
     const bool show = showCommand != kHide;
     dialog->Show(show);
@@ -121,7 +124,8 @@ SCRIBVEL_API void SetEBStyle(void* handle, uint64_t docked) {
     if (!w->frame) return;
     w->frame->docked = docked;
     long style = w->frame->GetWindowStyleFlag();
-    const long framed = wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX;
+    const long framed =
+        wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX;
     style = docked ? ((style & ~framed) | wxFRAME_TOOL_WINDOW) : ((style | framed) & ~wxFRAME_TOOL_WINDOW);
     w->frame->SetWindowStyleFlag(style);
     w->frame->Refresh();

@@ -79,14 +79,17 @@ LogFont DefaultTextFont(int systemCodePage) {
     f.weight = 400;
     f.charSet = 1;
     f.pitchAndFamily = 32;
-    f.SetFace(systemCodePage == 932 ? "MS Mincho" : systemCodePage == 936 ? "SimSun"
-                                                  : systemCodePage == 950 ? "MingLiU" : "");
+    f.SetFace(systemCodePage == 932   ? "MS Mincho"
+              : systemCodePage == 936 ? "SimSun"
+              : systemCodePage == 950 ? "MingLiU"
+                                      : "");
     return f;
 }
 
 const wxBitmap& WxPicture::Scaled(int w, int h) const {
     if (!scaled_.IsOk() || scaled_.GetWidth() != w || scaled_.GetHeight() != h)
-        scaled_ = wxBitmap(w == Width() && h == Height() ? image_ : image_.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+        scaled_ =
+            wxBitmap(w == Width() && h == Height() ? image_ : image_.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
     return scaled_;
 }
 

@@ -39,19 +39,19 @@ public:
                         " w=" + std::to_string(width));
     }
     void Rectangle(const Rect& r, uint32_t colour, int width, bool filled) override {
-        calls.push_back(std::string(filled ? "filled-rectangle " : "rectangle ") + Box(r) + " c=" + Hex(colour) +
-                        " w=" + std::to_string(width));
+        calls.push_back(std::string(filled ? "filled-rectangle " : "rectangle ") + Box(r) +
+                        " c=" + Hex(colour) + " w=" + std::to_string(width));
     }
     void Text(const LogFont& font, int codePage, const std::vector<std::string>& lines, Point at,
               uint32_t colour) override {
-        std::string s = "text cp=" + std::to_string(codePage) + " set=" + std::to_string(font.charSet) + " at " +
-                        Pt(at) + " c=" + Hex(colour);
+        std::string s = "text cp=" + std::to_string(codePage) + " set=" + std::to_string(font.charSet) +
+                        " at " + Pt(at) + " c=" + Hex(colour);
         for (const std::string& line : lines) s += " [" + line + "]";
         calls.push_back(s);
     }
     void Picture(const BoardPicture& picture, const Rect& r) override {
-        calls.push_back("picture " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) +
-                        " in " + Box(r));
+        calls.push_back("picture " + std::to_string(picture.Width()) + "x" +
+                        std::to_string(picture.Height()) + " in " + Box(r));
     }
     void DottedFrame(const Rect& r) override { calls.push_back("frame " + Box(r)); }
 };
@@ -78,9 +78,21 @@ private:
 
 // A JPEG start and a baseline frame header announcing w x h, padded to size bytes.
 inline std::vector<uint8_t> FakeJpeg(int w, int h, size_t size) {
-    std::vector<uint8_t> d{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 8, static_cast<uint8_t>(h >> 8),
-                           static_cast<uint8_t>(h), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 1, 1,
-                           0x11, 0};
+    std::vector<uint8_t> d{0xFF,
+                           0xD8,
+                           0xFF,
+                           0xC0,
+                           0x00,
+                           0x0B,
+                           8,
+                           static_cast<uint8_t>(h >> 8),
+                           static_cast<uint8_t>(h),
+                           static_cast<uint8_t>(w >> 8),
+                           static_cast<uint8_t>(w),
+                           1,
+                           1,
+                           0x11,
+                           0};
     if (d.size() < size) d.resize(size, 0x5A);
     return d;
 }

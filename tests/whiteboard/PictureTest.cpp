@@ -31,7 +31,8 @@ TEST(PictureSplit, PartsOfAtMost2048BytesThenTheEnd) {
         size_t parts;
         size_t lastPart;
     };
-    for (const Row& row : std::vector<Row>{{2048, 1, 2048}, {2049, 2, 1}, {600000, 293, 600000 - 292 * 2048}, {1, 1, 1}}) {
+    for (const Row& row :
+         std::vector<Row>{{2048, 1, 2048}, {2049, 2, 1}, {600000, 293, 600000 - 292 * 2048}, {1, 1, 1}}) {
         SCOPED_TRACE(row.bytes);
         const auto data = Data(row.bytes);
         const auto records = SplitPicture(data, key, 6, Rect{1, 2, 3, 4});
@@ -87,7 +88,9 @@ TEST(PictureAssemblyTest, TheTableIsBoundedAndIncompletePicturesExpire) {
     PictureAssembly table(limits);
     const auto data = Data(2048);
     const auto t0 = PictureAssembly::Clock::now();
-    auto part = [&](int object, size_t n = 2048) { return EncodePicturePart(Key{1, 1, object}, data.data(), n); };
+    auto part = [&](int object, size_t n = 2048) {
+        return EncodePicturePart(Key{1, 1, object}, data.data(), n);
+    };
     const Bytes a = part(1), b = part(2);
     table.AddPart(a.data(), a.size(), t0);
     table.AddPart(a.data(), a.size(), t0);
@@ -144,7 +147,8 @@ protected:
 TEST_F(PictureBoardTest, APictureIsShownAtOnceAndSentPartByPartToEveryReceiver) {
     senderCodec_.encodedSize = 600000;
     senderView_.scroll = Point{100, 50};
-    ASSERT_TRUE(sender_.SendPicture(std::make_shared<StubPicture>(64, 48), senderView_.scroll, Point{10, 20}));
+    ASSERT_TRUE(
+        sender_.SendPicture(std::make_shared<StubPicture>(64, 48), senderView_.scroll, Point{10, 20}));
     ASSERT_EQ(sender_.Page(0).size(), 1u) << "shown and stored at once";
     EXPECT_EQ(sender_.Page(0)[0].Box(), (Rect{110, 70, 174, 118}));
     ASSERT_TRUE(WaitUntil([&] { return sender_.PictureSendersRunning() == 0; }, 10s));

@@ -44,7 +44,8 @@ Bytes RoundTrip(const Bytes& r) {
 
 TEST(Records, EveryFixturePassesTheChecksAndRoundTrips) {
     int seen = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(PARLEVO_SOURCE_DIR) / "tests/whiteboard/fixtures")) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(PARLEVO_SOURCE_DIR) / "tests/whiteboard/fixtures")) {
         const std::string name = entry.path().stem().string();
         SCOPED_TRACE(name);
         const Bytes r = ReadFixture(name);
@@ -117,25 +118,50 @@ TEST(Records, DamagedRecordsAreRefused) {
     const std::vector<Damage> rows{
         {"line", "page 10", [](Bytes& r) { r[1] = 10; }, "page above 9"},
         {"pencil", "page 255", [](Bytes& r) { r[1] = 255; }, "page above 9"},
-        {"line", "44 bytes saying 164", [&](Bytes& r) { putI32(r, 12, 164); }, "wrong payload length for the shape"},
-        {"pencil", "192 bytes saying 16", [&](Bytes& r) { putI32(r, 12, 16); }, "wrong payload length for the shape"},
+        {"line", "44 bytes saying 164", [&](Bytes& r) { putI32(r, 12, 164); },
+         "wrong payload length for the shape"},
+        {"pencil", "192 bytes saying 16", [&](Bytes& r) { putI32(r, 12, 16); },
+         "wrong payload length for the shape"},
         {"line", "one byte short", [](Bytes& r) { r.pop_back(); }, "length differs from 28 + payload"},
         {"line", "header cut", [](Bytes& r) { r.resize(20); }, "shape shorter than its header"},
-        {"pencil", "count 0", [](Bytes& r) { r[kPencilCountOffset] = 0; }, "pencil point count outside 1 to 20"},
-        {"pencil", "count 21", [](Bytes& r) { r[kPencilCountOffset] = 21; }, "pencil point count outside 1 to 20"},
+        {"pencil", "count 0", [](Bytes& r) { r[kPencilCountOffset] = 0; },
+         "pencil point count outside 1 to 20"},
+        {"pencil", "count 21", [](Bytes& r) { r[kPencilCountOffset] = 21; },
+         "pencil point count outside 1 to 20"},
         {"text-ansi", "no terminator", [](Bytes& r) { r.back() = 'x'; }, "text without its terminator"},
         {"text-ansi", "fixed part cut", [](Bytes& r) { r.resize(96); }, "text shorter than 97 bytes"},
-        {"text-ansi", "too long", [](Bytes& r) { r.resize(97 + 2048, 'a'); r.back() = 0; }, "text longer than 2,047 bytes"},
-        {"text-ansi", "face unterminated", [](Bytes& r) { std::memset(&r[32], 'F', 32); }, "face name without its terminator"},
+        {"text-ansi", "too long",
+         [](Bytes& r) {
+             r.resize(97 + 2048, 'a');
+             r.back() = 0;
+         },
+         "text longer than 2,047 bytes"},
+        {"text-ansi", "face unterminated", [](Bytes& r) { std::memset(&r[32], 'F', 32); },
+         "face name without its terminator"},
         {"text-ansi", "font height 5000", [&](Bytes& r) { putI32(r, 4, 5000); }, "font height out of range"},
-        {"text-ansi", "font height -5000", [&](Bytes& r) { putI32(r, 4, -5000); }, "font height out of range"},
+        {"text-ansi", "font height -5000", [&](Bytes& r) { putI32(r, 4, -5000); },
+         "font height out of range"},
         {"text-ansi", "page 10", [](Bytes& r) { r[1] = 10; }, "page above 9"},
-        {"picture-part", "n 0", [&](Bytes& r) { putI32(r, 16, 0); r.resize(20); }, "picture part not 1 to 2,048 bytes"},
-        {"picture-part", "n 2049", [&](Bytes& r) { putI32(r, 16, 2049); r.resize(20 + 2049); }, "picture part not 1 to 2,048 bytes"},
-        {"picture-part", "n says more than sent", [&](Bytes& r) { putI32(r, 16, 7); }, "picture part length mismatch"},
-        {"picture-part", "n negative", [&](Bytes& r) { putI32(r, 16, -1); }, "picture part not 1 to 2,048 bytes"},
-        {"picture-end", "total 16 MiB + 1", [&](Bytes& r) { putI32(r, 20, (16 << 20) + 1); }, "picture total outside 1 byte to 16 MiB"},
-        {"picture-end", "total 0", [&](Bytes& r) { putI32(r, 20, 0); }, "picture total outside 1 byte to 16 MiB"},
+        {"picture-part", "n 0",
+         [&](Bytes& r) {
+             putI32(r, 16, 0);
+             r.resize(20);
+         },
+         "picture part not 1 to 2,048 bytes"},
+        {"picture-part", "n 2049",
+         [&](Bytes& r) {
+             putI32(r, 16, 2049);
+             r.resize(20 + 2049);
+         },
+         "picture part not 1 to 2,048 bytes"},
+        {"picture-part", "n says more than sent", [&](Bytes& r) { putI32(r, 16, 7); },
+         "picture part length mismatch"},
+        {"picture-part", "n negative", [&](Bytes& r) { putI32(r, 16, -1); },
+         "picture part not 1 to 2,048 bytes"},
+        {"picture-end", "total 16 MiB + 1", [&](Bytes& r) { putI32(r, 20, (16 << 20) + 1); },
+         "picture total outside 1 byte to 16 MiB"},
+        {"picture-end", "total 0", [&](Bytes& r) { putI32(r, 20, 0); },
+         "picture total outside 1 byte to 16 MiB"},
         {"picture-end", "parts -1", [&](Bytes& r) { putI32(r, 16, -1); }, "picture part count out of range"},
         {"picture-end", "39 bytes", [](Bytes& r) { r.pop_back(); }, "picture end shorter than 40 bytes"},
         {"delete", "31 bytes", [](Bytes& r) { r.pop_back(); }, "control record shorter than 32 bytes"},

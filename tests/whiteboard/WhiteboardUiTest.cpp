@@ -31,7 +31,8 @@ using plat::ui::Hwnd;
 // Meeting 77; the binding's board is user 1. Whatever it sends reaches the other board's receive entry.
 class LoopPort final : public ToolSendPort, public ToolCommandPort {
 public:
-    int SendMeetingData(uint32_t subType, uint32_t, uint32_t meeting, uint32_t length, const void* data) override {
+    int SendMeetingData(uint32_t subType, uint32_t, uint32_t meeting, uint32_t length,
+                        const void* data) override {
         if (subType != kWhiteboardData || meeting != 77) return -1;
         ++sent;
         if (peer && calls) calls->receive(peer, static_cast<const char*>(data), length);
@@ -157,7 +158,8 @@ testing::AssertionResult Same(const wxImage& a, const wxImage& b, const wxRect& 
         }
     if (differ) return testing::AssertionFailure() << differ << " pixels differ";
     if (picture.width && pictureError / (picture.width * picture.height) > 12)
-        return testing::AssertionFailure() << "the picture differs by " << pictureError / (picture.width * picture.height);
+        return testing::AssertionFailure()
+               << "the picture differs by " << pictureError / (picture.width * picture.height);
     return testing::AssertionSuccess();
 }
 
@@ -170,7 +172,7 @@ TEST_F(WhiteboardTest, WhatOneBoardDrawsTheOtherShows) {
     ASSERT_TRUE(view && otherView);
 
     Drag(view, wxPoint(60, 140), wxPoint(160, 250));  // pencil, the first tool
-    Tool(one, 32783);                                  // rectangle
+    Tool(one, 32783);                                 // rectangle
     Drag(view, wxPoint(200, 120), wxPoint(320, 230));
     Tool(one, 32784);  // filled ellipse
     Drag(view, wxPoint(360, 130), wxPoint(470, 230));
@@ -201,8 +203,8 @@ TEST_F(WhiteboardTest, WhatOneBoardDrawsTheOtherShows) {
     ASSERT_TRUE(uitest::RunUiUntil([&] { return port_.sent.load() > before + 1; }, 5000));
     Pump(600);  // the parts, 100 ms apart, and the end record
     const wxImage mine = Grab(view), theirs = Grab(otherView);
-    uitest::GrabScreen(Frame(one)->GetRect()).SaveFile((plat::DataFolder() / "board-window.png").string(),
-                                                       wxBITMAP_TYPE_PNG);
+    uitest::GrabScreen(Frame(one)->GetRect())
+        .SaveFile((plat::DataFolder() / "board-window.png").string(), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(mine.SaveFile((plat::DataFolder() / "board-one.png").string(), wxBITMAP_TYPE_PNG));
     ASSERT_TRUE(theirs.SaveFile((plat::DataFolder() / "board-other.png").string(), wxBITMAP_TYPE_PNG));
     EXPECT_GT(uitest::DarkPixels(mine, wxRect(0, 0, 64, 48)), 64 * 48 / 2) << "the picture at the top left";
@@ -264,7 +266,8 @@ TEST_F(WhiteboardTest, DestroyingABoardWhileItsPictureIsSentStopsTheSender) {
     Place(other_, 0);
     wxImage picture(300, 300);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 300; ++x) picture.SetRGB(x, y, (x * 7) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255);
+        for (int x = 0; x < 300; ++x)
+            picture.SetRGB(x, y, (x * 7) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255);
     {
         wxClipboardLocker lock;
         ASSERT_TRUE(!!lock);
