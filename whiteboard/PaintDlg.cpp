@@ -203,7 +203,7 @@ void CPaintDlg::UpdatePasteTools(bool hasText, bool hasBitmap) {
 
 void CPaintDlg::ClipboardTimer() {
     if (!IsShownOnScreen()) return;
-    wxClipboardLocker locker;
+    ClipboardUse locker;
     if (!locker) return;  // the buttons keep their state
     UpdatePasteTools(wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT),
                      wxTheClipboard->IsSupported(wxDF_BITMAP));

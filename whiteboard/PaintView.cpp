@@ -17,11 +17,24 @@ constexpr int kSelectCommand = 32796;
 constexpr int kScrollStep = 40;
 constexpr size_t kMaxRecord = 31992;
 
+bool g_clipboardInUse = false;
+
 Point At(const wxMouseEvent& event) {
     return Point{event.GetX(), event.GetY()};
 }
 
 }  // namespace
+
+ClipboardUse::ClipboardUse() {
+    if (g_clipboardInUse || !wxTheClipboard->Open()) return;
+    g_clipboardInUse = held_ = true;
+}
+
+ClipboardUse::~ClipboardUse() {
+    if (!held_) return;
+    wxTheClipboard->Close();
+    g_clipboardInUse = false;
+}
 
 CPaintView::CPaintView(wxWindow* parent, std::function<void(int)> selectTool,
                        std::function<void(int)> pageSelected)
@@ -142,7 +155,7 @@ void CPaintView::ReleaseAt(Point at) {
             return;
         case kPasteTextTool:
         case kPastePictureTool: {
-            wxClipboardLocker locker;
+            ClipboardUse locker;
             if (!locker) {
                 plat::ui::MessageBox(texts_.openClipboardFailed, "",
                                      plat::ui::MB_OK | plat::ui::MB_ICONERROR);

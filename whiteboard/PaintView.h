@@ -14,6 +14,18 @@
 
 namespace scribvel {
 
+// Reading the clipboard runs a nested event loop, in which another board's timer or tool may fire: one
+// reader at a time in the process (UI thread only). A guard that did not get the clipboard holds nothing.
+class ClipboardUse {
+public:
+    ClipboardUse();
+    ~ClipboardUse();
+    explicit operator bool() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
 // The view's texts from the language file.
 struct ViewTexts {
     std::string openClipboardFailed = "OpenClipboard 失败";
