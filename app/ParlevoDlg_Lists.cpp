@@ -11,9 +11,12 @@
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "controls/TextBox.h"
+#include "lists/AllUserListCtrl.h"
+#include "lists/MeetingListCtrl.h"
 #include "lists/PPAllUsers.h"
 #include "lists/PPMeetingList.h"
 #include "lists/PPUserList.h"
+#include "lists/UserListCtrl.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
 #include "msg/MessageBox.h"
@@ -44,6 +47,10 @@ void CParlevoDlg::CreateListPages() {
     listSelector_->AddPage(meetingPage_, wxString());
     listSelector_->AddPage(allUsersPage_, wxString());
     listSelector_->AddPage(userPage_, wxString());
+    // A meeting entered before its record came shows its name once the record is in.
+    meetingPage_->List().SetReloaded([this] {
+        if (inMeeting_) ShowMeetingStatus();
+    });
 }
 
 void CParlevoDlg::RefreshListTexts() {
@@ -51,6 +58,9 @@ void CParlevoDlg::RefreshListTexts() {
     const char* const keys[] = {"RoomList", "UserList", "CurrentRoom"};
     for (size_t i = 0; i < 3; ++i) listSelector_->SetPageText(i, Wx(GetLangText("common", keys[i])));
     meetingPage_->SetLangText("common");
+    meetingPage_->List().RefreshHeadings();
+    allUsersPage_->List().RefreshHeadings();
+    userPage_->List().RefreshHeadings();
 }
 
 void CParlevoDlg::BindCoreMessages() {
@@ -127,7 +137,7 @@ void CParlevoDlg::ShowMeetingStatus() {
     const uint32_t chairman = core->Meetings().GetChairman(meeting);
     const std::string chair = ToUtf8(core->Directory().GetUserNameText(chairman),
                                      static_cast<int>(core->Directory().GetUserCodePage(chairman)));
-    bar->SetStatusText(Wx(GetLangText("common", "Meeting") + name + "    " + GetLangText("common", "Compere") +
+    bar->SetStatusText(Wx(GetLangText("common", "Meeting") + " " + name + "    " + GetLangText("common", "Compere") + " " +
                           (chairman != 0 ? chair : std::string())));
     info_->SetLabel(Wx(name));
 }
@@ -157,7 +167,7 @@ void CParlevoDlg::OnMainSpeaker(uint32_t user) {
     core->CloseUserWindow(user);
     const std::string name = ToUtf8(core->Directory().GetUserNameText(user),
                                     static_cast<int>(core->Directory().GetUserCodePage(user)));
-    if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(Wx(GetLangText("common", "Spokesman") + name));
+    if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(Wx(GetLangText("common", "Spokesman") + " " + name));
 }
 
 void CParlevoDlg::OnShowAddOnPage(uint32_t) {
