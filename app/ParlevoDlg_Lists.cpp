@@ -75,7 +75,8 @@ void CParlevoDlg::BindCoreMessages() {
     on(WM_MEETINGENTERED, [this](plat::ui::WPARAM) { OnMeetingEntered(); });
     on(WM_MEETINGLEFT, [this](plat::ui::WPARAM) { OnMeetingLeft(); });
     on(WM_MAINSPEAKER, [this](plat::ui::WPARAM user) { OnMainSpeaker(static_cast<uint32_t>(user)); });
-    on(WM_SHOWADDONPAGE, [this](plat::ui::WPARAM command) { OnShowAddOnPage(static_cast<uint32_t>(command)); });
+    on(WM_SHOWADDONPAGE,
+       [this](plat::ui::WPARAM command) { OnShowAddOnPage(static_cast<uint32_t>(command)); });
     on(WM_RELAYOUT, [this](plat::ui::WPARAM) { LayOut(); });
     on(plat::ui::WM_TIMER, [this](plat::ui::WPARAM id) {
         CMeetingCore* core = app_.core.get();
@@ -137,8 +138,8 @@ void CParlevoDlg::ShowMeetingStatus() {
     const uint32_t chairman = core->Meetings().GetChairman(meeting);
     const std::string chair = ToUtf8(core->Directory().GetUserNameText(chairman),
                                      static_cast<int>(core->Directory().GetUserCodePage(chairman)));
-    bar->SetStatusText(Wx(GetLangText("common", "Meeting") + " " + name + "    " + GetLangText("common", "Compere") + " " +
-                          (chairman != 0 ? chair : std::string())));
+    bar->SetStatusText(Wx(GetLangText("common", "Meeting") + " " + name + "    " +
+                          GetLangText("common", "Compere") + " " + (chairman != 0 ? chair : std::string())));
     info_->SetLabel(Wx(name));
 }
 
@@ -148,8 +149,8 @@ void CParlevoDlg::OnMeetingLeft() {
         // A real meeting ends the program. The shut-down runs after this handler has returned, so that
         // whoever sent the message is not held inside it.
         notInWaitingRoom_ = false;
-        plat::ui::MessageBox(GetLangText("ST", "LeaveMeetingTip"), "", plat::ui::MB_OK | plat::ui::MB_ICONERROR,
-                             handle_);
+        plat::ui::MessageBox(GetLangText("ST", "LeaveMeetingTip"), "",
+                             plat::ui::MB_OK | plat::ui::MB_ICONERROR, handle_);
         CallAfter([this] { ShutDown(-1); });
         return;
     }
@@ -167,7 +168,8 @@ void CParlevoDlg::OnMainSpeaker(uint32_t user) {
     core->CloseUserWindow(user);
     const std::string name = ToUtf8(core->Directory().GetUserNameText(user),
                                     static_cast<int>(core->Directory().GetUserCodePage(user)));
-    if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(Wx(GetLangText("common", "Spokesman") + " " + name));
+    if (wxStatusBar* bar = GetStatusBar())
+        bar->SetStatusText(Wx(GetLangText("common", "Spokesman") + " " + name));
 }
 
 void CParlevoDlg::OnShowAddOnPage(uint32_t) {

@@ -49,7 +49,9 @@ std::string MeetingTimeText(std::time_t when) {
 
 std::string MeetingInfoText(const MeetingInfo& info, uint32_t ownUser, const UserDirectoryModel& directory) {
     const MeetingPlan plan = info.Plan();
-    const auto line = [](const char* label, const std::string& value) { return GetLangFormat(label) + " " + value + "\n"; };
+    const auto line = [](const char* label, const std::string& value) {
+        return GetLangFormat(label) + " " + value + "\n";
+    };
     std::string text;
     text += line("Secretary", UserName(directory, plan.Secretary()));
     text += line("Compere", UserName(directory, info.Chairman()));
@@ -61,8 +63,9 @@ std::string MeetingInfoText(const MeetingInfo& info, uint32_t ownUser, const Use
     text += "\n";
     text += line("MeetingBegintime", MeetingTimeText(static_cast<std::time_t>(plan.Begin())));
     text += line("CreateTime", MeetingTimeText(static_cast<std::time_t>(info.Created())));
-    text += line("MeetingLen", plan.Unlimited() ? GetLangFormat("NoLimitLen")
-                                                : std::to_string(plan.LengthMinutes()) + GetLangFormat("Min"));
+    text +=
+        line("MeetingLen", plan.Unlimited() ? GetLangFormat("NoLimitLen")
+                                            : std::to_string(plan.LengthMinutes()) + GetLangFormat("Min"));
     text += GetLangFormat("Explain") + " " + ToUtf8(info.Description(), static_cast<int>(plan.CodePage()));
     return text;
 }

@@ -28,7 +28,8 @@ protected:
     // Fills the rows from the model.
     virtual void Fill() = 0;
     // Columns: the heading is the language text of section, key; width in pixels.
-    void AddColumn(int column, const char* key, int width, uint32_t flags = 0, const char* section = "common");
+    void AddColumn(int column, const char* key, int width, uint32_t flags = 0,
+                   const char* section = "common");
     // The row's user or meeting id, read back from column 0; 0 for none.
     uint32_t IdAt(long row) const;
 

@@ -51,7 +51,8 @@ void MeetingListModel::OnPacket(const uint8_t* record, uint32_t length) {
             if (meeting != 0 && meeting == CurrentMeetingId.load())
                 MeetingMode = static_cast<int32_t>(info.Plan().Mode());
             std::lock_guard<std::mutex> hold(lock_);
-            if (std::find(rows_.begin(), rows_.end(), meeting) == rows_.end()) rows_.insert(rows_.begin(), meeting);
+            if (std::find(rows_.begin(), rows_.end(), meeting) == rows_.end())
+                rows_.insert(rows_.begin(), meeting);
             auto old = std::find_if(records_.begin(), records_.end(),
                                     [meeting](const MeetingInfo& m) { return m.Id() == meeting; });
             if (old != records_.end()) records_.erase(old);

@@ -10,14 +10,16 @@ MeetingUserListModel::MeetingUserListModel(CMeetingClient& client, const FloorHo
     : client_(client), floor_(floor) {}
 
 const UserEntry* MeetingUserListModel::Find(uint32_t user) const {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [user](const UserEntry& e) { return e.user == user; });
+    auto it =
+        std::find_if(entries_.begin(), entries_.end(), [user](const UserEntry& e) { return e.user == user; });
     return it == entries_.end() ? nullptr : &*it;
 }
 
 MeetingUserListModel::State MeetingUserListModel::StateOf(uint32_t user, int32_t sharing) const {
     if (sharing == 0) return State::kShared;
     if (sharing != -1) return State::kSharedConnected;
-    if (MeetingMode.load() == kMeetingModeChairControl && (floor_.Contains(user) || MainUserId.load() == user))
+    if (MeetingMode.load() == kMeetingModeChairControl &&
+        (floor_.Contains(user) || MainUserId.load() == user))
         return State::kSpeaking;
     return State::kUnshared;
 }
@@ -42,7 +44,8 @@ void MeetingUserListModel::OnPacket(const uint8_t* record, uint32_t length) {
             if (h.user == h.target) {
                 rows_.clear();
             } else {
-                auto row = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.user == h.user; });
+                auto row =
+                    std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.user == h.user; });
                 if (row != rows_.end()) rows_.erase(row);
                 std::erase_if(entries_, [&](const UserEntry& e) { return e.user == h.user; });
                 auto id = std::find(members_.begin(), members_.end(), h.user);
@@ -63,7 +66,8 @@ void MeetingUserListModel::OnPacket(const uint8_t* record, uint32_t length) {
                 }
                 const size_t before = pages_.Ids().size();
                 const bool complete = pages_.Add(page);
-                members_.insert(members_.end(), pages_.Ids().begin() + static_cast<long>(before), pages_.Ids().end());
+                members_.insert(members_.end(), pages_.Ids().begin() + static_cast<long>(before),
+                                pages_.Ids().end());
                 if (complete) ask = members_;
             }
             view_.Changed();
@@ -92,13 +96,15 @@ void MeetingUserListModel::OnUserInfo(const LoginPacket& packet) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (std::find(members_.begin(), members_.end(), user) == members_.end()) return;
-        auto entry = std::find_if(entries_.begin(), entries_.end(), [user](const UserEntry& e) { return e.user == user; });
+        auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                  [user](const UserEntry& e) { return e.user == user; });
         if (entry == entries_.end()) entry = entries_.insert(entries_.end(), UserEntry{});
         entry->user = user;
         entry->record = record;
         entry->presence = presence;
         const Row row{user, record.Name(), record.CodePage(), StateOf(user, presence.Sharing())};
-        auto shown = std::find_if(rows_.begin(), rows_.end(), [user](const Row& r) { return r.user == user; });
+        auto shown =
+            std::find_if(rows_.begin(), rows_.end(), [user](const Row& r) { return r.user == user; });
         if (shown != rows_.end()) {
             *shown = row;
         } else {
@@ -121,7 +127,9 @@ void MeetingUserListModel::UpdateUserState(uint32_t user, int on) {
             if (sharing != -1 || MeetingMode.load() != kMeetingModeChairControl) return;
             row->state = State::kSpeaking;
         } else {
-            row->state = sharing == -1 ? State::kUnshared : sharing == 0 ? State::kShared : State::kSharedConnected;
+            row->state = sharing == -1  ? State::kUnshared
+                         : sharing == 0 ? State::kShared
+                                        : State::kSharedConnected;
         }
     }
     view_.Changed();
@@ -133,7 +141,8 @@ void MeetingUserListModel::GetUsers(std::vector<RecordedUser>& out) {
     for (const Row& row : rows_) {
         RecordedUser u;
         u.user = row.user;
-        if (const UserEntry* e = Find(row.user)) std::copy_n(e->record.data(), u.record.size(), u.record.begin());
+        if (const UserEntry* e = Find(row.user))
+            std::copy_n(e->record.data(), u.record.size(), u.record.begin());
         out.push_back(u);
     }
 }
@@ -165,7 +174,8 @@ void MeetingUserListModel::ApplyUserEvent(uint32_t code, const UserRecord& recor
         if (code == kEventUserEntered) {
             rows_.push_back({user, record.Name(), record.CodePage(), State::kUnshared});
         } else if (code == kEventUserLeft) {
-            auto row = std::find_if(rows_.begin(), rows_.end(), [user](const Row& r) { return r.user == user; });
+            auto row =
+                std::find_if(rows_.begin(), rows_.end(), [user](const Row& r) { return r.user == user; });
             if (row == rows_.end()) return;
             rows_.erase(row);
         } else {

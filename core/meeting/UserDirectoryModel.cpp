@@ -9,7 +9,8 @@ UserDirectoryModel::~UserDirectoryModel() {
 }
 
 UserDirectoryModel::Entry* UserDirectoryModel::Find(uint32_t user) {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [user](const Entry& e) { return e.data.user == user; });
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [user](const Entry& e) { return e.data.user == user; });
     return it == entries_.end() ? nullptr : &*it;
 }
 

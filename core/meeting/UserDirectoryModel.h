@@ -75,7 +75,9 @@ private:
     void OnOnlinePage(const LoginPacket& packet);
     void StartRefresh(uint32_t periodMs);
     void StopRefresh();
-    static void Tick(uint32_t, MmTimer*, void* self) { static_cast<UserDirectoryModel*>(self)->RefreshTick(); }
+    static void Tick(uint32_t, MmTimer*, void* self) {
+        static_cast<UserDirectoryModel*>(self)->RefreshTick();
+    }
 
     ClientLoginDealer& dealer_;
     ListView view_{ListView::kUserDirectory};

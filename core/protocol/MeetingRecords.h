@@ -1,7 +1,8 @@
 #pragma once
 // The fixed-size records the conference protocol carries in its meeting and login records: MeetingInfo
-// with its MeetingPlan, IdListPage, UserRecord, UserPresence and the UserEntry of the user lists. Each keeps its wire bytes and reads and
-// writes fields at their offsets; a received record shorter than its size is read as if zero-filled.
+// with its MeetingPlan, IdListPage, UserRecord, UserPresence and the UserEntry of the user lists. Each keeps
+// its wire bytes and reads and writes fields at their offsets; a received record shorter than its size is
+// read as if zero-filled.
 #include <array>
 #include <cstddef>
 #include <cstdint>

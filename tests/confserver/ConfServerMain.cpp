@@ -14,7 +14,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--lobby NAME] [--verbose]\n");
+    std::fprintf(
+        stderr,
+        "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--lobby NAME] [--verbose]\n");
     return 2;
 }
 

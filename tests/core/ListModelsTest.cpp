@@ -227,7 +227,8 @@ TEST_F(ListModelsTest, DirectoryRowsAreSortedOnLineFirstThenById) {
     std::vector<uint32_t> ids;
     for (int round = 0; round < 200; ++round) {
         const uint32_t user = 1 + static_cast<uint32_t>(random() % 60);
-        directory.OnPacket(UserInfoRecord({.user = user, .name = "u" + std::to_string(user),
+        directory.OnPacket(UserInfoRecord({.user = user,
+                                           .name = "u" + std::to_string(user),
                                            .online = (random() & 1) != 0,
                                            .meeting = static_cast<uint32_t>(random() % 3)}));
         const auto rows = directory.Rows();
