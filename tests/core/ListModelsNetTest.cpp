@@ -1,7 +1,7 @@
 // Two meeting cores on the test conference server, with the core's own list models in place of the
 // list fakes: both land in the server's lobby meeting, each finds the other in its meeting user list and
-// its user directory, the meeting in its meeting list; the own record arrives right after the login, so
-// that a camera frame goes out as soon as a member asks for the video.
+// its user directory, the meeting in its meeting list once asked for; the own record arrives right after the
+// login, so that a camera frame goes out as soon as a member asks for the video.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +96,8 @@ TEST_F(ListModelsNet, TwoUsersInOneMeetingSeeEachOtherAndTheCameraGoesOutAtOnce)
         return rows.size() == 2 && rows[0].meeting != 0 && rows[1].meeting != 0;
     }));
     EXPECT_EQ(bob.Directory().Rows()[0].user, 1001u);
+    // The main window asks for the meeting list once logged in.
+    bob.RequestMeetingList(1002);
     ASSERT_TRUE(WaitUntil([&] { return !bob.Meetings().Rows().empty(); }));
     EXPECT_EQ(bob.Meetings().Rows()[0].name, "Lobby");
 
