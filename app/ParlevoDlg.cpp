@@ -46,15 +46,7 @@ CParlevoDlg::CParlevoDlg(CParlevoApp& app)
     : CDIBDialog(kTemplateId, nullptr, "Parlevo", wxSize(820, 580)),
       app_(app),
       handle_(plat::ui::CreateTarget()) {
-    plat::ui::SetHandler(handle_, WM_LOGINRESULT, [this](plat::ui::WPARAM ok, plat::ui::LPARAM) {
-        loggedIn_ = ok == 1;
-        return 0;
-    });
-    plat::ui::SetHandler(handle_, WM_LOGGEDOUT, [this](plat::ui::WPARAM, plat::ui::LPARAM) {
-        loggedIn_ = false;
-        inMeeting_ = false;
-        return 0;
-    });
+    BindCoreMessages();
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShutDown(-1); });
 }
 
@@ -100,6 +92,7 @@ bool CParlevoDlg::OnInitDialog() {
     CreateControls();
     // 14: the meeting core.
     CreateMeetingCore();
+    CreateListPages();
     // 15-17: the tools and the presentation host.
     if (Plugins().tools) tools_ = Plugins().tools();
     if (tools_) {
@@ -240,6 +233,7 @@ void CParlevoDlg::CreateControls() {
     column->SetSizer(col);
 
     auto* rows = new wxBoxSizer(wxHORIZONTAL);
+    rows->Add(CreateListSelector(root), 0, wxEXPAND | wxTOP | wxLEFT | wxBOTTOM, 6);
     rows->Add(splitter_, 1, wxEXPAND | wxALL, 6);
     rows->Add(column, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 6);
     root->SetSizer(rows);
@@ -287,6 +281,7 @@ void CParlevoDlg::RefreshTexts() {
     if (CDIBMenu* help = menu_->GetSubMenu(1))
         help->SetItemText(0, GetLangText("Help", "About"), help->Index());
     SetTitle(std::string_view(GetLangText("ST", "Caption")));
+    RefreshListTexts();
 }
 
 void CParlevoDlg::LayOut() {

@@ -19,6 +19,10 @@ class CParlevoApp;
 class wxButton;
 class wxStaticText;
 class wxSplitterWindow;
+class wxNotebook;
+class CPPMeetingList;
+class CPPAllUsers;
+class CPPUserList;
 
 class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
@@ -72,6 +76,16 @@ public:
     void OnShowWhiteboard();
     void OnCommand1058();
 
+    // The list selector's pages and the handlers of the core's messages (ParlevoDlg_Lists.cpp).
+    CPPMeetingList* MeetingPage() const { return meetingPage_; }
+    CPPUserList* UserPage() const { return userPage_; }
+    void OnLoginResult(plat::ui::WPARAM ok);
+    void OnLoggedOut();
+    void OnMeetingEntered();
+    void OnMeetingLeft();
+    void OnMainSpeaker(uint32_t user);
+    void OnShowAddOnPage(uint32_t command);
+
 private:
     void BuildMenus();
     void BindToolCommands();
@@ -79,6 +93,13 @@ private:
     void CreateMeetingCore();
     void LayOut();
     void ChooseLanguage();
+    // ParlevoDlg_Lists.cpp: the (empty) list selector among the controls, its pages once the core
+    // exists, the handlers of the core's messages, the texts of the pages.
+    wxWindow* CreateListSelector(wxWindow* parent);
+    void CreateListPages();
+    void BindCoreMessages();
+    void RefreshListTexts();
+    void ShowMeetingStatus();
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -92,6 +113,10 @@ private:
     wxWindow* pageArea_ = nullptr;
     std::unique_ptr<CTextBox> messages_;
     std::unique_ptr<CTextBox> waitingRoom_;
+    wxNotebook* listSelector_ = nullptr;
+    CPPMeetingList* meetingPage_ = nullptr;
+    CPPAllUsers* allUsersPage_ = nullptr;
+    CPPUserList* userPage_ = nullptr;
     wxButton* screenSend_ = nullptr;
     wxButton* leave_ = nullptr;
     wxStaticText* info_ = nullptr;

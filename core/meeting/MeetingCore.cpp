@@ -36,6 +36,7 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
       recorder_(parts_.now),
       state_(parts_.now),
       recording_(recorder_, state_, *this) {
+    AttachListModels();
     CameraCommandExecutor::Links cameraLinks = parts_.camera;
     if (!cameraLinks.clock) cameraLinks.clock = clock;
     camera_ = std::make_unique<CameraCommandExecutor>(std::move(cameraLinks));
@@ -65,6 +66,23 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
     screenSource_ = MakePart<ScreenCapturePort>(parts_.makeScreenSource, *this);
     HookMixer(&liveMixer_);
     if (videoSource_ && config_.addsystime == 1) videoSource_->SetTimeOverlay(true);
+}
+
+void CMeetingCore::AttachListModels() {
+    if (!parts_.userDirectory) {
+        parts_.userDirectory = &directory_;
+        ClientLoginDealer::AttachAllUserList(&directory_);
+    }
+    if (!parts_.meetingList) {
+        parts_.meetingList = &meetings_;
+        AttachMeetingList(&meetings_);
+    }
+    if (!parts_.meetingUsers) {
+        parts_.meetingUsers = &members_;
+        ClientLoginDealer::AttachUserList(&members_);
+        ClientMeetingDealer::AttachUserList(&members_);
+        members_.SetUserPage(parts_.userPage);
+    }
 }
 
 CMeetingCore::~CMeetingCore() {

@@ -15,9 +15,12 @@
 #include "meeting/ClientConfig.h"
 #include "meeting/FloorHolders.h"
 #include "meeting/MeetingCoreParts.h"
+#include "meeting/MeetingListModel.h"
 #include "meeting/MeetingRecorder.h"
 #include "meeting/MeetingState.h"
+#include "meeting/MeetingUserListModel.h"
 #include "meeting/RecordingControl.h"
+#include "meeting/UserDirectoryModel.h"
 #include "ports/AVDest.h"
 #include "protocol/MeetingClient.h"
 
@@ -59,6 +62,11 @@ public:
     // The name look-ups of the user directory and the meeting list (null when absent).
     UserDirectoryPort* UserDirectory() const { return parts_.userDirectory; }
     MeetingListPort* MeetingList() const { return parts_.meetingList; }
+    // The core's own list models: the user directory, the meeting list and the meeting user list. They
+    // take the place of the parts' look-ups that were not given, and the list controls show them.
+    UserDirectoryModel& Directory() { return directory_; }
+    MeetingListModel& Meetings() { return meetings_; }
+    MeetingUserListModel& Members() { return members_; }
     // Captured audio is played back locally instead of being sent.
     void SetLocalLoop(bool on) { localLoop_ = on; }
     bool IsVideoSending() const { return videoSending_.load(); }
@@ -149,6 +157,8 @@ public:
         return camera_->ExecuteCameraCommand(record, length);
     }
     CameraCommandExecutor& CameraCommands() { return *camera_; }
+    // Closes the user's participant video window (the main window does when the user takes the main place).
+    void CloseUserWindow(uint32_t user);
 
     // Data sub-types of meeting data.
     static constexpr uint32_t kDataText = 1;
@@ -227,6 +237,8 @@ private:
     void RunReplayStopped() override;
     void RecordingFailed(int error) override;
 
+    // The list models stand in for the look-ups the parts do not bring, and listen to the channels.
+    void AttachListModels();
     // Runs fn on the UI thread without waiting for it (at once when there is no UI loop).
     void RunOnUi(std::function<void()> fn);
     // The one way the core reaches a view from its threads: call(view) queued on the UI thread, the view
@@ -312,7 +324,6 @@ private:
     // A received media datagram (also one that came as TCP meeting data) whose header holds and whose
     // length field matches what arrived; anything else is dropped before a buffer reads its header.
     static bool IsWholeDatagram(const uint8_t* data, uint32_t length);
-    void CloseUserWindow(uint32_t user);
     void PostToUserWindow(uint32_t user, uint32_t msg, plat::ui::WPARAM wParam);
 
     ClientConfig& config_;
@@ -345,6 +356,9 @@ private:
     std::atomic<uint32_t> chairmanId_{0};
     std::atomic<uint32_t> secretaryId_{0};
     FloorHolders floorHolders_;
+    UserDirectoryModel directory_{*this};
+    MeetingListModel meetings_{*this};
+    MeetingUserListModel members_{*this, floorHolders_};
     std::atomic<ICPresentationEvents*> presentation_{nullptr};
     // An own entry waiting for running to be set.
     std::atomic<bool> entryPending_{false};

@@ -127,6 +127,11 @@ bool MeetingInfo::IsRelated(uint32_t user) const {
     return user != 0 && (user == Chairman() || Plan().IsParticipator(user));
 }
 
+void MeetingInfo::CorrectCodePage() {
+    uint8_t* field = &bytes_[kPlan + MeetingPlan::kCodePage];
+    PutLE32(field, RecordCodePage(GetLE32(field)));
+}
+
 UserRecord UserRecord::Read(const uint8_t* area, size_t length) {
     UserRecord record;
     CopyPrefix(record.area_, area, length);
@@ -178,4 +183,20 @@ int32_t UserPresence::Sharing() const {
 }
 uint32_t UserPresence::Meeting() const {
     return GetLE32(&bytes_[kMeeting]);
+}
+
+UserEntry UserEntry::Read(const uint8_t* data, size_t length) {
+    std::array<uint8_t, kSize> bytes;
+    CopyPrefix(bytes, data, length);
+    UserEntry entry;
+    entry.user = GetLE32(bytes.data());
+    entry.record = UserRecord::Read(bytes.data() + 4, UserRecord::kAreaSize);
+    entry.presence = UserPresence::Read(bytes.data() + 4 + UserRecord::kAreaSize, UserPresence::kSize);
+    return entry;
+}
+
+void UserEntry::Write(uint8_t* out) const {
+    PutLE32(out, user);
+    std::memcpy(out + 4, record.data(), UserRecord::kAreaSize);
+    std::memcpy(out + 4 + UserRecord::kAreaSize, presence.data(), UserPresence::kSize);
 }

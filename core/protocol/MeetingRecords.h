@@ -1,7 +1,8 @@
 #pragma once
 // The fixed-size records the conference protocol carries in its meeting and login records: MeetingInfo
-// with its MeetingPlan, IdListPage, UserRecord and UserPresence. Each keeps its wire bytes and reads and
-// writes fields at their offsets; a received record shorter than its size is read as if zero-filled.
+// with its MeetingPlan, IdListPage, UserRecord, UserPresence and the UserEntry of the user lists. Each keeps
+// its wire bytes and reads and writes fields at their offsets; a received record shorter than its size is
+// read as if zero-filled.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +106,8 @@ public:
     MeetingPlan Plan() const { return MeetingPlan::Read(bytes_.data() + kPlan, MeetingPlan::kSize); }
     // The chairman or one of the plan's participators.
     bool IsRelated(uint32_t user) const;
+    // A stored record keeps only the code pages a reader accepts: any other becomes 936.
+    void CorrectCodePage();
 
     const uint8_t* data() const { return bytes_.data(); }
 
@@ -197,4 +200,18 @@ public:
 
 private:
     std::array<uint8_t, kSize> bytes_{};
+};
+
+// One user of the user lists: the id, the user-record area and the presence as the server last sent
+// them (1,404 bytes when written out: u32 id, the 1,000-byte area, the 400-byte presence).
+struct UserEntry {
+    static constexpr size_t kSize = 4 + UserRecord::kAreaSize + UserPresence::kSize;
+
+    uint32_t user = 0;
+    UserRecord record;
+    UserPresence presence;
+
+    // The first kSize bytes of data (fewer: the rest as zero).
+    static UserEntry Read(const uint8_t* data, size_t length);
+    void Write(uint8_t* out) const;
 };

@@ -123,21 +123,22 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     const uint32_t ada = server_->UserOfConn(1);
     EXPECT_NE(ada, 0u) << "logged in";
 
-    // The window as the screen shows it: menu bar, message view with the login line, buttons.
+    // The window as the screen shows it: menu bar, list selector, message view with the login line, buttons.
     const wxRect window(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
     wxImage shot;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     do {
         std::this_thread::sleep_for(100ms);
         shot = GrabScreen(window);
-    } while (DarkPixels(shot, wxRect(0, 330, 400, 40)) == 0 && std::chrono::steady_clock::now() < deadline);
+    } while (DarkPixels(shot, wxRect(302, 330, 300, 40)) == 0 && std::chrono::steady_clock::now() < deadline);
     ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "main-window.png").string(), wxBITMAP_TYPE_PNG));
     EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, 24)), 20) << "menu bar labels";
-    EXPECT_GT(DarkPixels(shot, wxRect(6, 340, 300, 24)), 20) << "the login line in the message view";
+    EXPECT_GT(DarkPixels(shot, wxRect(6, 30, 280, 30)), 20) << "the list selector's tabs";
+    EXPECT_GT(DarkPixels(shot, wxRect(302, 340, 300, 24)), 20) << "the login line in the message view";
     EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, 32, 170, 130)), 170 * 130 / 2)
         << "local video area";
     EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, window.height - 100, 170, 70)), 20) << "buttons";
-    EXPECT_EQ(DarkPixels(shot, wxRect(40, 60, 300, 200)), 0) << "the empty page area";
+    EXPECT_EQ(DarkPixels(shot, wxRect(320, 60, 240, 200)), 0) << "the empty page area";
 
     // A second copy runs fully, without a screen-sharing server.
     const fs::path other = Home("ben");

@@ -14,6 +14,7 @@ ConfEngine::ConfEngine(std::vector<UserAccount> accounts, EngineOptions options,
                        plat::Clock& clock)
     : options_(options), out_(out), clock_(clock), nextGuest_(options.guestBase) {
     for (auto& a : accounts) accounts_[a.id] = std::move(a);
+    if (!options_.lobby.empty()) OpenLobby();
 }
 
 void ConfEngine::OnAccepted(ConnId conn, uint32_t peerIp) {
@@ -223,6 +224,7 @@ void ConfEngine::Login(ConnId conn, Conn& c, uint32_t user, uint32_t version, co
     const Bytes ok = MakeLoginRecord(kLoginOk, user, 0);
     SendLogin(conn, ok);
     BroadcastLogin(ok, user);
+    EnterLobby(sessions_[user]);
 }
 
 void ConfEngine::LoginByName(ConnId conn, Conn& c, const uint8_t* rec) {

@@ -45,6 +45,9 @@ struct EngineOptions {
     uint32_t guestBase = 900000;
     // How long a session whose connection broke waits for a resume (1068) before it ends.
     uint32_t resumeGraceMs = 60000;
+    // When not empty: a meeting of this name stands from the start, and every user who logs in is put
+    // into it at once (for demos).
+    std::string lobby;
 };
 
 class ConfEngine {
@@ -133,6 +136,9 @@ private:
     void RelayToTarget(Session& s, uint32_t code, const uint8_t* rec, size_t length);
     void SendMeeting(ConnId conn, const Bytes& rec);
     void SendMeetingEvent(uint32_t code, uint32_t user, const Meeting& m);
+    // The lobby meeting (options.lobby): made by the constructor, entered by every login.
+    void OpenLobby();
+    void EnterLobby(Session& s);
 
     // ConfEngine_Udp.cpp: media datagrams.
     void OnUdpHello(const UdpAddress& from, uint32_t user);
@@ -153,6 +159,7 @@ private:
     uint32_t nextGuest_;
     uint32_t nextMeeting_ = 1;
     uint32_t serial_ = 0;
+    uint32_t lobbyId_ = 0;
 };
 
 }  // namespace confsrv

@@ -242,6 +242,25 @@ void ConfEngine::SendMeeting(ConnId conn, const Bytes& rec) {
     out_.SendFrame(conn, MakeFrame(wire::kChannelMeeting, rec));
 }
 
+void ConfEngine::OpenLobby() {
+    Meeting m;
+    m.id = nextMeeting_++;
+    m.created = static_cast<uint32_t>(std::time(nullptr));
+    m.name = options_.lobby.substr(0, 31);
+    m.plan.assign(wire::kPlanSize, 0);
+    meetings_[m.id] = m;
+    lobbyId_ = m.id;
+}
+
+void ConfEngine::EnterLobby(Session& s) {
+    auto it = meetings_.find(lobbyId_);
+    if (lobbyId_ == 0 || it == meetings_.end() || s.meeting != 0) return;
+    it->second.members.push_back(s.user);
+    s.meeting = lobbyId_;
+    Log("user " + std::to_string(s.user) + " entered the lobby, meeting " + std::to_string(lobbyId_));
+    SendMeetingEvent(kEntered, s.user, it->second);
+}
+
 void ConfEngine::SendMeetingEvent(uint32_t code, uint32_t user, const Meeting& m) {
     // The target field names the receiver, so that a client knows its own entry or leave.
     for (uint32_t member : m.members) {

@@ -1,5 +1,6 @@
 // parlevo-confserver: the test conference server as a program, for demos and manual runs.
-//   parlevo-confserver --users FILE [--port N] [--udp-port N] [--verbose]
+//   parlevo-confserver --users FILE [--port N] [--udp-port N] [--lobby NAME] [--verbose]
+// With --lobby, a meeting of that name stands from the start and every user who logs in enters it.
 // Prints the bound ports on one line and serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--verbose]\n");
+    std::fprintf(
+        stderr,
+        "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--lobby NAME] [--verbose]\n");
     return 2;
 }
 
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
             if (!ParsePort(argv[++i], &options.tcpPort)) return Usage();
         } else if (arg == "--udp-port" && hasValue) {
             if (!ParsePort(argv[++i], &options.udpPort)) return Usage();
+        } else if (arg == "--lobby" && hasValue) {
+            options.engine.lobby = argv[++i];
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {

@@ -1,0 +1,178 @@
+// The main window: the list selector with the meeting list, all users and the meeting's users, and the
+// handlers of the core's messages about login, logout, entering and leaving a meeting, the main speaker
+// and the tool pages.
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include "ParlevoApp.h"
+#include "ParlevoDlg.h"
+#include "base/CodePageInfo.h"
+#include "base/LangText.h"
+#include "controls/TextBox.h"
+#include "lists/AllUserListCtrl.h"
+#include "lists/MeetingListCtrl.h"
+#include "lists/PPAllUsers.h"
+#include "lists/PPMeetingList.h"
+#include "lists/PPUserList.h"
+#include "lists/UserListCtrl.h"
+#include "meeting/MeetingCore.h"
+#include "meeting/MeetingGlobals.h"
+#include "msg/MessageBox.h"
+#include "protocol/CoreMessages.h"
+
+namespace {
+
+constexpr uintptr_t kWaitingRoomTimer = 3;
+constexpr uint32_t kWaitingRoomPollMs = 10000;
+constexpr const char* kWaitingRoomName = "Waiting Room";
+
+wxString Wx(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+}  // namespace
+
+wxWindow* CParlevoDlg::CreateListSelector(wxWindow* parent) {
+    listSelector_ = new wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxSize(290, -1));
+    return listSelector_;
+}
+
+void CParlevoDlg::CreateListPages() {
+    CMeetingCore& core = *app_.core;
+    meetingPage_ = new CPPMeetingList(listSelector_, core);
+    allUsersPage_ = new CPPAllUsers(listSelector_, core);
+    userPage_ = new CPPUserList(listSelector_, core);
+    listSelector_->AddPage(meetingPage_, wxString());
+    listSelector_->AddPage(allUsersPage_, wxString());
+    listSelector_->AddPage(userPage_, wxString());
+    // A meeting entered before its record came shows its name once the record is in.
+    meetingPage_->List().SetReloaded([this] {
+        if (inMeeting_) ShowMeetingStatus();
+    });
+}
+
+void CParlevoDlg::RefreshListTexts() {
+    if (!listSelector_ || listSelector_->GetPageCount() < 3) return;
+    const char* const keys[] = {"RoomList", "UserList", "CurrentRoom"};
+    for (size_t i = 0; i < 3; ++i) listSelector_->SetPageText(i, Wx(GetLangText("common", keys[i])));
+    meetingPage_->SetLangText("common");
+    meetingPage_->List().RefreshHeadings();
+    allUsersPage_->List().RefreshHeadings();
+    userPage_->List().RefreshHeadings();
+}
+
+void CParlevoDlg::BindCoreMessages() {
+    const auto on = [this](uint32_t msg, std::function<void(plat::ui::WPARAM)> fn) {
+        plat::ui::SetHandler(handle_, msg, [fn = std::move(fn)](plat::ui::WPARAM w, plat::ui::LPARAM) {
+            fn(w);
+            return 0;
+        });
+    };
+    on(WM_LOGINRESULT, [this](plat::ui::WPARAM ok) { OnLoginResult(ok); });
+    on(WM_LOGGEDOUT, [this](plat::ui::WPARAM) { OnLoggedOut(); });
+    on(WM_MEETINGENTERED, [this](plat::ui::WPARAM) { OnMeetingEntered(); });
+    on(WM_MEETINGLEFT, [this](plat::ui::WPARAM) { OnMeetingLeft(); });
+    on(WM_MAINSPEAKER, [this](plat::ui::WPARAM user) { OnMainSpeaker(static_cast<uint32_t>(user)); });
+    on(WM_SHOWADDONPAGE,
+       [this](plat::ui::WPARAM command) { OnShowAddOnPage(static_cast<uint32_t>(command)); });
+    on(WM_RELAYOUT, [this](plat::ui::WPARAM) { LayOut(); });
+    on(plat::ui::WM_TIMER, [this](plat::ui::WPARAM id) {
+        CMeetingCore* core = app_.core.get();
+        if (id == kWaitingRoomTimer && core && core->MeetingState().GetMeetingId() != 0)
+            core->PollWaitingRoom(core->MeetingState().GetMeetingId(), core->MeetingState().GetOwnUserId());
+    });
+}
+
+void CParlevoDlg::OnLoginResult(plat::ui::WPARAM ok) {
+    if (ok != 1) return;
+    loggedIn_ = true;
+    if (meetingPage_) meetingPage_->EnableEnter(false);
+    if (CMeetingCore* core = app_.core.get()) core->RequestMeetingList(core->MeetingState().GetOwnUserId());
+}
+
+void CParlevoDlg::OnLoggedOut() {
+    // The meeting-left handling runs first, with all its consequences.
+    plat::ui::SendMessage(handle_, WM_MEETINGLEFT, 0, 0);
+    loggedIn_ = false;
+    inMeeting_ = false;
+    if (CMeetingCore* core = app_.core.get()) {
+        core->Directory().Clear();
+        core->Meetings().Clear();
+        core->Members().ClearRows();
+    }
+    if (meetingPage_) {
+        meetingPage_->EnableEnter(false);
+        meetingPage_->ClearInfo();
+    }
+}
+
+void CParlevoDlg::OnMeetingEntered() {
+    plat::ui::PostMessage(handle_, WM_RELAYOUT, 0, 0);
+    CMeetingCore* core = app_.core.get();
+    if (!core) return;
+    inMeeting_ = true;
+    if (listSelector_ && userPage_) listSelector_->SetSelection(listSelector_->FindPage(userPage_));
+    ShowMeetingStatus();
+    const uint32_t meeting = core->MeetingState().GetMeetingId();
+    const std::string name = core->Meetings().GetMeetingName(meeting);
+    if (name == kWaitingRoomName) {
+        plat::ui::SetTimer(handle_, kWaitingRoomTimer, kWaitingRoomPollMs);
+        notInWaitingRoom_ = false;
+        waitingRoom_->Clear();
+        waitingRoom_->AddLine(GetLangText("ST", "WaitingRoom"));
+    } else {
+        plat::ui::KillTimer(handle_, kWaitingRoomTimer);
+        notInWaitingRoom_ = true;
+    }
+}
+
+void CParlevoDlg::ShowMeetingStatus() {
+    CMeetingCore* core = app_.core.get();
+    wxStatusBar* bar = GetStatusBar();
+    if (!core || !bar) return;
+    const uint32_t meeting = core->MeetingState().GetMeetingId();
+    const std::string name = ToUtf8(core->Meetings().GetMeetingName(meeting),
+                                    static_cast<int>(core->Meetings().GetMeetingCodePage(meeting)));
+    const uint32_t chairman = core->Meetings().GetChairman(meeting);
+    const std::string chair = ToUtf8(core->Directory().GetUserNameText(chairman),
+                                     static_cast<int>(core->Directory().GetUserCodePage(chairman)));
+    bar->SetStatusText(Wx(GetLangText("common", "Meeting") + " " + name + "    " +
+                          GetLangText("common", "Compere") + " " + (chairman != 0 ? chair : std::string())));
+    info_->SetLabel(Wx(name));
+}
+
+void CParlevoDlg::OnMeetingLeft() {
+    plat::ui::KillTimer(handle_, kWaitingRoomTimer);
+    if (notInWaitingRoom_) {
+        // A real meeting ends the program. The shut-down runs after this handler has returned, so that
+        // whoever sent the message is not held inside it.
+        notInWaitingRoom_ = false;
+        plat::ui::MessageBox(GetLangText("ST", "LeaveMeetingTip"), "",
+                             plat::ui::MB_OK | plat::ui::MB_ICONERROR, handle_);
+        CallAfter([this] { ShutDown(-1); });
+        return;
+    }
+    inMeeting_ = false;
+    messages_->Clear();
+    if (CMeetingCore* core = app_.core.get()) core->Members().ClearRows();
+    SetTitle(std::string_view(GetLangText("common", "VelmoraVideoConferenceSystem")));
+    info_->SetLabel(Wx(GetLangText("ST", "Info")));
+    MainUserId = 0;
+}
+
+void CParlevoDlg::OnMainSpeaker(uint32_t user) {
+    CMeetingCore* core = app_.core.get();
+    if (!core || user == 0) return;
+    core->CloseUserWindow(user);
+    const std::string name = ToUtf8(core->Directory().GetUserNameText(user),
+                                    static_cast<int>(core->Directory().GetUserCodePage(user)));
+    if (wxStatusBar* bar = GetStatusBar())
+        bar->SetStatusText(Wx(GetLangText("common", "Spokesman") + " " + name));
+}
+
+void CParlevoDlg::OnShowAddOnPage(uint32_t) {
+    // The tool pages are the tool tab host's; here only the re-layout follows.
+    plat::ui::PostMessage(handle_, WM_RELAYOUT, 0, 0);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// CPPMeetingList: the meeting list page: the meeting list, the selected meeting's information below it,
+// and entering a meeting by double click (with the password prompt where the meeting asks for one).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <wx/panel.h>
+
+class CMeetingCore;
+class CMeetingListCtrl;
+class CTextBox;
+class wxStaticText;
+class wxButton;
+
+class CPPMeetingList : public wxPanel {
+public:
+    static constexpr int kTemplateId = 103;
+    static constexpr int IDC_EXPLAIN = 2047, IDC_INFO = 1011, IDC_ENTER = 2064;
+
+    CPPMeetingList(wxWindow* parent, CMeetingCore& core);
+    ~CPPMeetingList() override;
+    // Label 2047 from [section] "MeetingExplain", the enter button from [common] "Enter".
+    void SetLangText(const char* section);
+    // Enters the meeting of the selected row (the enter button and a double click).
+    void OnDblclkMeeting();
+    // The information of the meeting in row into the box; greys the enter button without a row.
+    void ShowMeetingInfo(long row);
+    void ClearInfo();
+    CMeetingListCtrl& List() { return *list_; }
+    // The meeting last right-clicked, 0 at start.
+    uint32_t SelectedMeeting() const { return selected_; }
+    void EnableEnter(bool enable);
+
+private:
+    CMeetingCore& core_;
+    CMeetingListCtrl* list_ = nullptr;
+    wxStaticText* explain_ = nullptr;
+    std::unique_ptr<CTextBox> info_;
+    wxButton* enter_ = nullptr;
+    uint32_t selected_ = 0;
+};
