@@ -437,12 +437,15 @@ TEST(Tight, SolidAreasOnALargeScreenCoverItExactlyOnce) {
 TEST(Tight, ManyColoursGoJpegOnlyAtLowQuality) {
     constexpr int W = 80, H = 80;
     Frame16 frame(W, H, 0);
-    std::mt19937 random(2);
     std::set<uint16_t> colours;
+    // Colour k of 0..96 on a staircase through the colour cube (each step raises one component by one),
+    // so neighbours differ by exactly the walk's step.
+    const std::vector<int> walk = SmoothWalk(W, H, 16);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const int k = std::clamp((x + y) * 97 / (W + H) + int(random() % 5) - 2, 0, 96);
-            const uint16_t v = uint16_t((k % 32) << 11 | ((k / 2 + 10) % 64) << 5 | (31 - k % 32));
+            const int k = std::min(y * 84 / (H - 1) + walk[size_t(y) * W + x], 96);
+            const int r = (k + 3) / 4, g = (k + 2) / 4 + (k + 1) / 4, b = k / 4;
+            const uint16_t v = uint16_t(r << 11 | g << 5 | b);
             frame.Set(x, y, v);
             colours.insert(v);
         }
@@ -474,9 +477,9 @@ TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
     EXPECT_EQ(e.bytes[12], scrEncodeTight::kFullColour);
 
     // A smooth picture goes through the gradient filter (full colour for 8-bit viewers) and decodes
-    // exactly, in either byte order.
-    const std::vector<uint8_t> wide = MakeFrame(kLocal32, 128, 128, Content::Photo, 6);
+    // exactly, in either byte order; grainy photos and text do not.
     for (const PixelFormat& remote : {kRgb888, kBgr888BE, kRgb565, kRgb565BE, kRgb332}) {
+        const std::vector<uint8_t> wide = MakeSmoothFrame(kLocal32, 128, 128, remote);
         scrEncodeTight t;
         Prepare(t, kLocal32, remote, 128, 128);
         Encoded w = Encode(t, wide, {0, 0, 128, 128}, t.WorstCaseSize(128, 128));
@@ -498,6 +501,17 @@ TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
                                 ExpectedPixel(LocalPixel(wide, kLocal32, 128, x, y), kLocal32, remote).data(),
                                 bpp))
                     << FormatName(remote) << " at " << x << "," << y;
+    }
+    // The same picture made for a 16-bit viewer moves in steps of four at 24 bits: no differences of
+    // 1 to 3, which rules it out as smooth however small its average error.
+    const std::vector<uint8_t> coarse = MakeSmoothFrame(kLocal32, 128, 128, kRgb565);
+    for (int quality : {-1, 8}) {
+        scrEncodeTight t;
+        Prepare(t, kLocal32, kRgb888, 128, 128);
+        t.UseQualityLevel(quality);
+        Encoded c = Encode(t, coarse, {0, 0, 128, 128}, t.WorstCaseSize(128, 128));
+        ASSERT_GT(c.length, 12u);
+        EXPECT_EQ(c.bytes[12], scrEncodeTight::kFullColour) << "quality " << quality;
     }
 }
 
