@@ -10,7 +10,6 @@
 #include "ByteOrder.h"
 #include "DeflateStream.h"
 #include "EncoderTestSupport.h"
-#include "HextileTile.h"
 #include "LoopbackPair.h"
 #include "ReferenceDecoder.h"
 #include "scrEncodeTight.h"
@@ -29,6 +28,16 @@ void Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& r
     ASSERT_TRUE(encoder.UseLocalFormat(local, w, h));
     ASSERT_TRUE(encoder.UseViewerFormat(remote));
 }
+
+// ZlibHex tile subencoding bits as the wire carries them (Hextile's, then ZlibRaw and ZlibHex).
+enum : uint8_t {
+    kWireRaw = 1,
+    kWireBackground = 2,
+    kWireForeground = 4,
+    kWireAnySubrects = 8,
+    kWireZlibRaw = 32,
+    kWireZlibHex = 64,
+};
 
 }  // namespace
 
@@ -92,11 +101,11 @@ TEST(CompressingEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
                 for (int s : decoder.ZlibHexSubencodings()) subencodings.insert(s);
             }
     // The ZlibHex cases the run went through: raw, plain, ZlibRaw and compressed subrectangle lists.
-    EXPECT_TRUE(subencodings.count(1));
-    EXPECT_TRUE(subencodings.count(scrEncodeZlibHex::kZlibRaw));
+    EXPECT_TRUE(subencodings.count(kWireRaw));
+    EXPECT_TRUE(subencodings.count(kWireZlibRaw));
     EXPECT_TRUE(subencodings.count(0) || subencodings.count(2));
     bool compressedList = false;
-    for (int s : subencodings) compressedList |= (s & scrEncodeZlibHex::kZlibHex) && (s & 8);
+    for (int s : subencodings) compressedList |= (s & kWireZlibHex) && (s & kWireAnySubrects);
     EXPECT_TRUE(compressedList);
 }
 
@@ -175,6 +184,18 @@ struct Frame16 {
 }  // namespace
 
 TEST(ZlibHex, TileCases) {
+    // Decodes one rectangle of `frame` (`bpp` bytes a pixel on both sides) and compares every pixel.
+    auto decodesExactly = [](const Encoded& e, const std::vector<uint8_t>& frame, int w, int h, int bpp) {
+        ReferenceDecoder decoder(w, h, bpp);
+        std::string error;
+        if (decoder.DecodeRect(e.bytes.data(), e.length, error) != e.length)
+            return ::testing::AssertionFailure() << error;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::memcmp(decoder.Pixel(x, y), &frame[(size_t(y) * w + x) * bpp], bpp) != 0)
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
     // A 4 × 4 noise tile: raw at 8 bits (16 bytes), ZlibRaw at 16 bits (32 bytes).
     for (const PixelFormat& f : {kRgb332, kRgb565}) {
         const PixelFormat local = f.bitsPerPixel == 8 ? kLocal8Palette : kLocal16;
@@ -183,23 +204,22 @@ TEST(ZlibHex, TileCases) {
         const std::vector<uint8_t> frame = MakeFrame(local, 4, 4, Content::Noise, 5);
         Encoded e = Encode(encoder, frame, {0, 0, 4, 4}, encoder.WorstCaseSize(4, 4));
         ASSERT_GT(e.length, 12u);
-        EXPECT_EQ(e.bytes[12], f.bitsPerPixel == 8 ? 1 : scrEncodeZlibHex::kZlibRaw) << FormatName(f);
+        EXPECT_EQ(e.bytes[12], f.bitsPerPixel == 8 ? kWireRaw : kWireZlibRaw) << FormatName(f);
+        EXPECT_TRUE(decodesExactly(e, frame, 4, 4, f.bitsPerPixel / 8)) << FormatName(f);
     }
-    // 24 single dots of one colour on a background: 49 bytes of subrectangle data, deflated, with the
-    // background, foreground and subrectangle bits kept.
-    Frame16 dots(16, 16, 0x1234);
-    for (int y : {0, 4, 8})
-        for (int x = 0; x < 16; x += 2) dots.Set(x, y, 0x4321);
-    scrEncodeZlibHex encoder;
-    Prepare(encoder, kLocal16, kRgb565, 16, 16);
-    Encoded e = Encode(encoder, dots.bytes, {0, 0, 16, 16}, encoder.WorstCaseSize(16, 16));
-    EXPECT_EQ(e.bytes[12], kHextileBackgroundSpecified | kHextileForegroundSpecified | kHextileAnySubrects |
-                               scrEncodeZlibHex::kZlibHex);
-    ReferenceDecoder decoder(16, 16, 2);
-    std::string error;
-    ASSERT_EQ(decoder.DecodeRect(e.bytes.data(), e.length, error), e.length) << error;
-    EXPECT_EQ(0, std::memcmp(decoder.Pixel(0, 0), dots.bytes.data(), 2));
-    EXPECT_EQ(0, std::memcmp(decoder.Pixel(5, 3), &dots.bytes[(3 * 16 + 5) * 2], 2));
+    // Dots of one colour on a background: 24 of them make 49 bytes of subrectangle data, deflated, with
+    // the background, foreground and subrectangle bits kept; 16 make 33 bytes, sent plain.
+    for (int rows : {3, 2}) {
+        Frame16 dots(16, 16, 0x1234);
+        for (int y = 0; y < rows * 4; y += 4)
+            for (int x = 0; x < 16; x += 2) dots.Set(x, y, 0x4321);
+        scrEncodeZlibHex encoder;
+        Prepare(encoder, kLocal16, kRgb565, 16, 16);
+        Encoded e = Encode(encoder, dots.bytes, {0, 0, 16, 16}, encoder.WorstCaseSize(16, 16));
+        const uint8_t plain = kWireBackground | kWireForeground | kWireAnySubrects;
+        EXPECT_EQ(e.bytes[12], rows == 3 ? plain | kWireZlibHex : plain) << rows << " rows of dots";
+        EXPECT_TRUE(decodesExactly(e, dots.bytes, 16, 16, 2)) << rows << " rows of dots";
+    }
 }
 
 // With a socket, ZlibHex sends its header at once and the tiles row by row once more than 1400 bytes
