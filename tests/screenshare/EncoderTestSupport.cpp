@@ -184,6 +184,25 @@ std::string FormatName(const PixelFormat& f) {
            std::to_string(f.greenShift) + "." + std::to_string(f.blueShift);
 }
 
+bool Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& remote, int width,
+             int height) {
+    encoder.SetPaletteSource([](PixelTranslator::Palette& p) {
+        p = TestPalette();
+        return true;
+    });
+    return encoder.UseLocalFormat(local, width, height) && encoder.UseViewerFormat(remote);
+}
+
+Frame16::Frame16(int width, int height, uint16_t fill)
+    : w(width), h(height), bytes(size_t(width) * size_t(height) * 2) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) Set(x, y, fill);
+}
+
+void Frame16::Set(int x, int y, uint16_t v) {
+    std::memcpy(&bytes[(size_t(y) * w + x) * 2], &v, 2);
+}
+
 bool Encoded::CanaryIntact() const {
     for (size_t i = capacity; i < bytes.size(); ++i)
         if (bytes[i] != 0xCD) return false;

@@ -55,6 +55,17 @@ uint32_t LocalPixel(const std::vector<uint8_t>& frame, const PixelFormat& format
 
 std::string FormatName(const PixelFormat& format);
 
+// Gives the encoder the test palette and the two formats; false when either format is refused.
+bool Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& remote, int width, int height);
+
+// A 16-bit screen (or viewer) image whose pixels the test sets by hand, in host byte order.
+struct Frame16 {
+    int w, h;
+    std::vector<uint8_t> bytes;
+    Frame16(int width, int height, uint16_t fill);
+    void Set(int x, int y, uint16_t v);
+};
+
 // An encoder's output in a buffer of exactly `capacity` bytes followed by a canary tail.
 struct Encoded {
     static constexpr size_t kCanary = 64;
