@@ -321,29 +321,28 @@ TEST(ScrServer, PointerPosFollowsThePointerForViewersThatDrawTheCursor) {
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(std::make_tuple(rects[0].x, rects[0].y, rects[0].encoding), std::make_tuple(40, 10, -232));
 
+    // The pointer moves to `at` on the screen while one pixel changes; then the viewer asks.
+    auto moveAndRequest = [&](ScrPoint at) {
+        desktop.pointerX = at.x;
+        desktop.pointerY = at.y;
+        server.NoteCursorMove();
+        desktop.Image()[(size_t(at.y) * 64 + size_t(at.x)) * 4] ^= 0xFF;
+        server.AddChangedRect(ScrRect{at.x, at.y, at.x + 1, at.y + 1});
+        return RequestUpdate(*peer, true, 64, 48) && ReadUpdate(*peer, rects);
+    };
+
     // The viewer moved it there itself: no report, only the pixels that changed.
     const uint8_t pointer[] = {5, 0, 0, 50, 0, 20};
     ASSERT_TRUE(peer->SendFully(pointer, sizeof pointer));
-    desktop.pointerX = 50;
-    desktop.pointerY = 20;
-    server.NoteCursorMove();
-    desktop.Image()[(5 * 64 + 5) * 4] = 0xFF;
-    server.AddChangedRect(ScrRect{5, 5, 6, 6});
-    ASSERT_TRUE(RequestUpdate(*peer, true, 64, 48));
-    ASSERT_TRUE(ReadUpdate(*peer, rects));
+    ASSERT_TRUE(moveAndRequest(ScrPoint{50, 20}));
     EXPECT_TRUE(OfEncoding(rects, -232).empty());
     EXPECT_FALSE(OfEncoding(rects, 0).empty());
 
     // PointerPos without cursor shapes is ignored.
     ASSERT_TRUE(SendEncodings(*peer, {0, -232}));
-    desktop.pointerX = 3;
-    desktop.pointerY = 4;
-    server.NoteCursorMove();
-    desktop.Image()[(6 * 64 + 6) * 4] = 0xFF;
-    server.AddChangedRect(ScrRect{6, 6, 7, 7});
-    ASSERT_TRUE(RequestUpdate(*peer, true, 64, 48));
-    ASSERT_TRUE(ReadUpdate(*peer, rects));
+    ASSERT_TRUE(moveAndRequest(ScrPoint{3, 4}));
     EXPECT_TRUE(OfEncoding(rects, -232).empty());
+    EXPECT_FALSE(OfEncoding(rects, 0).empty());
 }
 
 // Without LastRect an update announces at most the limit of rectangles and the rest follows with the
