@@ -37,6 +37,13 @@ public:
     virtual unsigned long CurrentCursor() const = 0;
     // The cursor's image for shape updates (desktop thread); false when there is none to read.
     bool Current(plat::screen::CursorImage&) override { return false; }
+    // Where the pointer's hot spot is (desktop thread); false when it cannot be read.
+    virtual bool PointerPosition(ScrPoint& at) {
+        plat::screen::CursorImage image;
+        if (!Current(image)) return false;
+        at = ScrPoint{image.x, image.y};
+        return true;
+    }
     // Guards the desktop's grab image; taken alone.
     std::mutex& BitmapLock() { return bitmapLock_; }
 

@@ -129,6 +129,12 @@ bool scrBuffer::WriteEmptyCursorShape(ScrSocket* socket) {
     return current_ && current_->WriteEmptyCursorShape(socket);
 }
 
+ScrPoint scrBuffer::PointerPosition() {
+    ScrPoint at;
+    if (!desktop_->PointerPosition(at)) at = ScrPoint{};
+    return at;
+}
+
 bool scrBuffer::ResizeBuffers() {
     ScreenInfo info;
     desktop_->DescribeDisplay(info);

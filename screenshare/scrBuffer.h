@@ -51,6 +51,8 @@ public:
     // Queue the current cursor's shape, or the empty shape (see scrEncoder).
     bool WriteCursorShape(ScrSocket* socket);
     bool WriteEmptyCursorShape(ScrSocket* socket);
+    // The screen's pointer position; (0, 0) when it cannot be read.
+    ScrPoint PointerPosition();
 
     // Re-reads the screen's description and sizes the buffers; the back image survives unless the size
     // changed.

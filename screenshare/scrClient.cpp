@@ -254,13 +254,15 @@ bool scrClient::OnSetEncodings() {
     copyAllowed_ = false;
     cursorShapePending_ = false;
     cursorShapeSent_ = false;
+    pointerPosEnabled_ = false;
+    pointerPosPending_ = false;
     mouseMoved_ = true;  // drawn into the pixels again unless the new list asks for shapes
     buffer_->AllowXCursor(false);
     buffer_->AllowRichCursor(false);
     buffer_->AllowLastRect(false);
     buffer_->UseCompressionLevel(6);
     buffer_->UseQualityLevel(-1);
-    bool chosen = false;
+    bool chosen = false, pointerPos = false;
     for (size_t i = 0; i < count; ++i) {
         const int32_t encoding = int32_t(GetU32BE(list.data() + 4 * i));
         if (encoding == kCopyRect) {
@@ -281,10 +283,16 @@ bool scrClient::OnSetEncodings() {
             buffer_->AllowRichCursor(true);
             SCR_LOG(9, kModule, "Full-color cursor shape updates enabled");
         } else if (encoding == kPointerPos) {
-            // The viewer follows the pointer from our updates of its area.
+            pointerPos = true;
         } else if (!chosen && encoding >= 0) {
             chosen = buffer_->SelectEncoding(encoding);
         }
+    }
+    // PointerPos only makes sense to a viewer that draws the cursor itself.
+    if (pointerPos && buffer_->ViewerDrawsCursor()) {
+        pointerPosEnabled_ = true;
+        pointerPosPending_ = true;
+        SCR_LOG(9, kModule, "PointerPos protocol extension enabled");
     }
     if (!chosen) {
         SCR_LOG(9, kModule, "defaulting to raw encoder");
@@ -330,6 +338,10 @@ bool scrClient::OnPointerEvent() {
     uint8_t body[5];
     if (!socket_->ReadFully(body, sizeof body)) return false;
     if (!pointer_) return true;
+    {
+        std::lock_guard<std::mutex> guard(regionLock_);
+        lastPointer_ = ScrPoint{GetU16BE(body + 1), GetU16BE(body + 3)};
+    }
     if (!keymap_.IsOpen() && !keymap_.Open(server_->DisplayName())) return true;
     keymap_.InjectPointer(body[0], GetU16BE(body + 1), GetU16BE(body + 3));
     NoteCursorMove();
@@ -365,7 +377,8 @@ void scrClient::PushUpdate() {
         quarter_ = (quarter_ + 1) % 4;
     }
     if (buffer_->CursorShapeChanged()) cursorShapePending_ = true;
-    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_)
+    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_ &&
+        !pointerPosPending_)
         return;
     if (paletteChanged_) {
         paletteChanged_ = false;
@@ -414,7 +427,16 @@ bool scrClient::QueueUpdateBytes(const uint8_t* data, size_t length) {
 }
 
 bool scrClient::SendPendingUpdate() {
-    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_)
+    if (pointerPosPending_) {
+        // A viewer that moved the pointer there itself needs no report of it.
+        const ScrPoint at = buffer_->PointerPosition();
+        if (at.x == lastPointer_.x && at.y == lastPointer_.y)
+            pointerPosPending_ = false;
+        else
+            lastPointer_ = at;
+    }
+    if (changed_.IsEmpty() && full_.IsEmpty() && !copyPending_ && !mouseMoved_ && !cursorShapePending_ &&
+        !pointerPosPending_)
         return false;
     if (!full_.IsEmpty() && copyPending_) {
         RectRegion destination;
@@ -480,19 +502,20 @@ bool scrClient::SendPendingUpdate() {
     std::vector<ScrRect> rects;
     send.Rectangles(rects);
     const bool lastRect = buffer_->LastRectAllowed();
-    const int fixed = (copyPending_ ? 1 : 0) + (cursorShapePending_ ? 1 : 0);
+    const int limit = server_->UpdateRectLimit();
+    const int fixed = (copyPending_ ? 1 : 0) + (cursorShapePending_ ? 1 : 0) + (pointerPosPending_ ? 1 : 0);
     size_t sendable = rects.size();
     int count = fixed;
     bool unknown = false;
     for (size_t i = 0; i < rects.size(); ++i) {
         int n = buffer_->RectangleCount(rects[i]);
-        if (n <= 0 || count + n > kMaxRectsWithoutLastRect) {
+        if (n <= 0 || count + n > limit) {
             if (lastRect) {
                 unknown = true;
                 break;
             }
             if (n <= 0) n = 1;
-            if (count + n > kMaxRectsWithoutLastRect) {
+            if (count + n > limit) {
                 sendable = i;
                 break;
             }
@@ -523,6 +546,13 @@ bool scrClient::SendPendingUpdate() {
                 return true;
             }
         }
+    }
+    if (pointerPosPending_) {
+        pointerPosPending_ = false;
+        std::vector<uint8_t> pos;
+        AppendRectHeader(pos, ScrRect{lastPointer_.x, lastPointer_.y, lastPointer_.x, lastPointer_.y},
+                         kPointerPos);
+        if (!QueueUpdateBytes(pos.data(), pos.size())) return true;
     }
     if (copyPending_) {
         copyPending_ = false;
@@ -598,6 +628,8 @@ void scrClient::NoteCursorMove() {
     if (!mouseMoved_ && !cursorShapeSent_) {
         changed_.AddRect(oldCursor_.ClippedTo(fullScreen_));
         mouseMoved_ = true;
+    } else if (pointerPosEnabled_) {
+        pointerPosPending_ = true;
     }
 }
 

@@ -20,7 +20,6 @@ class scrServer;
 class scrClient {
 public:
     static constexpr uint32_t kMaxCutText = 1u << 20;
-    static constexpr int kMaxRectsWithoutLastRect = 65535;
 
     scrClient(scrServer* server, uint16_t id);
     ~scrClient();
@@ -88,6 +87,9 @@ private:
     bool mouseMoved_ = true;           // a new viewer gets the cursor drawn with its first picture
     bool cursorShapePending_ = false;  // the viewer draws the cursor and its shape is due
     bool cursorShapeSent_ = false;     // the last shape reached the viewer: the pixels carry no cursor
+    bool pointerPosEnabled_ = false;   // the viewer takes cursor shapes and PointerPos
+    bool pointerPosPending_ = false;   // a PointerPos pseudo-rectangle is due
+    ScrPoint lastPointer_;             // the position the viewer last knew: its own event or our report
     RectRegion changed_, incremental_, full_;
     bool copyPending_ = false;
     ScrRect copyRect_;

@@ -323,6 +323,12 @@ bool scrDesktop::Current(plat::screen::CursorImage& image) {
     return cursorSource_.Current(image);
 }
 
+bool scrDesktop::PointerPosition(ScrPoint& at) {
+    if (pointer_.x < 0) return false;  // not queried yet
+    at = pointer_;
+    return true;
+}
+
 ScrRect scrDesktop::CursorArea() {
     plat::screen::CursorImage image;
     if (!Current(image)) return {};

@@ -37,6 +37,7 @@ public:
     void CopyCursorArea(uint8_t* dest) override;
     unsigned long CurrentCursor() const override { return cursor_; }
     bool Current(plat::screen::CursorImage& image) override;
+    bool PointerPosition(ScrPoint& at) override;
 
 private:
     void Run();

@@ -15,6 +15,7 @@ constexpr int kJpegMinArea = 4096;
 constexpr int kSmoothSubrow = 7;  // pixels compared to their left neighbour along each diagonal step
 constexpr int kJpegPaletteColours = 96;
 constexpr size_t kGradientRowPixels = 2048;
+constexpr unsigned kNotSmooth = ~0u;  // the error of a picture the histogram rules out
 
 uint32_t Swap(uint32_t v, int bpp) {
     if (bpp == 2) return uint32_t(__builtin_bswap16(uint16_t(v)));
@@ -189,15 +190,17 @@ unsigned long WalkDiagonals(int w, int h, Step&& step) {
     return count;
 }
 
-// The average squared difference from a histogram, or 0 when the picture is not smooth.
+// The average squared difference from a histogram, or kNotSmooth when the histogram shows a picture
+// that is not smooth (no threshold lets that value through).
 unsigned AverageError(const unsigned long* stats, unsigned long samples) {
     unsigned long long sum = 0;
     for (int c = 1; c < 8; ++c) {
         sum += (unsigned long long)stats[c] * unsigned(c * c);
-        if (stats[c] == 0 || stats[c] > stats[c - 1] * 2) return 0;
+        if (stats[c] == 0 || stats[c] > stats[c - 1] * 2) return kNotSmooth;
     }
     for (int c = 8; c < 256; ++c) sum += (unsigned long long)stats[c] * unsigned(c * c);
-    return samples > stats[0] ? unsigned(sum / (samples - stats[0])) : 0;
+    if (samples <= stats[0]) return kNotSmooth;
+    return unsigned(std::min<unsigned long long>(sum / (samples - stats[0]), kNotSmooth));
 }
 
 }  // namespace
@@ -217,7 +220,7 @@ unsigned scrEncodeTight::SmoothError24(int w, int h) const {
             }
         }
     });
-    if (count == 0 || stats[0] * 33 / count >= 95) return 0;
+    if (count == 0 || stats[0] * 33 / count >= 95) return kNotSmooth;
     return AverageError(stats, count * 3);
 }
 
@@ -244,7 +247,7 @@ unsigned scrEncodeTight::SmoothError(int w, int h) const {
             ++stats[std::min(diff, 255)];
         }
     });
-    if (count == 0 || (stats[0] + stats[1]) * 100 / count >= 90) return 0;
+    if (count == 0 || (stats[0] + stats[1]) * 100 / count >= 90) return kNotSmooth;
     return AverageError(stats, count);
 }
 

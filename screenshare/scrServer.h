@@ -2,6 +2,7 @@
 // The screen-sharing server: the table of viewer connections (ids 1..127), the shared desktop that lives
 // while any viewer is authenticated, the server-wide settings, and the fan-out of desktop events to the
 // authenticated viewers. Connections are handed to it already connected (AddClient).
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -102,6 +103,10 @@ public:
     int ConnectPriority() const { return connectPriority_; }
     void SetPollFullScreen(bool on) { pollFullScreen_ = on; }
     bool PollFullScreen() const { return pollFullScreen_; }
+    // The most rectangles one update announces to a viewer without LastRect: the count field's 65,535,
+    // lower only where a test needs to reach the limit with a small screen.
+    void SetUpdateRectLimit(int limit) { updateRectLimit_ = std::clamp(limit, 1, 65535); }
+    int UpdateRectLimit() const { return updateRectLimit_; }
 
 private:
     int FindFreeId();
@@ -132,4 +137,5 @@ private:
     std::atomic<int> handshakeTimeoutMs_{30000};
     std::atomic<int> connectPriority_{0};
     std::atomic<bool> pollFullScreen_{false};
+    std::atomic<int> updateRectLimit_{65535};
 };

@@ -10,7 +10,6 @@
 #include "ByteOrder.h"
 #include "DeflateStream.h"
 #include "EncoderTestSupport.h"
-#include "HextileTile.h"
 #include "LoopbackPair.h"
 #include "ReferenceDecoder.h"
 #include "scrEncodeTight.h"
@@ -21,14 +20,15 @@ using namespace testfmt;
 
 namespace {
 
-void Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& remote, int w, int h) {
-    encoder.SetPaletteSource([](PixelTranslator::Palette& p) {
-        p = TestPalette();
-        return true;
-    });
-    ASSERT_TRUE(encoder.UseLocalFormat(local, w, h));
-    ASSERT_TRUE(encoder.UseViewerFormat(remote));
-}
+// ZlibHex tile subencoding bits as the wire carries them (Hextile's, then ZlibRaw and ZlibHex).
+enum : uint8_t {
+    kWireRaw = 1,
+    kWireBackground = 2,
+    kWireForeground = 4,
+    kWireAnySubrects = 8,
+    kWireZlibRaw = 32,
+    kWireZlibHex = 64,
+};
 
 }  // namespace
 
@@ -53,7 +53,7 @@ TEST(CompressingEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
                     encoder = std::make_unique<scrEncodeTight>();
                 else
                     encoder = std::make_unique<scrEncodeZlibHex>();
-                Prepare(*encoder, local, remote, W, H);
+                ASSERT_TRUE(Prepare(*encoder, local, remote, W, H));
                 const int bpp = remote.bitsPerPixel / 8;
                 ReferenceDecoder decoder(W, H, bpp);
                 decoder.UseFormat(encoder->Translator().TranslatedFormat());
@@ -92,11 +92,11 @@ TEST(CompressingEncoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
                 for (int s : decoder.ZlibHexSubencodings()) subencodings.insert(s);
             }
     // The ZlibHex cases the run went through: raw, plain, ZlibRaw and compressed subrectangle lists.
-    EXPECT_TRUE(subencodings.count(1));
-    EXPECT_TRUE(subencodings.count(scrEncodeZlibHex::kZlibRaw));
+    EXPECT_TRUE(subencodings.count(kWireRaw));
+    EXPECT_TRUE(subencodings.count(kWireZlibRaw));
     EXPECT_TRUE(subencodings.count(0) || subencodings.count(2));
     bool compressedList = false;
-    for (int s : subencodings) compressedList |= (s & scrEncodeZlibHex::kZlibHex) && (s & 8);
+    for (int s : subencodings) compressedList |= (s & kWireZlibHex) && (s & kWireAnySubrects);
     EXPECT_TRUE(compressedList);
 }
 
@@ -106,7 +106,7 @@ TEST(Zlib, BandsRawBandsAndTheStreamLevel) {
     EXPECT_EQ(scrEncodeZlib::BandRows(100), 81);
 
     scrEncodeZlib zlib;
-    Prepare(zlib, kLocal32, kRgb888, 1100, 20);
+    ASSERT_TRUE(Prepare(zlib, kLocal32, kRgb888, 1100, 20));
     EXPECT_EQ(zlib.RectangleCount({0, 0, 1024, 20}), 3);
     // 4 × 1 pixels at 32 bits: 16 bytes, sent raw.
     const std::vector<uint8_t> frame = MakeFrame(kLocal32, 1100, 20, Content::TextLike);
@@ -132,7 +132,7 @@ TEST(Zlib, BandsRawBandsAndTheStreamLevel) {
     // bytes come out as from an encoder that stayed at the first level.
     scrEncodeZlib changed, stayed;
     for (scrEncodeZlib* e : {&changed, &stayed}) {
-        Prepare(*e, kLocal32, kRgb888, 1100, 20);
+        ASSERT_TRUE(Prepare(*e, kLocal32, kRgb888, 1100, 20));
         e->UseCompressionLevel(1);
         Encode(*e, frame, {0, 0, 300, 20}, e->WorstCaseSize(300, 20));
     }
@@ -146,7 +146,7 @@ TEST(Zlib, BandsRawBandsAndTheStreamLevel) {
 
 TEST(Zlib, TooSmallAnOutputBufferTouchesNothing) {
     scrEncodeZlib zlib;
-    Prepare(zlib, kLocal32, kRgb888, 64, 64);
+    ASSERT_TRUE(Prepare(zlib, kLocal32, kRgb888, 64, 64));
     const std::vector<uint8_t> frame = MakeFrame(kLocal32, 64, 64, Content::Noise);
     Encoded e = Encode(zlib, frame, {0, 0, 64, 64}, 64 * 64 * 4);
     EXPECT_EQ(e.length, 0u);
@@ -159,47 +159,43 @@ TEST(Zlib, TooSmallAnOutputBufferTouchesNothing) {
     EXPECT_GT(decoder.DecodeRect(ok.bytes.data(), ok.length, error), 0u) << error;
 }
 
-namespace {
-
-// 16-bit screen (and viewer) pixels set by hand.
-struct Frame16 {
-    int w, h;
-    std::vector<uint8_t> bytes;
-    Frame16(int width, int height, uint16_t fill) : w(width), h(height), bytes(size_t(width) * height * 2) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) Set(x, y, fill);
-    }
-    void Set(int x, int y, uint16_t v) { std::memcpy(&bytes[(size_t(y) * w + x) * 2], &v, 2); }
-};
-
-}  // namespace
-
 TEST(ZlibHex, TileCases) {
+    // Decodes one rectangle of `frame` (`bpp` bytes a pixel on both sides) and compares every pixel.
+    auto decodesExactly = [](const Encoded& e, const std::vector<uint8_t>& frame, int w, int h, int bpp) {
+        ReferenceDecoder decoder(w, h, bpp);
+        std::string error;
+        if (decoder.DecodeRect(e.bytes.data(), e.length, error) != e.length)
+            return ::testing::AssertionFailure() << error;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::memcmp(decoder.Pixel(x, y), &frame[(size_t(y) * w + x) * bpp], bpp) != 0)
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
     // A 4 × 4 noise tile: raw at 8 bits (16 bytes), ZlibRaw at 16 bits (32 bytes).
     for (const PixelFormat& f : {kRgb332, kRgb565}) {
         const PixelFormat local = f.bitsPerPixel == 8 ? kLocal8Palette : kLocal16;
         scrEncodeZlibHex encoder;
-        Prepare(encoder, local, f.bitsPerPixel == 8 ? kPalette8 : f, 4, 4);
+        ASSERT_TRUE(Prepare(encoder, local, f.bitsPerPixel == 8 ? kPalette8 : f, 4, 4));
         const std::vector<uint8_t> frame = MakeFrame(local, 4, 4, Content::Noise, 5);
         Encoded e = Encode(encoder, frame, {0, 0, 4, 4}, encoder.WorstCaseSize(4, 4));
         ASSERT_GT(e.length, 12u);
-        EXPECT_EQ(e.bytes[12], f.bitsPerPixel == 8 ? 1 : scrEncodeZlibHex::kZlibRaw) << FormatName(f);
+        EXPECT_EQ(e.bytes[12], f.bitsPerPixel == 8 ? kWireRaw : kWireZlibRaw) << FormatName(f);
+        EXPECT_TRUE(decodesExactly(e, frame, 4, 4, f.bitsPerPixel / 8)) << FormatName(f);
     }
-    // 24 single dots of one colour on a background: 49 bytes of subrectangle data, deflated, with the
-    // background, foreground and subrectangle bits kept.
-    Frame16 dots(16, 16, 0x1234);
-    for (int y : {0, 4, 8})
-        for (int x = 0; x < 16; x += 2) dots.Set(x, y, 0x4321);
-    scrEncodeZlibHex encoder;
-    Prepare(encoder, kLocal16, kRgb565, 16, 16);
-    Encoded e = Encode(encoder, dots.bytes, {0, 0, 16, 16}, encoder.WorstCaseSize(16, 16));
-    EXPECT_EQ(e.bytes[12], kHextileBackgroundSpecified | kHextileForegroundSpecified | kHextileAnySubrects |
-                               scrEncodeZlibHex::kZlibHex);
-    ReferenceDecoder decoder(16, 16, 2);
-    std::string error;
-    ASSERT_EQ(decoder.DecodeRect(e.bytes.data(), e.length, error), e.length) << error;
-    EXPECT_EQ(0, std::memcmp(decoder.Pixel(0, 0), dots.bytes.data(), 2));
-    EXPECT_EQ(0, std::memcmp(decoder.Pixel(5, 3), &dots.bytes[(3 * 16 + 5) * 2], 2));
+    // Dots of one colour on a background: 24 of them make 49 bytes of subrectangle data, deflated, with
+    // the background, foreground and subrectangle bits kept; 16 make 33 bytes, sent plain.
+    for (int rows : {3, 2}) {
+        Frame16 dots(16, 16, 0x1234);
+        for (int y = 0; y < rows * 4; y += 4)
+            for (int x = 0; x < 16; x += 2) dots.Set(x, y, 0x4321);
+        scrEncodeZlibHex encoder;
+        ASSERT_TRUE(Prepare(encoder, kLocal16, kRgb565, 16, 16));
+        Encoded e = Encode(encoder, dots.bytes, {0, 0, 16, 16}, encoder.WorstCaseSize(16, 16));
+        const uint8_t plain = kWireBackground | kWireForeground | kWireAnySubrects;
+        EXPECT_EQ(e.bytes[12], rows == 3 ? plain | kWireZlibHex : plain) << rows << " rows of dots";
+        EXPECT_TRUE(decodesExactly(e, dots.bytes, 16, 16, 2)) << rows << " rows of dots";
+    }
 }
 
 // With a socket, ZlibHex sends its header at once and the tiles row by row once more than 1400 bytes
@@ -209,7 +205,7 @@ TEST(ZlibHex, RowsGoToTheSocketAsTheyFill) {
     LoopbackPair pair;
     ASSERT_TRUE(pair.Open());
     scrEncodeZlibHex encoder;
-    Prepare(encoder, kLocal32, kRgb888, W, H);
+    ASSERT_TRUE(Prepare(encoder, kLocal32, kRgb888, W, H));
     const std::vector<uint8_t> frame = MakeFrame(kLocal32, W, H, Content::Noise, 9);
     std::vector<uint8_t> dest(encoder.WorstCaseSize(W, H));
     const size_t left =
@@ -335,7 +331,7 @@ TEST(Tight, CompactLengthAndShortData) {
         std::vector<uint8_t> frame(size_t(8) * rows, 3);
         frame[5] = 9;
         scrEncodeTight tight;
-        Prepare(tight, kLocal8Palette, kPalette8, 8, rows);
+        ASSERT_TRUE(Prepare(tight, kLocal8Palette, kPalette8, 8, rows));
         Encoded e = Encode(tight, frame, {0, 0, 8, rows}, tight.WorstCaseSize(8, rows));
         ASSERT_GT(e.length, 12u);
         const uint8_t* p = e.bytes.data() + 12;
@@ -357,7 +353,7 @@ TEST(Tight, CompactLengthAndShortData) {
 
 TEST(Tight, SplittingAndSolidAreas) {
     scrEncodeTight tight;
-    Prepare(tight, kLocal32, kRgb888, 200, 200);
+    ASSERT_TRUE(Prepare(tight, kLocal32, kRgb888, 200, 200));
     tight.UseCompressionLevel(0);
     EXPECT_EQ(tight.RectangleCount({0, 0, 100, 100}), 4 * 7);  // pieces of 32 × 16
     tight.AllowLastRect(true);
@@ -378,7 +374,7 @@ TEST(Tight, SplittingAndSolidAreas) {
 
     // The square on noise, level 6: above, left, the square as a fill, right, below.
     scrEncodeTight six;
-    Prepare(six, kLocal32, kRgb888, 200, 200);
+    ASSERT_TRUE(Prepare(six, kLocal32, kRgb888, 200, 200));
     six.AllowLastRect(true);
     const std::vector<uint8_t> frame = SquareOnNoise();
     Encoded e = Encode(six, frame, {0, 0, 200, 200}, size_t(200) * 200 * 4 * 2);
@@ -407,7 +403,7 @@ TEST(Tight, SolidAreasOnALargeScreenCoverItExactlyOnce) {
                     std::memcpy(&frame[(size_t(y) * W + x) * 4], &colour, 4);
         }
     scrEncodeTight tight;
-    Prepare(tight, kLocal32, kRgb888, W, H);
+    ASSERT_TRUE(Prepare(tight, kLocal32, kRgb888, W, H));
     tight.AllowLastRect(true);
     Encoded e = Encode(tight, frame, {0, 0, W, H}, size_t(W) * H * 4 * 2);
     ASSERT_GT(e.length, 0u);
@@ -437,19 +433,22 @@ TEST(Tight, SolidAreasOnALargeScreenCoverItExactlyOnce) {
 TEST(Tight, ManyColoursGoJpegOnlyAtLowQuality) {
     constexpr int W = 80, H = 80;
     Frame16 frame(W, H, 0);
-    std::mt19937 random(2);
     std::set<uint16_t> colours;
+    // Colour k of 0..96 on a staircase through the colour cube (each step raises one component by one),
+    // so neighbours differ by exactly the walk's step.
+    const std::vector<int> walk = SmoothWalk(W, H, 16);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const int k = std::clamp((x + y) * 97 / (W + H) + int(random() % 5) - 2, 0, 96);
-            const uint16_t v = uint16_t((k % 32) << 11 | ((k / 2 + 10) % 64) << 5 | (31 - k % 32));
+            const int k = std::min(y * 84 / (H - 1) + walk[size_t(y) * W + x], 96);
+            const int r = (k + 3) / 4, g = (k + 2) / 4 + (k + 1) / 4, b = k / 4;
+            const uint16_t v = uint16_t(r << 11 | g << 5 | b);
             frame.Set(x, y, v);
             colours.insert(v);
         }
     ASSERT_EQ(colours.size(), 97u);
     for (int quality : {2, 4}) {
         scrEncodeTight tight;
-        Prepare(tight, kLocal16, kRgb565, W, H);
+        ASSERT_TRUE(Prepare(tight, kLocal16, kRgb565, W, H));
         tight.UseQualityLevel(quality);
         Encoded e = Encode(tight, frame.bytes, {0, 0, W, H}, tight.WorstCaseSize(W, H));
         ASSERT_GT(e.length, 12u);
@@ -467,18 +466,18 @@ TEST(Tight, ManyColoursGoJpegOnlyAtLowQuality) {
 TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
     const std::vector<uint8_t> photo = MakeFrame(kLocal32, 7, 100, Content::Photo, 6);
     scrEncodeTight tight;
-    Prepare(tight, kLocal32, kRgb888, 7, 100);
+    ASSERT_TRUE(Prepare(tight, kLocal32, kRgb888, 7, 100));
     tight.UseCompressionLevel(9);
     Encoded e = Encode(tight, photo, {0, 0, 7, 100}, tight.WorstCaseSize(7, 100));
     ASSERT_GT(e.length, 12u);
     EXPECT_EQ(e.bytes[12], scrEncodeTight::kFullColour);
 
     // A smooth picture goes through the gradient filter (full colour for 8-bit viewers) and decodes
-    // exactly, in either byte order.
-    const std::vector<uint8_t> wide = MakeFrame(kLocal32, 128, 128, Content::Photo, 6);
+    // exactly, in either byte order; grainy photos and text do not.
     for (const PixelFormat& remote : {kRgb888, kBgr888BE, kRgb565, kRgb565BE, kRgb332}) {
+        const std::vector<uint8_t> wide = MakeSmoothFrame(kLocal32, 128, 128, remote);
         scrEncodeTight t;
-        Prepare(t, kLocal32, remote, 128, 128);
+        ASSERT_TRUE(Prepare(t, kLocal32, remote, 128, 128));
         Encoded w = Encode(t, wide, {0, 0, 128, 128}, t.WorstCaseSize(128, 128));
         ASSERT_GT(w.length, 12u);
         EXPECT_EQ(w.bytes[12],
@@ -498,6 +497,17 @@ TEST(Tight, NarrowOrPaletteRectanglesAreNeverSmooth) {
                                 ExpectedPixel(LocalPixel(wide, kLocal32, 128, x, y), kLocal32, remote).data(),
                                 bpp))
                     << FormatName(remote) << " at " << x << "," << y;
+    }
+    // The same picture made for a 16-bit viewer moves in steps of four at 24 bits: no differences of
+    // 1 to 3, which rules it out as smooth however small its average error.
+    const std::vector<uint8_t> coarse = MakeSmoothFrame(kLocal32, 128, 128, kRgb565);
+    for (int quality : {-1, 8}) {
+        scrEncodeTight t;
+        ASSERT_TRUE(Prepare(t, kLocal32, kRgb888, 128, 128));
+        t.UseQualityLevel(quality);
+        Encoded c = Encode(t, coarse, {0, 0, 128, 128}, t.WorstCaseSize(128, 128));
+        ASSERT_GT(c.length, 12u);
+        EXPECT_EQ(c.bytes[12], scrEncodeTight::kFullColour) << "quality " << quality;
     }
 }
 
@@ -542,7 +552,7 @@ TEST(DeflateStream, SwitchesKeepTheStreamWhole) {
 TEST(Tight, OutputThatCannotBeDeliveredBreaksTheEncoder) {
     constexpr int W = 600, H = 300;
     scrEncodeTight tight;
-    Prepare(tight, kLocal32, kRgb888, W, H);
+    ASSERT_TRUE(Prepare(tight, kLocal32, kRgb888, W, H));
     const std::vector<uint8_t> frame = MakeFrame(kLocal32, W, H, Content::Noise, 3);
     ASSERT_GT(tight.RectangleCount({0, 0, W, H}), 1);
     Encoded e = Encode(tight, frame, {0, 0, W, H}, tight.WorstCaseSize(W, H));  // room for one piece only

@@ -47,12 +47,7 @@ TEST(Encoders, ReferenceDecoderRecoversEveryContentAtEveryDepth) {
             for (int encoding : {0, 2, 4, 5})
                 for (Content content : contents) {
                     std::unique_ptr<scrEncoder> encoder = MakeEncoder(encoding);
-                    encoder->SetPaletteSource([](PixelTranslator::Palette& p) {
-                        p = TestPalette();
-                        return true;
-                    });
-                    ASSERT_TRUE(encoder->UseLocalFormat(local, kWidth, kHeight));
-                    ASSERT_TRUE(encoder->UseViewerFormat(remote));
+                    ASSERT_TRUE(Prepare(*encoder, local, remote, kWidth, kHeight));
                     const std::vector<uint8_t> frame = MakeFrame(local, kWidth, kHeight, content);
                     const int bpp = remote.bitsPerPixel / 8;
                     ReferenceDecoder decoder(kWidth, kHeight, bpp);
@@ -130,18 +125,17 @@ TEST(Hextile, SolidTilesCarryTheirBackgroundOver) {
 TEST(Hextile, ColouredTileInvalidatesTheForegroundAndNoiseBecomesRaw) {
     // Tile 1: three colours; tile 2: two colours with the same background; tile 3: 16-bit noise.
     constexpr int W = 48, H = 16;
-    std::vector<uint8_t> frame(W * H * 2, 0);
-    auto set = [&](int x, int y, uint16_t v) { std::memcpy(&frame[(y * W + x) * 2], &v, 2); };
-    set(3, 3, 0x1111);
-    set(9, 9, 0x2222);
-    set(20, 4, 0x1111);
+    Frame16 frame(W, H, 0);
+    frame.Set(3, 3, 0x1111);
+    frame.Set(9, 9, 0x2222);
+    frame.Set(20, 4, 0x1111);
     std::mt19937 random(3);
     for (int y = 0; y < H; ++y)
-        for (int x = 32; x < 48; ++x) set(x, y, uint16_t(random()));
+        for (int x = 32; x < 48; ++x) frame.Set(x, y, uint16_t(random()));
     HextileEncoder encoder;
     ASSERT_TRUE(encoder.UseLocalFormat(kLocal16, W, H));
     ASSERT_TRUE(encoder.UseViewerFormat(kRgb565));
-    Encoded e = Encode(encoder, frame, {0, 0, W, H}, encoder.WorstCaseSize(W, H));
+    Encoded e = Encode(encoder, frame.bytes, {0, 0, W, H}, encoder.WorstCaseSize(W, H));
     ASSERT_GT(e.length, 0u);
     const uint8_t* p = e.bytes.data() + 12;
     EXPECT_EQ(p[0], HextileEncoder::kBackgroundSpecified | HextileEncoder::kAnySubrects |

@@ -94,6 +94,55 @@ std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height,
     return frame;
 }
 
+std::vector<int> SmoothWalk(int width, int height, int top) {
+    static const int kSteps[32] = {0, 1, 0, 2, 1, 0, 3, 1, 0, 2, 4, 0, 1, 5, 0, 2,
+                                   1, 6, 0, 3, 1, 0, 7, 2, 1, 0, 4, 3, 0, 8, 5, 2};
+    std::vector<int> walk(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        int v = (y * 5) % (top + 1), up = 1;
+        for (int x = 0; x < width; ++x) {
+            if (x > 0) {
+                // Ramps up and down between 0 and top, turning only at the ends.
+                const int step = kSteps[(x * 11 + y * 6) % 32];
+                if (v + up * step < 0 || v + up * step > top) up = -up;
+                v += up * step;
+            }
+            walk[size_t(y) * width + x] = v;
+        }
+    }
+    return walk;
+}
+
+std::vector<uint32_t> SmoothPicture(int width, int height, const PixelFormat& viewer) {
+    const int rm = viewer.redMax, gm = viewer.greenMax, bm = viewer.blueMax;
+    const int top = gm / 2;
+    const std::vector<int> walk = SmoothWalk(width, height, top);
+    auto to255 = [](int unit, int max) { return uint32_t((unit * 255 + max / 2) / max); };
+    std::vector<uint32_t> picture(walk.size());
+    auto triangle = [](int t, int max) {
+        return t % (2 * max) <= max ? t % (2 * max) : 2 * max - t % (2 * max);
+    };
+    for (int y = 0; y < height; ++y) {
+        const uint32_t r = to255(triangle(y / 2, rm), rm), b = to255(bm - triangle(y / 3, bm), bm);
+        const int g0 = (y * 5) % (gm - top + 1);
+        for (int x = 0; x < width; ++x)
+            picture[size_t(y) * width + x] = r << 16 | to255(g0 + walk[size_t(y) * width + x], gm) << 8 | b;
+    }
+    return picture;
+}
+
+std::vector<uint8_t> MakeSmoothFrame(const PixelFormat& format, int width, int height,
+                                     const PixelFormat& viewer) {
+    const std::vector<uint32_t> picture = SmoothPicture(width, height, viewer);
+    const int bpp = format.bitsPerPixel / 8;
+    std::vector<uint8_t> frame(picture.size() * bpp);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const uint32_t v = Pack(picture[i], format);
+        std::memcpy(frame.data() + i * bpp, &v, bpp);
+    }
+    return frame;
+}
+
 uint32_t LocalPixel(const std::vector<uint8_t>& frame, const PixelFormat& format, int width, int x, int y) {
     const int bpp = format.bitsPerPixel / 8;
     uint32_t v = 0;
@@ -133,6 +182,25 @@ std::string FormatName(const PixelFormat& f) {
            (f.bigEndian ? "-be" : "") + "-" + std::to_string(f.redMax) + "." + std::to_string(f.greenMax) +
            "." + std::to_string(f.blueMax) + "@" + std::to_string(f.redShift) + "." +
            std::to_string(f.greenShift) + "." + std::to_string(f.blueShift);
+}
+
+bool Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& remote, int width,
+             int height) {
+    encoder.SetPaletteSource([](PixelTranslator::Palette& p) {
+        p = TestPalette();
+        return true;
+    });
+    return encoder.UseLocalFormat(local, width, height) && encoder.UseViewerFormat(remote);
+}
+
+Frame16::Frame16(int width, int height, uint16_t fill)
+    : w(width), h(height), bytes(size_t(width) * size_t(height) * 2) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) Set(x, y, fill);
+}
+
+void Frame16::Set(int x, int y, uint16_t v) {
+    std::memcpy(&bytes[(size_t(y) * w + x) * 2], &v, 2);
 }
 
 bool Encoded::CanaryIntact() const {

@@ -33,6 +33,20 @@ const char* ContentName(Content content);
 std::vector<uint8_t> MakeFrame(const PixelFormat& format, int width, int height, Content content,
                                uint32_t seed = 1);
 
+// Offsets 0..top along each row of a width × height picture, stepping 0 to 8 from pixel to pixel with
+// the small steps the more frequent (ten steps in 32 are 0, seven 1, five 2, three 3, ...): differences
+// whose histogram falls off like that of a photograph, which is what makes a picture smooth for Tight.
+std::vector<int> SmoothWalk(int width, int height, int top);
+
+// A many-coloured picture (0xRRGGBB per pixel, rows packed) that is smooth at the component scale of
+// `viewer`: along a row only green moves, by the SmoothWalk steps in the viewer's units, and red and
+// blue change from row to row. Each component is scaled to 0..255 so that translating it to the viewer
+// gives the unit back exactly.
+std::vector<uint32_t> SmoothPicture(int width, int height, const PixelFormat& viewer);
+// SmoothPicture as a screen image of `format`.
+std::vector<uint8_t> MakeSmoothFrame(const PixelFormat& format, int width, int height,
+                                     const PixelFormat& viewer);
+
 // The bytes a viewer of `remote` must receive for the local pixel value `local`.
 std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const PixelFormat& remote);
 
@@ -40,6 +54,17 @@ std::vector<uint8_t> ExpectedPixel(uint32_t local, const PixelFormat& in, const 
 uint32_t LocalPixel(const std::vector<uint8_t>& frame, const PixelFormat& format, int width, int x, int y);
 
 std::string FormatName(const PixelFormat& format);
+
+// Gives the encoder the test palette and the two formats; false when either format is refused.
+bool Prepare(scrEncoder& encoder, const PixelFormat& local, const PixelFormat& remote, int width, int height);
+
+// A 16-bit screen (or viewer) image whose pixels the test sets by hand, in host byte order.
+struct Frame16 {
+    int w, h;
+    std::vector<uint8_t> bytes;
+    Frame16(int width, int height, uint16_t fill);
+    void Set(int x, int y, uint16_t v);
+};
 
 // An encoder's output in a buffer of exactly `capacity` bytes followed by a canary tail.
 struct Encoded {

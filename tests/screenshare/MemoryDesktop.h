@@ -37,10 +37,16 @@ public:
                         image_.data() + (size_t(y) * width_ + rect.left) * 4, size_t(rect.Width()) * 4);
     }
     ScrRect CursorArea() override { return {}; }
+    // A 2 × 2 white cursor with its hot spot at `pointer`.
+    bool Current(plat::screen::CursorImage& image) override {
+        image = plat::screen::CursorImage{2, 2, 0, 0, pointerX.load(), pointerY.load(), {~0u, ~0u, ~0u, ~0u}};
+        return true;
+    }
     void CopyCursorArea(uint8_t*) override {}
     unsigned long CurrentCursor() const override { return 0; }
 
     std::function<void()> onWake;
+    std::atomic<int> pointerX{0}, pointerY{0};
     std::vector<uint8_t>& Image() { return image_; }
     const std::string& Clipboard() const { return clipboard_; }
 

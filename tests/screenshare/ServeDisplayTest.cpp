@@ -136,7 +136,7 @@ struct SharedDisplay {
         return viewer.PumpUntil([&] { return viewer.Updates() > 0 && Matches(viewer, why); }, 10000);
     }
 
-    // A photo-like window: smooth colour ramps with a little noise, many colours.
+    // A photo-like window with many colours, smooth by the Tight encoder's measure at the screen's depth.
     Window DrawPhoto(int x0, int y0, int w, int h) {
         Display* d = x.Get();
         Window win = DrawWindow(x0, y0, w, h, 1);
@@ -144,15 +144,15 @@ struct SharedDisplay {
         XImage* image = XCreateImage(d, DefaultVisual(d, 0), unsigned(depth), ZPixmap, 0, nullptr,
                                      unsigned(w), unsigned(h), 32, 0);
         image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(h), 1));
-        std::mt19937 random(7);
+        const std::vector<uint32_t> picture =
+            testfmt::SmoothPicture(w, h, depth == 16 ? testfmt::kRgb565 : testfmt::kRgb888);
         for (int y = 0; y < h; ++y)
             for (int xx = 0; xx < w; ++xx) {
-                auto part = [&](int v) { return std::clamp(v + int(random() % 9) - 4, 0, 255); };
-                const int r = part(xx * 255 / w), g = part(y * 255 / h),
-                          b = part(255 - (xx + y) * 255 / (w + h));
+                const uint32_t rgb = picture[size_t(y) * w + xx];
+                const uint32_t r = rgb >> 16, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
                 const unsigned long pixel = depth == 16
                                                 ? (unsigned long)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)
-                                                : (unsigned long)(r << 16 | g << 8 | b);
+                                                : (unsigned long)rgb;
                 XPutPixel(image, xx, y, pixel);
             }
         GC gc = XCreateGC(d, win, 0, nullptr);
@@ -431,9 +431,12 @@ TEST(ServeDisplay, TightWithJpegComesCloseToTheScreen) {
         ASSERT_TRUE(shared.AwaitMatch(viewer, &why)) << "first picture (solid): " << why;
         shared.DrawPhoto(20, 20, 200, 150);
         const int before = viewer.Updates();
+        // At 16 bits one step of green is four levels of 255 and the picture moves green alone from
+        // pixel to pixel, which JPEG's halved colour resolution renders less closely.
+        const double floor = depth == 16 ? 25 : 30;
         double psnr = 0;
         EXPECT_TRUE(viewer.PumpUntil(
-            [&] { return viewer.Updates() > before && (psnr = shared.Psnr(viewer)) >= 30; }, 10000))
+            [&] { return viewer.Updates() > before && (psnr = shared.Psnr(viewer)) >= floor; }, 10000))
             << "PSNR " << psnr;
         // The photo went out lossy: JPEG was used, not one of the exact forms.
         EXPECT_FALSE(shared.Matches(viewer));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ByteOrder.h"
@@ -64,11 +65,12 @@ bool WaitFor(const std::function<bool()>& done) {
 struct CountingFactory {
     std::atomic<int> made{0};
     bool startOk = true;
+    int width = 64, height = 48;
     std::shared_ptr<MemoryDesktop> last;
     scrServer::DesktopFactory Get() {
         return [this](scrServer* server) {
             ++made;
-            last = std::make_shared<MemoryDesktop>(64, 48, startOk);
+            last = std::make_shared<MemoryDesktop>(width, height, startOk);
             last->onWake = [server] { server->PushUpdate(); };
             return last;
         };
@@ -225,4 +227,201 @@ TEST(ScrServer, SecondProcessIsNotTheFirstInstance) {
     ASSERT_TRUE(IsFirstServerInstance());
     EXPECT_FALSE(IsFirstServerInstance()) << "asking twice in one process";
     EXPECT_EQ(probe(), 1) << "a second process is not the first";
+}
+
+namespace {
+
+struct WireRect {
+    int x, y, w, h;
+    int32_t encoding;
+};
+
+// Reads one FramebufferUpdate of a viewer that kept the server's 32-bit format, painting Raw rectangles
+// into `image` (width × height, 4 bytes a pixel); false when the stream broke off.
+bool ReadUpdate(ScrSocket& peer, std::vector<WireRect>& rects, std::vector<uint8_t>* image = nullptr,
+                int width = 0) {
+    rects.clear();
+    uint8_t head[4];
+    if (!peer.ReadFully(head, 4) || head[0] != 0) return false;
+    const int count = GetU16BE(head + 2);
+    for (int i = 0; i < count; ++i) {
+        uint8_t h[12];
+        if (!peer.ReadFully(h, 12)) return false;
+        WireRect r{GetU16BE(h), GetU16BE(h + 2), GetU16BE(h + 4), GetU16BE(h + 6), int32_t(GetU32BE(h + 8))};
+        if (r.encoding == -224) break;  // LastRect
+        rects.push_back(r);
+        size_t body = 0;
+        if (r.encoding == 0) body = size_t(r.w) * r.h * 4;
+        if (r.encoding == -239) body = size_t(r.w) * r.h * 4 + size_t((r.w + 7) / 8) * r.h;
+        std::vector<uint8_t> bytes(body);
+        if (body && !peer.ReadFully(bytes.data(), body)) return false;
+        if (image && r.encoding == 0)
+            for (int y = 0; y < r.h; ++y)
+                std::memcpy(image->data() + (size_t(r.y + y) * width + r.x) * 4,
+                            bytes.data() + size_t(y) * r.w * 4, size_t(r.w) * 4);
+    }
+    return true;
+}
+
+bool SendEncodings(ScrSocket& peer, std::initializer_list<int32_t> encodings) {
+    std::vector<uint8_t> message(4 + 4 * encodings.size(), 0);
+    message[0] = 2;
+    PutU16BE(message.data() + 2, uint16_t(encodings.size()));
+    size_t at = 4;
+    for (int32_t e : encodings) PutU32BE(message.data() + (at += 4) - 4, uint32_t(e));
+    return peer.SendFully(message.data(), message.size());
+}
+
+bool RequestUpdate(ScrSocket& peer, bool incremental, int w, int h) {
+    uint8_t request[10] = {3, uint8_t(incremental), 0, 0, 0, 0};
+    PutU16BE(request + 6, uint16_t(w));
+    PutU16BE(request + 8, uint16_t(h));
+    return peer.SendFully(request, sizeof request);
+}
+
+std::vector<WireRect> OfEncoding(const std::vector<WireRect>& rects, int32_t encoding) {
+    std::vector<WireRect> found;
+    for (const WireRect& r : rects)
+        if (r.encoding == encoding) found.push_back(r);
+    return found;
+}
+
+}  // namespace
+
+// A viewer that draws the cursor itself learns where the pointer went from PointerPos rectangles, except
+// where it moved the pointer itself; without cursor shapes it gets none.
+TEST(ScrServer, PointerPosFollowsThePointerForViewersThatDrawTheCursor) {
+    scrServer server;
+    server.SetRemoteInputAllowed(true);
+    server.SetDisplayName(":65000");  // no display: the viewer's pointer events are noted, not injected
+    CountingFactory factory;
+    server.SetDesktopFactory(factory.Get());
+    Loopback loop;
+    std::unique_ptr<ScrSocket> peer;
+    server.AddClient(loop.Connect(peer), true, true);
+    ASSERT_TRUE(Handshake(*peer));
+    MemoryDesktop& desktop = *factory.last;
+    desktop.pointerX = 20;
+    desktop.pointerY = 30;
+    ASSERT_TRUE(SendEncodings(*peer, {0, -239, -232}));
+    ASSERT_TRUE(RequestUpdate(*peer, false, 64, 48));
+    std::vector<WireRect> rects;
+    ASSERT_TRUE(ReadUpdate(*peer, rects));
+    EXPECT_EQ(OfEncoding(rects, -239).size(), 1u) << "the shape comes first";
+    auto pos = OfEncoding(rects, -232);
+    ASSERT_EQ(pos.size(), 1u);
+    EXPECT_EQ(std::make_tuple(pos[0].x, pos[0].y, pos[0].w, pos[0].h), std::make_tuple(20, 30, 0, 0));
+
+    // The pointer moves on the screen: the next update is the new position alone.
+    desktop.pointerX = 40;
+    desktop.pointerY = 10;
+    server.NoteCursorMove();
+    ASSERT_TRUE(RequestUpdate(*peer, true, 64, 48));
+    ASSERT_TRUE(ReadUpdate(*peer, rects));
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(std::make_tuple(rects[0].x, rects[0].y, rects[0].encoding), std::make_tuple(40, 10, -232));
+
+    // The pointer moves to `at` on the screen while one pixel changes; then the viewer asks.
+    auto moveAndRequest = [&](ScrPoint at) {
+        desktop.pointerX = at.x;
+        desktop.pointerY = at.y;
+        server.NoteCursorMove();
+        desktop.Image()[(size_t(at.y) * 64 + size_t(at.x)) * 4] ^= 0xFF;
+        server.AddChangedRect(ScrRect{at.x, at.y, at.x + 1, at.y + 1});
+        return RequestUpdate(*peer, true, 64, 48) && ReadUpdate(*peer, rects);
+    };
+
+    // The viewer moved it there itself: no report, only the pixels that changed.
+    const uint8_t pointer[] = {5, 0, 0, 50, 0, 20};
+    ASSERT_TRUE(peer->SendFully(pointer, sizeof pointer));
+    ASSERT_TRUE(moveAndRequest(ScrPoint{50, 20}));
+    EXPECT_TRUE(OfEncoding(rects, -232).empty());
+    EXPECT_FALSE(OfEncoding(rects, 0).empty());
+
+    // PointerPos without cursor shapes is ignored.
+    ASSERT_TRUE(SendEncodings(*peer, {0, -232}));
+    ASSERT_TRUE(moveAndRequest(ScrPoint{3, 4}));
+    EXPECT_TRUE(OfEncoding(rects, -232).empty());
+    EXPECT_FALSE(OfEncoding(rects, 0).empty());
+}
+
+// Without LastRect an update announces at most the limit of rectangles and the rest follows with the
+// next request; with LastRect everything goes at once behind an unknown count. Either way the viewer
+// ends up with the whole screen.
+TEST(ScrServer, AnUpdateHoldsAtMostTheRectangleLimit) {
+    constexpr int W = 256, H = 64;
+    for (bool lastRect : {false, true}) {
+        SCOPED_TRACE(lastRect ? "LastRect" : "no LastRect");
+        scrServer server;
+        server.SetUpdateRectLimit(4);
+        CountingFactory factory;
+        factory.width = W;
+        factory.height = H;
+        server.SetDesktopFactory(factory.Get());
+        Loopback loop;
+        std::unique_ptr<ScrSocket> peer;
+        server.AddClient(loop.Connect(peer), true, true);
+        ASSERT_TRUE(Handshake(*peer));
+        MemoryDesktop& desktop = *factory.last;
+        if (lastRect)
+            ASSERT_TRUE(SendEncodings(*peer, {0, -224}));
+        else
+            ASSERT_TRUE(SendEncodings(*peer, {0}));
+        std::vector<uint8_t> seen(size_t(W) * H * 4, 0);
+        std::vector<WireRect> rects;
+        ASSERT_TRUE(RequestUpdate(*peer, false, W, H));
+        ASSERT_TRUE(ReadUpdate(*peer, rects, &seen, W));
+
+        // Six changes in 32 × 32 blocks that touch nowhere: six rectangles.
+        const ScrPoint blocks[] = {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {1, 1}, {5, 1}};
+        for (const ScrPoint& b : blocks) {
+            const int x = b.x * 32 + 7, y = b.y * 32 + 9;
+            std::memset(desktop.Image().data() + (size_t(y) * W + x) * 4, 0x5A, 4);
+            server.AddChangedRect(ScrRect{x, y, x + 1, y + 1});
+        }
+        size_t total = 0;
+        int updates = 0;
+        while (total < 6 && updates < 4) {
+            ASSERT_TRUE(RequestUpdate(*peer, true, W, H));
+            ASSERT_TRUE(ReadUpdate(*peer, rects, &seen, W));
+            EXPECT_LE(rects.size(), lastRect ? 6u : 4u);
+            total += rects.size();
+            ++updates;
+        }
+        EXPECT_EQ(total, 6u);
+        EXPECT_EQ(updates, lastRect ? 1 : 2);
+        EXPECT_EQ(seen, desktop.Image());
+    }
+}
+
+// A viewer that stops reading is let go in the middle of an update: its thread ends, its slot and the
+// desktop are freed, and the connection is closed rather than carrying on after a broken update.
+TEST(ScrServer, AFailureInTheMiddleOfAnUpdateEndsTheConnection) {
+    constexpr int W = 1024, H = 1024;  // 4 MiB a full update
+    scrServer server;
+    CountingFactory factory;
+    factory.width = W;
+    factory.height = H;
+    server.SetDesktopFactory(factory.Get());
+    Loopback loop;
+    std::unique_ptr<ScrSocket> peer;
+    const int id = server.AddClient(loop.Connect(peer), true, true);
+    ASSERT_TRUE(Handshake(*peer));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(RequestUpdate(*peer, false, W, H));
+    ASSERT_TRUE(WaitFor([&] { return !server.HasViewer(uint16_t(id)); })) << "the viewer is still there";
+    EXPECT_TRUE(server.AwaitAuthViewersGone(10s));
+    EXPECT_FALSE(server.HasDesktop());
+
+    int whole = 0;
+    std::vector<WireRect> rects;
+    while (ReadUpdate(*peer, rects)) {
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_EQ(std::make_tuple(rects[0].x, rects[0].y, rects[0].w, rects[0].h, rects[0].encoding),
+                  std::make_tuple(0, 0, W, H, 0));
+        ++whole;
+    }
+    // The socket's reset may swallow what was still in flight; whatever arrived is whole updates.
+    EXPECT_LT(whole, 40) << "the queue limit was never reached";
+    uint8_t byte;
+    EXPECT_FALSE(peer->ReadFully(&byte, 1)) << "bytes after the broken update";
 }

@@ -19,7 +19,7 @@ void Quiet(const char*, ...) {}
 VncViewer::VncViewer(int port, const std::string& encodings, const PixelFormat& format,
                      const std::string& password, const Options& options)
     : format_(format), encodings_(encodings), password_(password) {
-    rfbClientLog = Quiet;
+    rfbClientLog = rfbClientErr = Quiet;
     rfbClient* client = rfbGetClient(8, 3, 4);
     if (!client) return;
     rfbClientSetClientData(client, &tag, this);
@@ -125,8 +125,24 @@ void VncViewer::ChangeLevels(int compressLevel, int qualityLevel) {
     SetFormatAndEncodings(client_);
 }
 
-void VncViewer::OnCursorShape(rfbClient* client, int, int, int, int, int) {
-    ++Self(client)->cursorShapes_;
+void VncViewer::ChangeEncodings(const std::string& encodings, int compressLevel, int qualityLevel) {
+    encodings_ = encodings;
+    client_->appData.encodingsString = encodings_.c_str();
+    ChangeLevels(compressLevel, qualityLevel);
+}
+
+void VncViewer::OnCursorShape(rfbClient* client, int xhot, int yhot, int width, int height,
+                              int bytesPerPixel) {
+    Shape& s = Self(client)->shape_;
+    const size_t pixels = size_t(width) * size_t(height);
+    s = Shape{s.count + 1,
+              xhot,
+              yhot,
+              width,
+              height,
+              bytesPerPixel,
+              std::vector<uint8_t>(client->rcSource, client->rcSource + pixels * size_t(bytesPerPixel)),
+              std::vector<uint8_t>(client->rcMask, client->rcMask + pixels)};
 }
 
 void VncViewer::OnCopyRect(rfbClient* client, int sx, int sy, int w, int h, int dx, int dy) {

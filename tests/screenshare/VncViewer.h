@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "PixelFormat.h"
 
@@ -19,6 +20,12 @@ struct VncViewerOptions {
 class VncViewer {
 public:
     using Options = VncViewerOptions;
+    // The last cursor shape, as the library handed it over (pixels in the viewer's format, mask bytes).
+    struct Shape {
+        int count = 0;  // shapes received so far
+        int xhot = 0, yhot = 0, width = 0, height = 0, bytesPerPixel = 0;
+        std::vector<uint8_t> source, mask;
+    };
 
     VncViewer(int port, const std::string& encodings, const PixelFormat& format,
               const std::string& password = "", const Options& options = Options{});
@@ -39,7 +46,8 @@ public:
     const PixelFormat& Format() const { return format_; }
     int CopyRects() const { return copyRects_; }
     int Updates() const { return updates_; }
-    int CursorShapes() const { return cursorShapes_; }
+    int CursorShapes() const { return shape_.count; }
+    const Shape& LastCursorShape() const { return shape_; }
     const std::string& CutText() const { return cutText_; }
     bool Broken() const { return broken_; }
     int Socket() const { return client_->sock; }
@@ -52,6 +60,8 @@ public:
     void ChangeFormat(const PixelFormat& format, const std::string& encodings);
     // Asks for other levels mid-session (sent with the encodings).
     void ChangeLevels(int compressLevel, int qualityLevel);
+    // Asks for other encodings and levels mid-session.
+    void ChangeEncodings(const std::string& encodings, int compressLevel, int qualityLevel);
 
 private:
     static void OnCopyRect(rfbClient* client, int sx, int sy, int w, int h, int dx, int dy);
@@ -70,7 +80,7 @@ private:
     GotCopyRectProc defaultCopyRect_ = nullptr;
     int copyRects_ = 0;
     int updates_ = 0;
-    int cursorShapes_ = 0;
+    Shape shape_;
     std::string cutText_;
     bool broken_ = false;
 };
