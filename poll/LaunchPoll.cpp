@@ -59,7 +59,6 @@ CLaunchPoll::CLaunchPoll(wxWindow* parent, const std::string& languageFile)
     list_->InsertColumn(0, U8("序号"), wxLIST_FORMAT_LEFT, 60);
     list_->InsertColumn(1, U8("选项"), wxLIST_FORMAT_LEFT, list_->GetClientSize().x - 60);
     static_cast<wxTextCtrl*>(FindWindow(kIdSubject))->SetMaxLength(kLaunchSubjectMax);
-    static_cast<wxTextCtrl*>(FindWindow(kIdDescription))->SetMaxLength(kLaunchDescriptionMax);
     FindWindow(kIdDays)->SetValidator(wxTextValidator(wxFILTER_DIGITS));
     // Enter does not publish; Escape and the close box end the dialog without a launch.
     SetAffirmativeId(wxID_NONE);
