@@ -13,33 +13,41 @@ using namespace ballot;
 
 namespace {
 
-enum : int { kIdDefinition = 2011, kIdSubjectLabel = 2007, kIdDaysLabel = 2006, kIdDaysUnit = 2019,
-             kIdDescribeLabel = 2008, kIdOptionGroup = 2012 };
+enum : int {
+    kIdDefinition = 2011,
+    kIdSubjectLabel = 2007,
+    kIdDaysLabel = 2006,
+    kIdDaysUnit = 2019,
+    kIdDescribeLabel = 2008,
+    kIdOptionGroup = 2012
+};
 
-const DialogTemplate kTemplate{"",
-                               455,
-                               245,
-                               {
-                                   {ControlKind::GroupBox, kIdDefinition, "", 9, 5, 201, 198},
-                                   {ControlKind::Label, kIdSubjectLabel, "", 16, 22, 48, 11},
-                                   {ControlKind::Edit, CLaunchPoll::kIdSubject, "", 71, 19, 132, 16},
-                                   {ControlKind::Label, kIdDaysLabel, "", 15, 50, 50, 13},
-                                   {ControlKind::Edit, CLaunchPoll::kIdDays, "1", 71, 48, 56, 13},
-                                   {ControlKind::Label, kIdDaysUnit, "", 135, 49, 25, 13},
-                                   {ControlKind::Label, kIdDescribeLabel, "", 15, 76, 51, 12},
-                                   {ControlKind::Edit, CLaunchPoll::kIdDescription, "", 71, 77, 132, 122, kMultiLine},
-                                   {ControlKind::GroupBox, kIdOptionGroup, "", 221, 4, 224, 203},
-                                   {ControlKind::Button, CLaunchPoll::kIdAddOption, "", 231, 18, 52, 13},
-                                   {ControlKind::Button, CLaunchPoll::kIdDeleteOption, "", 294, 18, 58, 13},
-                                   {ControlKind::CheckBox, CLaunchPoll::kIdMultiple, "", 366, 17, 61, 13},
-                                   {ControlKind::Button, CLaunchPoll::kIdClearAll, "", 239, 212, 52, 17},
-                                   {ControlKind::Button, CLaunchPoll::kIdPublish, "", 354, 212, 51, 17},
-                               }};
+const DialogTemplate kTemplate{
+    "",
+    455,
+    245,
+    {
+        {ControlKind::GroupBox, kIdDefinition, "", 9, 5, 201, 198},
+        {ControlKind::Label, kIdSubjectLabel, "", 16, 22, 48, 11},
+        {ControlKind::Edit, CLaunchPoll::kIdSubject, "", 71, 19, 132, 16},
+        {ControlKind::Label, kIdDaysLabel, "", 15, 50, 50, 13},
+        {ControlKind::Edit, CLaunchPoll::kIdDays, "1", 71, 48, 56, 13},
+        {ControlKind::Label, kIdDaysUnit, "", 135, 49, 25, 13},
+        {ControlKind::Label, kIdDescribeLabel, "", 15, 76, 51, 12},
+        {ControlKind::Edit, CLaunchPoll::kIdDescription, "", 71, 77, 132, 122, kMultiLine},
+        {ControlKind::GroupBox, kIdOptionGroup, "", 221, 4, 224, 203},
+        {ControlKind::Button, CLaunchPoll::kIdAddOption, "", 231, 18, 52, 13},
+        {ControlKind::Button, CLaunchPoll::kIdDeleteOption, "", 294, 18, 58, 13},
+        {ControlKind::CheckBox, CLaunchPoll::kIdMultiple, "", 366, 17, 61, 13},
+        {ControlKind::Button, CLaunchPoll::kIdClearAll, "", 239, 212, 52, 17},
+        {ControlKind::Button, CLaunchPoll::kIdPublish, "", 354, 212, 51, 17},
+    }};
 
 const std::vector<std::string> kKeys = {
-    "Caption", "Set Subject", "Valid Time", "Subject", "Describe", "Poll Option", "Add Option",
-    "Delete Option", "Multi-Choose", "Number", "Clear All", "OK", "Option Empty", "Option Same", "Days",
-    "Valid Time Error", "Subject Empty", "ListCtrl Error", "MAX_OPTION_COUNT"};
+    "Caption",         "Set Subject",   "Valid Time",   "Subject",          "Describe",      "Poll Option",
+    "Add Option",      "Delete Option", "Multi-Choose", "Number",           "Clear All",     "OK",
+    "Option Empty",    "Option Same",   "Days",         "Valid Time Error", "Subject Empty", "ListCtrl Error",
+    "MAX_OPTION_COUNT"};
 
 wxString U8(const std::string& text) {
     return wxString::FromUTF8(text);
@@ -66,11 +74,17 @@ CLaunchPoll::CLaunchPoll(wxWindow* parent, const std::string& languageFile)
 
     texts_.Load(languageFile, "Launch Poll", kKeys);
     SetTitle(U8(texts_["Caption"]));
-    const std::pair<int, const char*> labels[] = {
-        {kIdDefinition, "Set Subject"}, {kIdDaysLabel, "Valid Time"},     {kIdSubjectLabel, "Subject"},
-        {kIdDescribeLabel, "Describe"}, {kIdOptionGroup, "Poll Option"},  {kIdAddOption, "Add Option"},
-        {kIdDeleteOption, "Delete Option"}, {kIdClearAll, "Clear All"},   {kIdPublish, "OK"},
-        {kIdMultiple, "Multi-Choose"},  {kIdDaysUnit, "Days"}};
+    const std::pair<int, const char*> labels[] = {{kIdDefinition, "Set Subject"},
+                                                  {kIdDaysLabel, "Valid Time"},
+                                                  {kIdSubjectLabel, "Subject"},
+                                                  {kIdDescribeLabel, "Describe"},
+                                                  {kIdOptionGroup, "Poll Option"},
+                                                  {kIdAddOption, "Add Option"},
+                                                  {kIdDeleteOption, "Delete Option"},
+                                                  {kIdClearAll, "Clear All"},
+                                                  {kIdPublish, "OK"},
+                                                  {kIdMultiple, "Multi-Choose"},
+                                                  {kIdDaysUnit, "Days"}};
     for (const auto& [id, key] : labels) FindWindow(id)->SetLabel(U8(texts_[key]));
     for (int c = 0; c < 2; ++c) {
         wxListItem column;
@@ -128,7 +142,8 @@ void CLaunchPoll::ClearAll() {
 }
 
 void CLaunchPoll::Publish() {
-    subject_ = ToWireCut(Utf8(static_cast<wxTextCtrl*>(FindWindow(kIdSubject))->GetValue()), kLaunchSubjectMax);
+    subject_ =
+        ToWireCut(Utf8(static_cast<wxTextCtrl*>(FindWindow(kIdSubject))->GetValue()), kLaunchSubjectMax);
     description_ = ToWireCut(Utf8(static_cast<wxTextCtrl*>(FindWindow(kIdDescription))->GetValue()),
                              kLaunchDescriptionMax);
     long long days = 0;

@@ -20,7 +20,8 @@ const DialogTemplate kTemplate{"",
 
 }  // namespace
 
-COptionDlg::COptionDlg(wxWindow* parent, const std::string& languageFile) : TemplateDialog(parent, kTemplate) {
+COptionDlg::COptionDlg(wxWindow* parent, const std::string& languageFile)
+    : TemplateDialog(parent, kTemplate) {
     texts_.Load(languageFile, "Poll Option", {"Please Input Option", "OK", "Cancel"});
     SetTitle(wxString::FromUTF8(texts_["Please Input Option"]));
     FindWindow(IDOK)->SetLabel(wxString::FromUTF8(texts_["OK"]));

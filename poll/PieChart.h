@@ -11,9 +11,9 @@ namespace ballot {
 
 // Red, green, blue of each palette entry; option i takes entry i % 11, a pie without votes the last.
 inline constexpr int kPaletteSize = 11;
-inline constexpr std::array<uint32_t, kPaletteSize> kPalette = {
-    0xFF0000, 0x80FF00, 0x00FFFF, 0x0000FF, 0xFF0080, 0xFF8040,
-    0x808000, 0x008080, 0xFF8080, 0x800000, 0xFFFF00};
+inline constexpr std::array<uint32_t, kPaletteSize> kPalette = {0xFF0000, 0x80FF00, 0x00FFFF, 0x0000FF,
+                                                                0xFF0080, 0xFF8040, 0x808000, 0x008080,
+                                                                0xFF8080, 0x800000, 0xFFFF00};
 inline constexpr int kNoVotesColour = 10;
 
 struct PiePoint {

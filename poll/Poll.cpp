@@ -8,8 +8,14 @@ using namespace ballot;
 
 namespace {
 
-enum : int { kIdCreatorLabel = 2049, kIdTypeLabel = 2050, kIdValidLabel = 2051, kIdSubjectLabel = 2052,
-             kIdOptionGroup = 2059, kIdDescribeGroup = 2058 };
+enum : int {
+    kIdCreatorLabel = 2049,
+    kIdTypeLabel = 2050,
+    kIdValidLabel = 2051,
+    kIdSubjectLabel = 2052,
+    kIdOptionGroup = 2059,
+    kIdDescribeGroup = 2058
+};
 
 const DialogTemplate kTemplate{
     "",
@@ -30,7 +36,7 @@ const DialogTemplate kTemplate{
         {ControlKind::Button, CPoll::kIdVote, "", 271, 214, 42, 13},
     }};
 
-const std::vector<std::string> kKeys = {"Caption", "Number",   "Option",  "OK",     "Error",  "Creator",
+const std::vector<std::string> kKeys = {"Caption", "Number",    "Option",  "OK",       "Error",  "Creator",
                                         "Type",    "ValidTime", "Subject", "Describe", "Single", "Multi"};
 
 wxString U8(const std::string& text) {
@@ -46,10 +52,13 @@ CPoll::CPoll(wxWindow* parent, const std::string& languageFile, const PollStore&
     SetEscapeId(wxID_ANY);
     texts_.Load(languageFile, "Poll", kKeys);
     SetTitle(U8(texts_["Caption"]));
-    const std::pair<int, const char*> labels[] = {
-        {kIdVote, "OK"},          {kIdCreatorLabel, "Creator"},   {kIdTypeLabel, "Type"},
-        {kIdValidLabel, "ValidTime"}, {kIdSubjectLabel, "Subject"}, {kIdDescribeGroup, "Describe"},
-        {kIdOptionGroup, "Option"}};
+    const std::pair<int, const char*> labels[] = {{kIdVote, "OK"},
+                                                  {kIdCreatorLabel, "Creator"},
+                                                  {kIdTypeLabel, "Type"},
+                                                  {kIdValidLabel, "ValidTime"},
+                                                  {kIdSubjectLabel, "Subject"},
+                                                  {kIdDescribeGroup, "Describe"},
+                                                  {kIdOptionGroup, "Option"}};
     for (const auto& [id, key] : labels) FindWindow(id)->SetLabel(U8(texts_[key]));
 
     const wxRect r = MapDialogRect(wxRect(12, 69, 336, 76));

@@ -14,8 +14,15 @@ class wxListEvent;
 
 class CPoll final : public plat::ui::TemplateDialog {
 public:
-    enum : int { kIdOptions = 2047, kIdVote = 2048, kIdCreator = 2055, kIdType = 2054, kIdValidTime = 2056,
-                 kIdSubject = 2057, kIdDescription = 2053 };
+    enum : int {
+        kIdOptions = 2047,
+        kIdVote = 2048,
+        kIdCreator = 2055,
+        kIdType = 2054,
+        kIdValidTime = 2056,
+        kIdSubject = 2057,
+        kIdDescription = 2053
+    };
     // store: where the poll is looked up (absent: the dialog stays empty); checkBoxes: voting is possible.
     CPoll(wxWindow* parent, const std::string& languageFile, const ballot::PollStore& store, uint32_t pollId,
           bool checkBoxes);

@@ -16,11 +16,17 @@ using namespace ballot;
 
 namespace {
 
-const std::vector<std::string> kKeys = {
-    "Caption",     "Subject",     "Desciption", "Launch Poll", "Poll",        "Delete",
-    "Number",      "Creator",     "User Status", "Poll Status", "Last Time",  "Polled",
-    "No Poll",     "Finish",      "Run",        "Finished",    "Time Error",  "Don't Choose",
-    "Delete poll", "Choose",      "Already Poll", "Creator delete the poll"};
+const std::vector<std::string> kKeys = {"Caption",      "Subject",
+                                        "Desciption",   "Launch Poll",
+                                        "Poll",         "Delete",
+                                        "Number",       "Creator",
+                                        "User Status",  "Poll Status",
+                                        "Last Time",    "Polled",
+                                        "No Poll",      "Finish",
+                                        "Run",          "Finished",
+                                        "Time Error",   "Don't Choose",
+                                        "Delete poll",  "Choose",
+                                        "Already Poll", "Creator delete the poll"};
 const char* const kColumns[] = {"Number", "Subject", "Creator", "User Status", "Poll Status", "Last Time"};
 constexpr int kShow = 5;
 
@@ -81,9 +87,12 @@ CPollDlg::CPollDlg() : handle_(plat::ui::CreateTarget()) {
             Hide();
         }
     });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { LaunchAction(); }, kIdLaunch);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { VoteAction(); }, kIdVote);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteAction(); }, kIdDelete);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { LaunchAction(); }, kIdLaunch);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { VoteAction(); }, kIdVote);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteAction(); }, kIdDelete);
     RefillList();
 }
 

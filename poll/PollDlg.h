@@ -57,7 +57,6 @@ public:
     void OnTimeError() override;
 
 private:
-
     void ApplyTexts();
     void LayoutControls();
     void ShowPollTexts();

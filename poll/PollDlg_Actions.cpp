@@ -1,7 +1,7 @@
 // The poll window's launch, vote and delete actions.
 #include <wx/listctrl.h>
-#include <wx/textctrl.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 
 #include "LaunchPoll.h"
 #include "Poll.h"

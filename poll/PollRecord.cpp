@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "base/ByteOrder.h"
 #include "PollPackets.h"
+#include "base/ByteOrder.h"
 
 namespace ballot {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ConfWire.h"
-#include "UsersFile.h"
 #include "PollService.h"
+#include "UsersFile.h"
 #include "sys/Clock.h"
 
 namespace confsrv {

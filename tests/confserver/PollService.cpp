@@ -111,8 +111,10 @@ std::vector<PollService::Reply> PollService::OnPacket(const Sender& from, const 
         case 4: {  // delete
             if (length < 32) return drop("short delete");
             auto it = polls_.find(Rd(data + 12));
-            if (it == polls_.end() || it->second.meeting != from.meeting) return drop("delete of an unknown poll");
-            if (it->second.creator != from.user && !from.chairman) return drop("delete by neither creator nor chair");
+            if (it == polls_.end() || it->second.meeting != from.meeting)
+                return drop("delete of an unknown poll");
+            if (it->second.creator != from.user && !from.chairman)
+                return drop("delete by neither creator nor chair");
             polls_.erase(it);
             return out;
         }
@@ -151,7 +153,8 @@ std::vector<uint8_t> PollService::Details(uint32_t id, const Poll& p, uint32_t u
     b[76] = now >= p.end ? 1 : 0;
     Wr(b, 80, p.voters.count(user) ? 1 : 0);
     Wr(b, 84, p.meeting);
-    for (const std::string* t : {&p.description, &p.subject, static_cast<const std::string*>(&options)}) b.insert(b.end(), t->begin(), t->end());
+    for (const std::string* t : {&p.description, &p.subject, static_cast<const std::string*>(&options)})
+        b.insert(b.end(), t->begin(), t->end());
     Wr(b, 4, uint32_t(b.size()));
     return b;
 }

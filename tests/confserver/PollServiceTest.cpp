@@ -107,10 +107,10 @@ TEST_F(PollServiceTest, DetailsResultsListAndDelete) {
     const Bytes& d = details[0].packet;
     EXPECT_EQ(R(d, 4), d.size());
     EXPECT_EQ(R(d, 8), poll);
-    EXPECT_EQ(R(d, 32), 1u);        // several choices
-    EXPECT_EQ(R(d, 56), 2u);        // creator
-    EXPECT_EQ(R(d, 72), 2u);        // options
-    EXPECT_EQ(R(d, 80), 1u);        // alice has voted
+    EXPECT_EQ(R(d, 32), 1u);  // several choices
+    EXPECT_EQ(R(d, 56), 2u);  // creator
+    EXPECT_EQ(R(d, 72), 2u);  // options
+    EXPECT_EQ(R(d, 80), 1u);  // alice has voted
     EXPECT_EQ(std::string(d.begin() + 88 + R(d, 24), d.begin() + 88 + R(d, 28)), "a\nb\n");
 
     Bytes list(40, 0);

@@ -58,7 +58,8 @@ inline Bytes PollDetails(const Details& d) {
     Bytes b(88, 0);
     Put32(b, 0, 5);
     Put32(b, 8, d.pollId);
-    const uint32_t ld = static_cast<uint32_t>(d.description.size()), ls = static_cast<uint32_t>(d.subject.size());
+    const uint32_t ld = static_cast<uint32_t>(d.description.size()),
+                   ls = static_cast<uint32_t>(d.subject.size());
     Put32(b, 16, ld);
     Put32(b, 20, 0);
     Put32(b, 24, ld + ls);
@@ -73,7 +74,8 @@ inline Bytes PollDetails(const Details& d) {
     b[76] = d.finished;
     Put32(b, 80, static_cast<uint32_t>(d.votingStatus));
     Put32(b, 84, static_cast<uint32_t>(d.meeting));
-    for (const std::string* t : {&d.description, &d.subject, &d.options}) b.insert(b.end(), t->begin(), t->end());
+    for (const std::string* t : {&d.description, &d.subject, &d.options})
+        b.insert(b.end(), t->begin(), t->end());
     return Seal(b);
 }
 

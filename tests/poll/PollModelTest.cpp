@@ -85,7 +85,8 @@ TEST_F(PollCoreTest, RequestsFollowTheirTables) {
     Put32(list, 8, kOwn);
     Put32(list, 36, 5);
     Bytes vote(40, 0);
-    for (auto [at, v] : {std::pair{0, 2}, {4, 40}, {8, kOwn}, {12, 9}, {16, 2}, {32, 0}, {36, 2}}) Put32(vote, at, v);
+    for (auto [at, v] : {std::pair{0, 2}, {4, 40}, {8, kOwn}, {12, 9}, {16, 2}, {32, 0}, {36, 2}})
+        Put32(vote, at, v);
     ASSERT_EQ(Sent().size(), 3u);
     EXPECT_EQ(Sent()[0], list);
     EXPECT_EQ(Sent()[1], vote);

@@ -37,11 +37,12 @@ const std::string kLanguage = std::string(PARLEVO_SOURCE_DIR) + "/res/lang_en.in
 class Boxes {
 public:
     Boxes() {
-        previous_ = plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string&, unsigned s) {
-            std::lock_guard lock(m_);
-            texts_.push_back(text);
-            return (s & 0xF) == plat::ui::MB_YESNO ? plat::ui::IDYES : plat::ui::IDOK;
-        });
+        previous_ =
+            plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string&, unsigned s) {
+                std::lock_guard lock(m_);
+                texts_.push_back(text);
+                return (s & 0xF) == plat::ui::MB_YESNO ? plat::ui::IDYES : plat::ui::IDOK;
+            });
     }
     ~Boxes() { plat::ui::SetMessageBoxPresenter(previous_); }
     std::vector<std::string> Texts() {
@@ -61,7 +62,9 @@ private:
 };
 
 std::string At(const wxImage& img, int x, int y) {
-    return std::string(wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)).GetAsString(wxC2S_CSS_SYNTAX).utf8_str());
+    return std::string(wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y))
+                           .GetAsString(wxC2S_CSS_SYNTAX)
+                           .utf8_str());
 }
 std::string Rgb(int r, int g, int b) {
     return std::string(wxColour(r, g, b).GetAsString(wxC2S_CSS_SYNTAX).utf8_str());
@@ -165,7 +168,8 @@ public:
             while (!stop_) {
                 auto f = net_.Next(std::chrono::milliseconds(20));
                 if (!f || f->channel != 1 || f->Code() != 100 || f->Word(20) != 14) continue;
-                window_->Core().OnReceive(f->payload.data() + 28, static_cast<unsigned>(f->payload.size() - 28),
+                window_->Core().OnReceive(f->payload.data() + 28,
+                                          static_cast<unsigned>(f->payload.size() - 28),
                                           static_cast<int>(user_));
             }
         });
@@ -205,13 +209,15 @@ plat::ui::ModalResponder::Answer Launcher(std::vector<std::string> options, bool
     auto next = std::make_shared<size_t>(0);
     return [options, multiple, next](wxDialog& d) -> int {
         if (auto* option = dynamic_cast<COptionDlg*>(&d)) {
-            static_cast<wxTextCtrl*>(option->FindWindow(COptionDlg::kIdOption))->ChangeValue(options[(*next)++]);
+            static_cast<wxTextCtrl*>(option->FindWindow(COptionDlg::kIdOption))
+                ->ChangeValue(options[(*next)++]);
             return plat::ui::IDOK;
         }
         auto* launch = dynamic_cast<CLaunchPoll*>(&d);
         if (!launch) return plat::ui::IDCANCEL;
         static_cast<wxTextCtrl*>(launch->FindWindow(CLaunchPoll::kIdSubject))->ChangeValue("Lunch");
-        static_cast<wxTextCtrl*>(launch->FindWindow(CLaunchPoll::kIdDescription))->ChangeValue("Where shall we go?");
+        static_cast<wxTextCtrl*>(launch->FindWindow(CLaunchPoll::kIdDescription))
+            ->ChangeValue("Where shall we go?");
         static_cast<wxCheckBox*>(launch->FindWindow(CLaunchPoll::kIdMultiple))->SetValue(multiple);
         for (size_t i = 0; i < options.size(); ++i) launch->AddOption();
         launch->Publish();
@@ -244,8 +250,8 @@ protected:
         bob_ = std::make_unique<Participant>(server_->TcpPort(), 1002, "pw2");
         g_alice = alice_.get();
         g_bob = bob_.get();
-        alice_->Net().SendMeeting(confsrv::test::MeetingRecord(
-            1001, 1001, 0, 0, confsrv::test::MeetingInfo(1001, "Room", "")));
+        alice_->Net().SendMeeting(
+            confsrv::test::MeetingRecord(1001, 1001, 0, 0, confsrv::test::MeetingInfo(1001, "Room", "")));
         auto created = alice_->Net().Expect(1, 1002);
         ASSERT_TRUE(created);
         meeting_ = created->Word(8);
@@ -301,9 +307,8 @@ TEST_F(PollMeetingTest, LaunchVoteResultsDeleteAndALateVote) {
         plat::ui::ModalResponder answer(Voter({0, 1}));  // single choice: the row checked last counts
         bob_->Window().VoteAction();
     }
-    ASSERT_TRUE(uitest::RunUiUntil([&] {
-        return alice_->Cell(0, 3) == "Voted" && bob_->Cell(0, 3) == "Voted";
-    }));
+    ASSERT_TRUE(
+        uitest::RunUiUntil([&] { return alice_->Cell(0, 3) == "Voted" && bob_->Cell(0, 3) == "Voted"; }));
     uitest::RunUiUntil([] { return false; }, 300);
     // A tie of one vote each and a zero option: Noodles (red) on the left half, Pizza (green) on the right,
     // the same on both screens.
@@ -380,7 +385,8 @@ TEST(PollDialogs, LaunchDialogValidatesAndNumbersItsOptions) {
     // 30 characters of two wire bytes each: cut to the 50-byte limit at a character boundary.
     std::string subject;
     for (int i = 0; i < 30; ++i) subject += "投";
-    static_cast<wxTextCtrl*>(launch.FindWindow(CLaunchPoll::kIdSubject))->ChangeValue(wxString::FromUTF8(subject));
+    static_cast<wxTextCtrl*>(launch.FindWindow(CLaunchPoll::kIdSubject))
+        ->ChangeValue(wxString::FromUTF8(subject));
     for (const char* bad : {"0", "1001", "99999999999999999999"}) {
         days->ChangeValue(bad);
         launch.Publish();
@@ -474,7 +480,8 @@ TEST(PollDialogs, Screenshots) {
         uitest::RunUiUntil([] { return false; }, 300);
         SaveShot(*dialog, name);
         // Text was drawn: the dialog is not blank.
-        EXPECT_GT(uitest::DarkPixels(uitest::GrabClientArea(*dialog), wxRect(dialog->GetClientSize())), 100) << name;
+        EXPECT_GT(uitest::DarkPixels(uitest::GrabClientArea(*dialog), wxRect(dialog->GetClientSize())), 100)
+            << name;
         dialog->Hide();
     }
 }
