@@ -7,6 +7,7 @@
 
 #include "LaunchRules.h"
 #include "OptionDlg.h"
+#include "PollUi.h"
 
 using namespace plat::ui;
 using namespace ballot;
@@ -49,10 +50,6 @@ const std::vector<std::string> kKeys = {
     "Option Empty",    "Option Same",   "Days",         "Valid Time Error", "Subject Empty", "ListCtrl Error",
     "MAX_OPTION_COUNT"};
 
-wxString U8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
 std::string Utf8(const wxString& text) {
     return std::string(text.utf8_str());
 }
@@ -73,25 +70,20 @@ CLaunchPoll::CLaunchPoll(wxWindow* parent, const std::string& languageFile)
     SetEscapeId(wxID_ANY);
 
     texts_.Load(languageFile, "Launch Poll", kKeys);
-    SetTitle(U8(texts_["Caption"]));
-    const std::pair<int, const char*> labels[] = {{kIdDefinition, "Set Subject"},
-                                                  {kIdDaysLabel, "Valid Time"},
-                                                  {kIdSubjectLabel, "Subject"},
-                                                  {kIdDescribeLabel, "Describe"},
-                                                  {kIdOptionGroup, "Poll Option"},
-                                                  {kIdAddOption, "Add Option"},
-                                                  {kIdDeleteOption, "Delete Option"},
-                                                  {kIdClearAll, "Clear All"},
-                                                  {kIdPublish, "OK"},
-                                                  {kIdMultiple, "Multi-Choose"},
-                                                  {kIdDaysUnit, "Days"}};
-    for (const auto& [id, key] : labels) FindWindow(id)->SetLabel(U8(texts_[key]));
-    for (int c = 0; c < 2; ++c) {
-        wxListItem column;
-        column.SetMask(wxLIST_MASK_TEXT);
-        column.SetText(U8(texts_[c == 0 ? "Number" : "Poll Option"]));
-        list_->SetColumn(c, column);
-    }
+    ApplyTexts(*this, texts_, "Caption",
+               {{kIdDefinition, "Set Subject"},
+                {kIdDaysLabel, "Valid Time"},
+                {kIdSubjectLabel, "Subject"},
+                {kIdDescribeLabel, "Describe"},
+                {kIdOptionGroup, "Poll Option"},
+                {kIdAddOption, "Add Option"},
+                {kIdDeleteOption, "Delete Option"},
+                {kIdClearAll, "Clear All"},
+                {kIdPublish, "OK"},
+                {kIdMultiple, "Multi-Choose"},
+                {kIdDaysUnit, "Days"}});
+    SetHeading(*list_, 0, texts_["Number"]);
+    SetHeading(*list_, 1, texts_["Poll Option"]);
 
     OnCommand(kIdAddOption, [this] { AddOption(); });
     OnCommand(kIdDeleteOption, [this] { DeleteOption(); });

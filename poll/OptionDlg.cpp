@@ -3,6 +3,7 @@
 #include <wx/textctrl.h>
 
 #include "LaunchRules.h"
+#include "PollUi.h"
 
 using namespace plat::ui;
 
@@ -23,9 +24,7 @@ const DialogTemplate kTemplate{"",
 COptionDlg::COptionDlg(wxWindow* parent, const std::string& languageFile)
     : TemplateDialog(parent, kTemplate) {
     texts_.Load(languageFile, "Poll Option", {"Please Input Option", "OK", "Cancel"});
-    SetTitle(wxString::FromUTF8(texts_["Please Input Option"]));
-    FindWindow(IDOK)->SetLabel(wxString::FromUTF8(texts_["OK"]));
-    FindWindow(IDCANCEL)->SetLabel(wxString::FromUTF8(texts_["Cancel"]));
+    ballot::ApplyTexts(*this, texts_, "Please Input Option", {{IDOK, "OK"}, {IDCANCEL, "Cancel"}});
     auto* edit = static_cast<wxTextCtrl*>(FindWindow(kIdOption));
     edit->SetMaxLength(ballot::kOptionInputMax);
     edit->SetFocus();

@@ -3,6 +3,8 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include "PollUi.h"
+
 using namespace plat::ui;
 using namespace ballot;
 
@@ -39,10 +41,6 @@ const DialogTemplate kTemplate{
 const std::vector<std::string> kKeys = {"Caption", "Number",    "Option",  "OK",       "Error",  "Creator",
                                         "Type",    "ValidTime", "Subject", "Describe", "Single", "Multi"};
 
-wxString U8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
 }  // namespace
 
 CPoll::CPoll(wxWindow* parent, const std::string& languageFile, const PollStore& store, uint32_t pollId,
@@ -51,15 +49,14 @@ CPoll::CPoll(wxWindow* parent, const std::string& languageFile, const PollStore&
     SetAffirmativeId(wxID_NONE);
     SetEscapeId(wxID_ANY);
     texts_.Load(languageFile, "Poll", kKeys);
-    SetTitle(U8(texts_["Caption"]));
-    const std::pair<int, const char*> labels[] = {{kIdVote, "OK"},
-                                                  {kIdCreatorLabel, "Creator"},
-                                                  {kIdTypeLabel, "Type"},
-                                                  {kIdValidLabel, "ValidTime"},
-                                                  {kIdSubjectLabel, "Subject"},
-                                                  {kIdDescribeGroup, "Describe"},
-                                                  {kIdOptionGroup, "Option"}};
-    for (const auto& [id, key] : labels) FindWindow(id)->SetLabel(U8(texts_[key]));
+    ApplyTexts(*this, texts_, "Caption",
+               {{kIdVote, "OK"},
+                {kIdCreatorLabel, "Creator"},
+                {kIdTypeLabel, "Type"},
+                {kIdValidLabel, "ValidTime"},
+                {kIdSubjectLabel, "Subject"},
+                {kIdDescribeGroup, "Describe"},
+                {kIdOptionGroup, "Option"}});
 
     const wxRect r = MapDialogRect(wxRect(12, 69, 336, 76));
     list_ = new wxListCtrl(this, kIdOptions, r.GetPosition(), r.GetSize(),

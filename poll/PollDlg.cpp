@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "PieChart.h"
+#include "PollUi.h"
 #include "ui/DialogTemplate.h"
 #include "ui/WindowMap.h"
 #include "ui/WxPump.h"
@@ -29,10 +30,6 @@ const std::vector<std::string> kKeys = {"Caption",      "Subject",
                                         "Already Poll", "Creator delete the poll"};
 const char* const kColumns[] = {"Number", "Subject", "Creator", "User Status", "Poll Status", "Last Time"};
 constexpr int kShow = 5;
-
-wxString U8(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 wxColour Palette(int index) {
     const uint32_t rgb = kPalette[index % kPaletteSize];
@@ -67,7 +64,7 @@ CPollDlg::CPollDlg() : handle_(plat::ui::CreateTarget()) {
     const int listWidth = list_->GetSize().GetWidth();
     const int widths[] = {80, listWidth - 480, 80, 80, 80, 150};
     for (int c = 0; c < 6; ++c) list_->InsertColumn(c, wxString(), wxLIST_FORMAT_LEFT, widths[c]);
-    ApplyTexts();
+    LoadTexts();
 
     chart_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintChart(); });
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { SelectRow(e.GetIndex()); });
@@ -130,23 +127,18 @@ void CPollDlg::EnterMeeting(int meeting) {
 
 void CPollDlg::SetLanguage(const std::string& file) {
     languageFile_ = file;
-    ApplyTexts();
+    LoadTexts();
 }
 
-void CPollDlg::ApplyTexts() {
+void CPollDlg::LoadTexts() {
     texts_.Load(languageFile_, "Poll Dlg", kKeys);
-    SetTitle(U8(texts_["Caption"]));
-    FindWindow(kIdSubjectLabel)->SetLabel(U8(texts_["Subject"]));
-    FindWindow(kIdDescriptionLabel)->SetLabel(U8(texts_["Desciption"]));
-    FindWindow(kIdLaunch)->SetLabel(U8(texts_["Launch Poll"]));
-    FindWindow(kIdVote)->SetLabel(U8(texts_["Poll"]));
-    FindWindow(kIdDelete)->SetLabel(U8(texts_["Delete"]));
-    for (int c = 0; c < 6; ++c) {
-        wxListItem column;
-        column.SetMask(wxLIST_MASK_TEXT);
-        column.SetText(U8(texts_[kColumns[c]]));
-        list_->SetColumn(c, column);
-    }
+    ballot::ApplyTexts(*this, texts_, "Caption",
+                       {{kIdSubjectLabel, "Subject"},
+                        {kIdDescriptionLabel, "Desciption"},
+                        {kIdLaunch, "Launch Poll"},
+                        {kIdVote, "Poll"},
+                        {kIdDelete, "Delete"}});
+    for (int c = 0; c < 6; ++c) SetHeading(*list_, c, texts_[kColumns[c]]);
 }
 
 void CPollDlg::LayoutControls() {

@@ -57,7 +57,7 @@ public:
     void OnTimeError() override;
 
 private:
-    void ApplyTexts();
+    void LoadTexts();
     void LayoutControls();
     void ShowPollTexts();
     void PaintChart();
