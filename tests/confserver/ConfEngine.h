@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConfWire.h"
+#include "PollService.h"
 #include "UsersFile.h"
 #include "sys/Clock.h"
 
@@ -135,6 +136,8 @@ private:
     // 1007, 1008, 1052 and 1072: to the target, when it is in the sender's meeting.
     void RelayToTarget(Session& s, uint32_t code, const uint8_t* rec, size_t length);
     void SendMeeting(ConnId conn, const Bytes& rec);
+    // ConfEngine_Polls.cpp: meeting data of sub-type 14, answered by the poll service.
+    void OnPollData(Session& s, const Meeting& m, const uint8_t* data, size_t length);
     void SendMeetingEvent(uint32_t code, uint32_t user, const Meeting& m);
     // The lobby meeting (options.lobby): made by the constructor, entered by every login.
     void OpenLobby();
@@ -160,6 +163,11 @@ private:
     uint32_t nextMeeting_ = 1;
     uint32_t serial_ = 0;
     uint32_t lobbyId_ = 0;
+    PollService polls_;
+    // Poll times are wall-clock seconds, moved on by the server's clock (so tests can pass a poll's end).
+    bool pollTimeSet_ = false;
+    int64_t pollEpoch_ = 0;
+    uint32_t pollClockStart_ = 0;
 };
 
 }  // namespace confsrv

@@ -229,6 +229,10 @@ void ConfEngine::RelayMeetingData(Session& s, const uint8_t* rec, size_t length)
             " it is not in dropped");
         return;
     }
+    if (length >= wire::kMeetingHeader && GetU32(rec + wire::kMeetSubType) == kPollSubType) {
+        OnPollData(s, it->second, rec + wire::kMeetingHeader, length - wire::kMeetingHeader);
+        return;
+    }
     // Every member gets it, the sender included; the sender field is the one the server knows.
     Bytes out(rec, rec + length);
     PutU32(&out[wire::kMeetUser], s.user);
