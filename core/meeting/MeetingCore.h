@@ -196,6 +196,8 @@ public:
     // the camera skips 8 seconds and one picture of the screen is sent. Only in a meeting.
     void SetScreenBroadcast(bool continuous, plat::ui::Hwnd notify);
     static constexpr int kScreenPictureCameraPause = 8;
+    // The continuous capture ends after the picture in progress.
+    void StopScreenBroadcast();
     // 0, or -1 without a camera or when it offers no property pages.
     int ShowCameraProperties();
     // The camera's preview window (a null window: the main window's local preview). 0, or -1 without camera.

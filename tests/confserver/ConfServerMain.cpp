@@ -1,5 +1,5 @@
 // parlevo-confserver: the test conference server as a program, for demos and manual runs.
-//   parlevo-confserver --users FILE [--port N] [--udp-port N] [--verbose]
+//   parlevo-confserver --users FILE [--port N] [--udp-port N] [--flux-port N] [--verbose]
 // Prints the bound ports on one line and serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -7,13 +7,16 @@
 #include <cstring>
 #include <string>
 
+#include "BandwidthSink.h"
 #include "ConfServer.h"
 #include "UsersFile.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--verbose]\n");
+    std::fprintf(
+        stderr,
+        "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--flux-port N] [--verbose]\n");
     return 2;
 }
 
@@ -30,6 +33,9 @@ bool ParsePort(const char* text, uint16_t* port) {
 int main(int argc, char** argv) {
     confsrv::ServerOptions options;
     std::string usersPath;
+    // The bandwidth-test sink: on the port the program talks to (2055) unless another is given.
+    uint16_t fluxPort = 2055;
+    bool withFlux = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -39,6 +45,9 @@ int main(int argc, char** argv) {
             if (!ParsePort(argv[++i], &options.tcpPort)) return Usage();
         } else if (arg == "--udp-port" && hasValue) {
             if (!ParsePort(argv[++i], &options.udpPort)) return Usage();
+        } else if (arg == "--flux-port" && hasValue) {
+            if (!ParsePort(argv[++i], &fluxPort)) return Usage();
+            withFlux = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {
@@ -61,6 +70,11 @@ int main(int argc, char** argv) {
 
     confsrv::ConfServer server(std::move(options));
     if (!server.Start(&error)) {
+        std::fprintf(stderr, "parlevo-confserver: %s\n", error.c_str());
+        return 1;
+    }
+    confsrv::BandwidthSink sink;
+    if (withFlux && !sink.Start(fluxPort, &error)) {
         std::fprintf(stderr, "parlevo-confserver: %s\n", error.c_str());
         return 1;
     }

@@ -821,12 +821,15 @@ TEST_F(MeetingMedia, TheScreenBroadcastSwitchActsOnlyInAMeeting) {
     ASSERT_TRUE(core_->IsVideoSending());
     Settle();
     core_->SetScreenBroadcast(false, notify);
-    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Skip 8", "screenSource.OnePicture"}));
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Skip 8", "screenSource.OnePicture 42"}));
     EXPECT_TRUE(core_->IsVideoSending());
     Settle();
     core_->SetScreenBroadcast(true, notify);
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Pause", "screenSource.Continuous 42"}));
     EXPECT_FALSE(core_->IsVideoSending());
+    Settle();
+    core_->StopScreenBroadcast();
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"screenSource.Stop"}));
     // The preview goes to the given window, or to the main window's local one.
     Settle();
     EXPECT_EQ(core_->SetPreviewWindow(plat::ui::Hwnd{}), 0);
