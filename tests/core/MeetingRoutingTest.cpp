@@ -582,9 +582,12 @@ TEST_F(MeetingRouting, SendersObeyTheLoginTheMeetingAndTheSteeringRules) {
     MainUserId = kOwn;
     core_->ShowWhiteboardPage();
     core_->SendScreenBroadcastStarted();
+    core_->SendScreenBroadcastEnded();
     core_->SendCameraCommand(camera.data(), 24);
     const auto floors = core_->MeetingSent(100, 8);
-    ASSERT_EQ(floors.size(), 2u);
+    ASSERT_EQ(floors.size(), 3u);
+    EXPECT_EQ(floors[2].Word(28), 6008u);
+    EXPECT_EQ(floors[2].Word(32), kOwn);
     EXPECT_EQ(floors[0].Word(24), 8u);
     EXPECT_EQ(floors[0].Word(28), 6003u);
     EXPECT_EQ(floors[1].Word(28), 6009u);
