@@ -5,12 +5,16 @@
 #include "AudioSource.h"
 #include "BandWithTest.h"
 #include "FileSource.h"
+#include "FluxClient.h"
 #include "FluxDlg.h"
 #include "MediaPlayerLibrary.h"
 #include "ParlevoApp.h"
 #include "ProgramTools.h"
 #include "RemoteScreenWindow.h"
 #include "ScreenSource.h"
+#include "VideoQualitySetDlg.h"
+#include "base/ByteOrder.h"
+#include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingCoreParts.h"
 #include "ui/WindowMap.h"
@@ -39,15 +43,14 @@ private:
     broadcast::RemoteScreenView view_;
 };
 
+CBandWithTest* bandwidthDialog = nullptr;  // a child of the main window
+
 class BandwidthTestDialog final : public IAppDialog {
 public:
     void CreateWindow(wxWindow* mainWindow) override {
-        dialog_ = new CBandWithTest(mainWindow);
-        dialog_->SetLang("test_the_bandwidth");
+        bandwidthDialog = new CBandWithTest(mainWindow);
+        bandwidthDialog->SetLang("test_the_bandwidth");
     }
-
-private:
-    CBandWithTest* dialog_ = nullptr;  // a child of the main window
 };
 
 class FluxDialog final : public IAppDialog {
@@ -143,4 +146,47 @@ plat::ui::Hwnd PlayMediaFile() {
     if (auto* frame = dynamic_cast<wxTopLevelWindow*>(plat::ui::TargetWindow(window)))
         frame->SetWindowStyleFlag(frame->GetWindowStyleFlag() | wxSTAY_ON_TOP);
     return window;
+}
+
+int ShowVideoQualityDialog(wxWindow* parent) {
+    CParlevoApp* app = TheApp();
+    CMeetingCore* core = Core();
+    if (!app || !core) return plat::ui::IDCANCEL;
+    auto camera = [core] { return dynamic_cast<video::CVideoSource*>(core->VideoCapture()); };
+    CVideoQualitySetDlg::Links links;
+    links.config = &app->Config();
+    links.captureSizes = [camera] {
+        std::vector<std::pair<int, int>> sizes;
+        if (video::CVideoSource* source = camera())
+            for (const auto& record : source->GetFormats())
+                sizes.emplace_back(static_cast<int>(GetLE32(record.data() + 16)),
+                                   static_cast<int>(GetLE32(record.data() + 20)));
+        return sizes;
+    };
+    links.hasDvFormat = [camera] { return camera() && camera()->HasDvFormat(); };
+    links.greyscale = [camera] { return camera() && camera()->GetGreyscale(); };
+    links.setGreyscale = [camera](bool on) {
+        if (camera()) camera()->SetGreyscale(on);
+    };
+    links.setQuality = [camera](int q) {
+        if (camera()) camera()->SetQuality(q);
+    };
+    links.setFrameRate = [camera](int r) {
+        if (camera()) camera()->SetFrameRate(r);
+    };
+    links.setKeyInterval = [camera](int k) {
+        if (camera()) camera()->SetKeyInterval(k);
+    };
+    links.reopen = [camera](int w, int h, uint32_t format) {
+        if (camera()) camera()->Reopen(w, h, format);
+    };
+    const std::string host = app->Config().server[0];
+    links.testBandwidth = [host](std::function<void(double)> done) {
+        if (bandwidthDialog)
+            bandwidthDialog->StartTest(host, bandwidth::kTestPort, bandwidth::kTestMs, std::move(done));
+    };
+    CVideoQualitySetDlg dialog(parent, std::move(links));
+    dialog.Load();
+    dialog.SetLang();
+    return dialog.DoModal();
 }

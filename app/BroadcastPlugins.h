@@ -9,3 +9,7 @@ void RegisterBroadcastPlugins(AppPlugins& plugins);
 // Opens a new media player window for the program's file source (made top-most); null when the player
 // library or its entry point is missing.
 plat::ui::Hwnd PlayMediaFile();
+
+class wxWindow;
+// Runs the video quality dialog modally over the core's camera and the program's bandwidth test.
+int ShowVideoQualityDialog(wxWindow* parent);

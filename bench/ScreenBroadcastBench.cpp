@@ -24,7 +24,8 @@ bool DrawPattern() {
     if (!d) return false;
     const int s = DefaultScreen(d);
     const int w = DisplayWidth(d, s), h = DisplayHeight(d, s);
-    XImage* image = XCreateImage(d, DefaultVisual(d, s), DefaultDepth(d, s), ZPixmap, 0, nullptr, w, h, 32, 0);
+    XImage* image =
+        XCreateImage(d, DefaultVisual(d, s), DefaultDepth(d, s), ZPixmap, 0, nullptr, w, h, 32, 0);
     image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(h)));
     unsigned seed = 7;
     for (int y = 0; y < h; ++y)
@@ -79,7 +80,8 @@ void BM_DesktopPictureCoded(benchmark::State& state) {
     for (auto _ : state) {
         desktop->Grab(picture.data());
         int length = 0, intra = state.range(0) ? 1 : -1;
-        encoder.Encode(picture.data(), coded.data(), coded.size(), &length, &intra, 12, video::kCspRgb24, false);
+        encoder.Encode(picture.data(), coded.data(), coded.size(), &length, &intra, 12, video::kCspRgb24,
+                       false);
         bytes += length;
     }
     state.counters["coded_bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result.outcome == broadcast::ScreenReassembler::Outcome::kDropped) continue;
         const uint64_t cap = uint64_t{reassembler.Width()} * reassembler.Height() * 3;
         if (!broadcast::IsAcceptedSize(reassembler.Width(), reassembler.Height())) std::abort();
-        if (result.outcome == broadcast::ScreenReassembler::Outcome::kComplete && reassembler.Frame().size() > cap)
+        if (result.outcome == broadcast::ScreenReassembler::Outcome::kComplete &&
+            reassembler.Frame().size() > cap)
             std::abort();
     }
     return 0;
