@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppTab.h"
+#include "BroadcastPlugins.h"
 #include "EnginePlugins.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
     // The tool libraries are looked for beside the program; a missing one leaves its tool out.
     Plugins().tools = [] { return std::make_unique<ProgramTools>(ProgramTools::ProgramFolder()); };
     RegisterEnginePlugins(Plugins());
+    RegisterBroadcastPlugins(Plugins());
     return wxEntry(argc, argv);
 }

@@ -142,6 +142,8 @@ public:
     int ShowDocSharePage() { return SendPageCommand(kFloorDocShare); }
     int ShowFourthPage() { return SendPageCommand(kFloorFourthPage); }
     int SendScreenBroadcastStarted();
+    // Floor command 6008 with the own user id: a continuous screen broadcast has ended.
+    int SendScreenBroadcastEnded();
     // A camera command record (sub-type 10), only while logged in, in a meeting and holding the main
     // place. Always 0.
     int SendCameraCommand(const void* record, int length);
@@ -206,6 +208,12 @@ public:
     // the camera skips 8 seconds and one picture of the screen is sent. Only in a meeting.
     void SetScreenBroadcast(bool continuous, plat::ui::Hwnd notify);
     static constexpr int kScreenPictureCameraPause = 8;
+    // The continuous capture ends after the picture in progress.
+    void StopScreenBroadcast();
+    // The media objects the core owns, for the dialogs that adjust them (null when absent).
+    VideoCapturePort* VideoCapture() { return videoSource_.get(); }
+    AudioCapturePort* AudioCapture() { return audioSource_.get(); }
+    FileVideoEncoderPort* FileEncoder() { return fileEncoder_.get(); }
     // 0, or -1 without a camera or when it offers no property pages.
     int ShowCameraProperties();
     // The camera's preview window (a null window: the main window's local preview). 0, or -1 without camera.
@@ -280,6 +288,8 @@ private:
     bool InMeeting() const;
     bool IsSteering(uint32_t user) const;  // the main place, the chairman or the secretary
     int SendPageCommand(uint32_t command);
+    // A floor command record of the command and the own user id.
+    int SendOwnFloorCommand(uint32_t command);
 
     // One packet of meeting data as the route table hands it on.
     struct MeetingData {

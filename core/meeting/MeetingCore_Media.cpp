@@ -142,8 +142,12 @@ void CMeetingCore::SetScreenBroadcast(bool continuous, plat::ui::Hwnd notify) {
         if (screenSource_) screenSource_->StartContinuous(notify);
     } else {
         if (videoSource_) videoSource_->SkipFrames(kScreenPictureCameraPause);
-        if (screenSource_) screenSource_->SendOnePicture();
+        if (screenSource_) screenSource_->SendOnePicture(notify);
     }
+}
+
+void CMeetingCore::StopScreenBroadcast() {
+    if (screenSource_) screenSource_->Stop();
 }
 
 int CMeetingCore::ShowCameraProperties() {

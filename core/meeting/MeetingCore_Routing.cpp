@@ -262,8 +262,16 @@ int CMeetingCore::SendPageCommand(uint32_t command) {
 }
 
 int CMeetingCore::SendScreenBroadcastStarted() {
+    return SendOwnFloorCommand(kFloorScreenStarted);
+}
+
+int CMeetingCore::SendScreenBroadcastEnded() {
+    return SendOwnFloorCommand(kFloorScreenEnded);
+}
+
+int CMeetingCore::SendOwnFloorCommand(uint32_t command) {
     uint8_t record[kFloorRecordSize] = {};
-    PutLE32(record, kFloorScreenStarted);
+    PutLE32(record, command);
     PutLE32(record + 4, state_.GetOwnUserId());
     return SendFloorCommand(record, sizeof record);
 }

@@ -112,7 +112,9 @@ public:
 class ScreenCapturePort {
 public:
     virtual ~ScreenCapturePort() = default;
-    // Continuous capture, reporting to notify; or one picture.
+    // Continuous capture, or one picture; notify (if any) hears when the capture ends.
     virtual void StartContinuous(plat::ui::Hwnd /*notify*/) {}
-    virtual void SendOnePicture() {}
+    virtual void SendOnePicture(plat::ui::Hwnd /*notify*/) {}
+    // Ends the capture after the picture in progress.
+    virtual void Stop() {}
 };

@@ -1,5 +1,5 @@
 // parlevo-confserver: the test conference server as a program, for demos and manual runs.
-//   parlevo-confserver --users FILE [--port N] [--udp-port N] [--lobby NAME] [--verbose]
+//   parlevo-confserver --users FILE [--port N] [--udp-port N] [--flux-port N] [--lobby NAME] [--verbose]
 // With --lobby, a meeting of that name stands from the start and every user who logs in enters it.
 // Prints the bound ports on one line and serves until SIGINT or SIGTERM.
 #include <csignal>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "BandwidthSink.h"
 #include "ConfServer.h"
 #include "UsersFile.h"
 
@@ -16,7 +17,8 @@ namespace {
 int Usage() {
     std::fprintf(
         stderr,
-        "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--lobby NAME] [--verbose]\n");
+        "usage: parlevo-confserver --users FILE [--port N] [--udp-port N] [--flux-port N] [--lobby NAME] "
+        "[--verbose]\n");
     return 2;
 }
 
@@ -33,6 +35,9 @@ bool ParsePort(const char* text, uint16_t* port) {
 int main(int argc, char** argv) {
     confsrv::ServerOptions options;
     std::string usersPath;
+    // The bandwidth-test sink: on the port the program talks to (2055) unless another is given.
+    uint16_t fluxPort = 2055;
+    bool withFlux = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -44,6 +49,9 @@ int main(int argc, char** argv) {
             if (!ParsePort(argv[++i], &options.udpPort)) return Usage();
         } else if (arg == "--lobby" && hasValue) {
             options.engine.lobby = argv[++i];
+        } else if (arg == "--flux-port" && hasValue) {
+            if (!ParsePort(argv[++i], &fluxPort)) return Usage();
+            withFlux = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {
@@ -66,6 +74,11 @@ int main(int argc, char** argv) {
 
     confsrv::ConfServer server(std::move(options));
     if (!server.Start(&error)) {
+        std::fprintf(stderr, "parlevo-confserver: %s\n", error.c_str());
+        return 1;
+    }
+    confsrv::BandwidthSink sink;
+    if (withFlux && !sink.Start(fluxPort, &error)) {
         std::fprintf(stderr, "parlevo-confserver: %s\n", error.c_str());
         return 1;
     }

@@ -313,7 +313,10 @@ public:
     void StartContinuous(plat::ui::Hwnd notify) override {
         w_.Note("screenSource.Continuous " + std::to_string(notify.value));
     }
-    void SendOnePicture() override { w_.Note("screenSource.OnePicture"); }
+    void SendOnePicture(plat::ui::Hwnd notify) override {
+        w_.Note("screenSource.OnePicture " + std::to_string(notify.value));
+    }
+    void Stop() override { w_.Note("screenSource.Stop"); }
 
 private:
     CoreFakeWorld& w_;

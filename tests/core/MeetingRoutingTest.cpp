@@ -582,9 +582,12 @@ TEST_F(MeetingRouting, SendersObeyTheLoginTheMeetingAndTheSteeringRules) {
     MainUserId = kOwn;
     core_->ShowWhiteboardPage();
     core_->SendScreenBroadcastStarted();
+    core_->SendScreenBroadcastEnded();
     core_->SendCameraCommand(camera.data(), 24);
     const auto floors = core_->MeetingSent(100, 8);
-    ASSERT_EQ(floors.size(), 2u);
+    ASSERT_EQ(floors.size(), 3u);
+    EXPECT_EQ(floors[2].Word(28), 6008u);
+    EXPECT_EQ(floors[2].Word(32), kOwn);
     EXPECT_EQ(floors[0].Word(24), 8u);
     EXPECT_EQ(floors[0].Word(28), 6003u);
     EXPECT_EQ(floors[1].Word(28), 6009u);
@@ -821,12 +824,15 @@ TEST_F(MeetingMedia, TheScreenBroadcastSwitchActsOnlyInAMeeting) {
     ASSERT_TRUE(core_->IsVideoSending());
     Settle();
     core_->SetScreenBroadcast(false, notify);
-    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Skip 8", "screenSource.OnePicture"}));
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Skip 8", "screenSource.OnePicture 42"}));
     EXPECT_TRUE(core_->IsVideoSending());
     Settle();
     core_->SetScreenBroadcast(true, notify);
     EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"video.Pause", "screenSource.Continuous 42"}));
     EXPECT_FALSE(core_->IsVideoSending());
+    Settle();
+    core_->StopScreenBroadcast();
+    EXPECT_EQ(world_.log.Events(), (std::vector<std::string>{"screenSource.Stop"}));
     // The preview goes to the given window, or to the main window's local one.
     Settle();
     EXPECT_EQ(core_->SetPreviewWindow(plat::ui::Hwnd{}), 0);
