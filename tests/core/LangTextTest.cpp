@@ -155,8 +155,11 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
         ASSERT_EQ(LoadLanguageFile(name), 0);
         auto file = CurrentLanguageFile();
         std::set<std::pair<std::string, std::string>> keys;
+        std::set<std::string> sections;
         for (int s = 0; s < file->GetSectionCount(); ++s) {
             const IniSection& section = file->GetSectionAt(s);
+            // A repeated section would hide its second half from every lookup.
+            EXPECT_TRUE(sections.insert(section.GetName()).second) << "[" << section.GetName() << "] twice";
             for (int k = 0; k < section.GetKeyCount(); ++k) {
                 const IniKey& key = section.GetKeyAt(k);
                 keys.emplace(section.GetName(), key.GetName());
