@@ -7,6 +7,7 @@
 
 #include "AppTab.h"
 #include "EnginePlugins.h"
+#include "FileTransferPlugin.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramTools.h"
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
     // The tool libraries are looked for beside the program; a missing one leaves its tool out.
     Plugins().tools = [] { return std::make_unique<ProgramTools>(ProgramTools::ProgramFolder()); };
     RegisterEnginePlugins(Plugins());
+    RegisterFileTransferPlugin(Plugins());
     return wxEntry(argc, argv);
 }
