@@ -95,8 +95,8 @@ BENCHMARK(BM_Transfer10MB)->Iterations(1)->Unit(benchmark::kSecond);
 // The delay of one 100-byte note from alice to bob; with a burst, behind 256 block packets.
 double NoteDelayUs(Setup& s, bool burst) {
     if (burst) {
-        const Bytes block = filexfer::BuildFilePacket({filexfer::FilePacketType::kBlock, 1, 1, 1001, 1002, 0, 1, 0},
-                                                      Pattern(1024, 2).data(), 1024);
+        const Bytes block = filexfer::BuildFilePacket(
+            {filexfer::FilePacketType::kBlock, 1, 1, 1001, 1002, 0, 1, 0}, Pattern(1024, 2).data(), 1024);
         for (int i = 0; i < 256; ++i) s.alice->SendToUser(1002, block.data(), uint32_t(block.size()));
     }
     const Bytes note(100, 'a');

@@ -1,8 +1,8 @@
 #pragma once
 // An ordered set of block numbers kept as disjoint intervals, so that a file of millions of blocks costs
 // a few entries while it is whole or nearly so.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 
 namespace filexfer {

@@ -92,7 +92,8 @@ void CFileCtrl::OnRecv(const uint8_t* data, uint32_t length, uint32_t sender) {
 void CFileCtrl::HandleOffer(const FilePacketHeader& h, const uint8_t* payload, uint32_t sender) {
     // The offer must come from the user it names, with a handle, a size below 2 GB, the block count of
     // that size and a plain file name.
-    if (sender == 0 || h.sourceUser != sender || h.destUser == 0 || h.destUser == sender || h.sourceHandle == 0)
+    if (sender == 0 || h.sourceUser != sender || h.destUser == 0 || h.destUser == sender ||
+        h.sourceHandle == 0)
         return;
     if (h.word32 > kMaxFileSize || h.word28 != BlockCount(h.word32)) return;
     const auto name = PlainOfferName(payload, h.payloadLength);
@@ -137,7 +138,8 @@ void CFileCtrl::RefuseOffer(const FileOffer& offer) {
     h.sourceUser = offer.toUser;
     h.destUser = offer.fromUser;
     const std::vector<uint8_t> packet = BuildFilePacket(h);
-    for (int i = 0; i < 3; ++i) SendPacket(packet.data(), static_cast<uint32_t>(packet.size()), offer.fromUser);
+    for (int i = 0; i < 3; ++i)
+        SendPacket(packet.data(), static_cast<uint32_t>(packet.size()), offer.fromUser);
 }
 
 void CFileCtrl::CancelTransfer(uint32_t handle) {
@@ -226,7 +228,8 @@ void CFileCtrl::Deliver() {
 
 void CFileCtrl::OnNewTransfer(uint32_t handle, const std::string& path, uint32_t, uint32_t ownUser,
                               uint32_t peerUser, bool sending) {
-    std::printf(sending ? "send id %u,filename %s,sendid %u,accpid %u\n" : "accp id %u,filename %s,sendid %u,accpid %u\n",
+    std::printf(sending ? "send id %u,filename %s,sendid %u,accpid %u\n"
+                        : "accp id %u,filename %s,sendid %u,accpid %u\n",
                 handle, path.c_str(), ownUser, peerUser);
 }
 void CFileCtrl::OnTransferStart(uint32_t handle, bool sending) {

@@ -44,7 +44,9 @@ public:
     int SendFile(uint32_t ownUser, uint32_t peerUser, const std::string& path);
     // A relayed message whose first byte is 0, from the user the relay names as its sender.
     void OnRecv(const uint8_t* data, uint32_t length, uint32_t sender);
-    void OnPacket(const uint8_t* data, uint32_t length, uint32_t sender) override { OnRecv(data, length, sender); }
+    void OnPacket(const uint8_t* data, uint32_t length, uint32_t sender) override {
+        OnRecv(data, length, sender);
+    }
     // The user stops a transfer: the peer is told.
     void CancelTransfer(uint32_t handle);
     // The title of the offer question: one %d for the offering user's id.

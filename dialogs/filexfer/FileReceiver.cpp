@@ -11,32 +11,9 @@ namespace filexfer {
 
 void FileReceiver::OnPacket(const FilePacketHeader& h, const uint8_t* payload, uint32_t sender) {
     if (!FromPeer(h, sender) || h.sourceHandle != peerHandle_) return;
-    switch (h.type) {
-        case FilePacketType::kOffer:
-            if (state_ == kCreated) TakeOffer(h);
-            break;
-        case FilePacketType::kBlock:
-            if (state_ == kReceiving) OnBlock(h, payload);
-            break;
-        case FilePacketType::kCancel:
-            state_ = kCancelled;
-            NotifyInterrupted();
-            Close();
-            break;
-        case FilePacketType::kAllReceived:
-            if (state_ != kReceiving) break;
-            state_ = kDone;
-            NotifyOver();
-            Close();
-            break;
-        case FilePacketType::kError:
-            state_ = kError;
-            NotifyError();
-            Close();
-            break;
-        default:
-            break;
-    }
+    if (EndsTransfer(h.type, kReceiving, kCancelled, kDone)) return;
+    if (h.type == FilePacketType::kOffer && state_ == kCreated) TakeOffer(h);
+    if (h.type == FilePacketType::kBlock && state_ == kReceiving) OnBlock(h, payload);
 }
 
 void FileReceiver::TakeOffer(const FilePacketHeader& h) {

@@ -9,8 +9,14 @@ namespace filexfer {
 
 class FileReceiver final : public FileTransfer {
 public:
-    enum : uint8_t { kCreated = 0, kOfferTaken = 17, kReceiving = 18, kTimedOut = 19, kCancelled = 20,
-                     kDone = 21 };
+    enum : uint8_t {
+        kCreated = 0,
+        kOfferTaken = 17,
+        kReceiving = 18,
+        kTimedOut = 19,
+        kCancelled = 20,
+        kDone = 21
+    };
 
     using FileTransfer::FileTransfer;
 

@@ -52,29 +52,8 @@ void FileSender::OnPacket(const FilePacketHeader& h, const uint8_t* payload, uin
         }
     }
     if (h.sourceHandle != peerHandle_ || peerHandle_ == 0) return;
-    switch (h.type) {
-        case FilePacketType::kCancel:
-            state_ = kCancelled;
-            NotifyInterrupted();
-            Close();
-            break;
-        case FilePacketType::kAllReceived:
-            if (state_ != kSending) break;
-            state_ = kDone;
-            NotifyOver();
-            Close();
-            break;
-        case FilePacketType::kRequest:
-            if (state_ == kSending) OnRequest(h, payload);
-            break;
-        case FilePacketType::kError:
-            state_ = kError;
-            NotifyError();
-            Close();
-            break;
-        default:
-            break;
-    }
+    if (EndsTransfer(h.type, kSending, kCancelled, kDone)) return;
+    if (h.type == FilePacketType::kRequest && state_ == kSending) OnRequest(h, payload);
 }
 
 void FileSender::OnRequest(const FilePacketHeader& h, const uint8_t* payload) {

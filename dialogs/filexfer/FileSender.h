@@ -9,8 +9,15 @@ namespace filexfer {
 
 class FileSender final : public FileTransfer {
 public:
-    enum : uint8_t { kCreated = 0, kOffered = 1, kSending = 2, kTimedOut = 3, kCancelled = 4, kDone = 5,
-                     kRefused = 6 };
+    enum : uint8_t {
+        kCreated = 0,
+        kOffered = 1,
+        kSending = 2,
+        kTimedOut = 3,
+        kCancelled = 4,
+        kDone = 5,
+        kRefused = 6
+    };
     // Requested blocks waiting for the next second, at most this many.
     static constexpr size_t kMaxPending = 4 * kMaxRequest;
 

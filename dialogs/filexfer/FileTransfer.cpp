@@ -47,6 +47,28 @@ void FileTransfer::Send(const FilePacketHeader& header, const uint8_t* payload, 
     engine_->SendPacket(packet.data(), static_cast<uint32_t>(packet.size()), peerUser_);
 }
 
+bool FileTransfer::EndsTransfer(FilePacketType type, uint8_t active, uint8_t cancelled, uint8_t done) {
+    switch (type) {
+        case FilePacketType::kCancel:
+            state_ = cancelled;
+            NotifyInterrupted();
+            break;
+        case FilePacketType::kAllReceived:
+            if (state_ != active) return true;
+            state_ = done;
+            NotifyOver();
+            break;
+        case FilePacketType::kError:
+            state_ = kError;
+            NotifyError();
+            break;
+        default:
+            return false;
+    }
+    Close();
+    return true;
+}
+
 void FileTransfer::Close() {
     engine_ = nullptr;
     if (fd_ >= 0) ::close(fd_);

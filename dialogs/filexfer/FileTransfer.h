@@ -47,6 +47,9 @@ protected:
     // A header from this transfer to its peer.
     FilePacketHeader Header(FilePacketType type) const;
     void Send(const FilePacketHeader& header, const uint8_t* payload = nullptr, uint32_t length = 0);
+    // A cancel (state cancelled), an all-received while active (state done) or an error ends the
+    // transfer with its notice; true when the packet was of one of these types.
+    bool EndsTransfer(FilePacketType type, uint8_t active, uint8_t cancelled, uint8_t done);
     // The file closed, the engine detached, users 0, state closed.
     virtual void Close();
     // Whether a packet of this transfer's peer: the relay's sender and the packet's own source user.

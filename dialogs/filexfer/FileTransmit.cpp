@@ -17,7 +17,8 @@
 namespace {
 
 constexpr char kSection[] = "file_tran";
-const char* const kHeadings[CFileTransmit::kColumns] = {"用户ID", "文件名", "大小", "进度", "速度", "收/发", "传输状态"};
+const char* const kHeadings[CFileTransmit::kColumns] = {"用户ID", "文件名", "大小",    "进度",
+                                                        "速度",   "收/发",  "传输状态"};
 
 std::string Text(const char* key) {
     return GetLangText(kSection, key);
@@ -25,7 +26,8 @@ std::string Text(const char* key) {
 
 }  // namespace
 
-CFileTransmit::CFileTransmit(Relay relay, bool startTimer) : CFileCtrl(startTimer), relay_(std::move(relay)) {}
+CFileTransmit::CFileTransmit(Relay relay, bool startTimer)
+    : CFileCtrl(startTimer), relay_(std::move(relay)) {}
 
 CFileTransmit::~CFileTransmit() {
     Shutdown();
@@ -50,8 +52,9 @@ void CFileTransmit::OnUi(std::function<void()> fn) {
 
 void CFileTransmit::CreateWindow(wxWindow* parent) {
     if (window_) return;
-    window_ = new plat::ui::TemplateDialog(parent, {"File transfer", 360, 150, {}});
-    list_ = new CMLListCtrl(window_, kListId, wxDefaultPosition, window_->GetClientSize(),
+    auto* window = new plat::ui::TemplateDialog(parent, {"File transfer", 360, 150, {}});
+    window_ = window;
+    list_ = new CMLListCtrl(window, kListId, wxDefaultPosition, window_->GetClientSize(),
                             wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     list_->SetColors(wxColour(0, 0, 0), wxColour(0x00, 0x48, 0xDC), wxColour(0xE8, 0xF7, 0xE4), 0, nullptr);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -107,7 +110,7 @@ void CFileTransmit::SetLangText() {
 }
 
 void CFileTransmit::DeleteSelectedTransfer() {
-    if (!list_) return;
+    if (!window_) return;
     const long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (row < 0 || size_t(row) >= rows_.size()) return;
     if (const uint32_t handle = list_->GetItemData(row)) CancelTransfer(handle);
@@ -116,7 +119,7 @@ void CFileTransmit::DeleteSelectedTransfer() {
 }
 
 long CFileTransmit::FindRow(uint32_t handle) const {
-    if (!list_ || handle == 0) return -1;
+    if (!window_ || handle == 0) return -1;
     for (size_t r = 0; r < rows_.size(); ++r)
         if (list_->GetItemData(long(r)) == handle) return long(r);
     return -1;
@@ -153,7 +156,7 @@ void CFileTransmit::OnOffer(const filexfer::FileOffer& offer) {
 void CFileTransmit::OnNewTransfer(uint32_t handle, const std::string& path, uint32_t size, uint32_t,
                                   uint32_t peerUser, bool sending) {
     OnUi([=, this] {
-        if (!list_) return;
+        if (!window_) return;
         const long row = list_->InsertItem(list_->GetItemCount(), std::to_string(peerUser), handle);
         list_->SetItemFont(row, plat::kCodePageUtf8);
         list_->SetItemText(row, 1, path);

@@ -9,8 +9,9 @@
 
 #include "FileCtrl.h"
 
-class wxWindow;
-class wxDialog;
+#include <wx/dialog.h>
+#include <wx/weakref.h>
+
 class CMLListCtrl;
 
 class CFileTransmit : public filexfer::CFileCtrl {
@@ -35,8 +36,8 @@ public:
     void DeleteSelectedTransfer();
 
     int SendPacket(const uint8_t* data, uint32_t length, uint32_t peerUser) override;
-    wxDialog* Window() const { return window_; }
-    CMLListCtrl* List() const { return list_; }
+    wxDialog* Window() const { return window_.get(); }
+    CMLListCtrl* List() const { return window_ ? list_ : nullptr; }
 
 protected:
     std::string ChooseFileToSend() override;
@@ -69,8 +70,9 @@ private:
     void FitColumns();
 
     Relay relay_;
-    wxDialog* window_ = nullptr;
-    CMLListCtrl* list_ = nullptr;
+    // The window goes with its parent (the main window) when that is destroyed first.
+    wxWeakRef<wxDialog> window_;
+    CMLListCtrl* list_ = nullptr;  // valid while window_ is
     std::vector<Row> rows_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

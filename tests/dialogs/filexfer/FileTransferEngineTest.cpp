@@ -18,9 +18,8 @@ constexpr uint32_t kAlice = 1001, kBob = 1002, kCarol = 1003;
 class FileXfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("filexfer-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("filexfer-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "out");
         fs::create_directories(root_ / "in");
@@ -140,8 +139,8 @@ TEST_F(FileXfer, EachTimeOutFiresJustAfterItsLimit) {
     struct Case {
         const char* what;
         std::function<void()> arrange;
-        int limit;             // seconds that pass without an error
-        const char* error;     // the end that reports it
+        int limit;          // seconds that pass without an error
+        const char* error;  // the end that reports it
     };
     const Case cases[] = {
         {"offer unanswered (save dialog cancelled)", [&] { bob_.answer = TestEngine::Answer::kIgnore; }, 120,
@@ -166,7 +165,8 @@ TEST_F(FileXfer, EachTimeOutFiresJustAfterItsLimit) {
             << alice_.log.Joined() << " | " << bob_.log.Joined();
         relay_.Second();
         relay_.Second();
-        EXPECT_EQ(alice_.Count(c.error) + bob_.Count(c.error), 1) << alice_.log.Joined() << " | " << bob_.log.Joined();
+        EXPECT_EQ(alice_.Count(c.error) + bob_.Count(c.error), 1)
+            << alice_.log.Joined() << " | " << bob_.log.Joined();
         relay_.gone = 0;
         bob_.answer = TestEngine::Answer::kAccept;
         for (int s = 0; s < 70 && (alice_.TransferCount() || bob_.TransferCount()); ++s) relay_.Second();
@@ -228,9 +228,9 @@ TEST_F(FileXfer, SendFileRefusesWhatCannotBeSent) {
 TEST_F(FileXfer, HostileOffersAreRefusedOrReducedToAPlainName) {
     struct Case {
         const char* what;
-        Bytes name;   // the payload
+        Bytes name;  // the payload
         uint32_t blocks, size;
-        uint32_t from;  // the relay's sender (the packet claims alice)
+        uint32_t from;       // the relay's sender (the packet claims alice)
         const char* expect;  // the name put to the user, or "" when dropped
     };
     auto Z = [](std::string s, bool terminate = true) {
@@ -275,7 +275,8 @@ TEST_F(FileXfer, HostileOffersAreRefusedOrReducedToAPlainName) {
         }
     }
     // A payload length past the bytes that arrived.
-    Bytes cut = filexfer::BuildFilePacket({FilePacketType::kOffer, 77, 0, kAlice, kBob, 0, 1, 10}, Z("x").data(), 2);
+    Bytes cut =
+        filexfer::BuildFilePacket({FilePacketType::kOffer, 77, 0, kAlice, kBob, 0, 1, 10}, Z("x").data(), 2);
     PutLE32(&cut[24], 50);
     bob_.offers.clear();
     bob_.OnRecv(cut.data(), uint32_t(cut.size()), kAlice);
@@ -301,7 +302,7 @@ TEST_F(FileXfer, BlocksFromOthersPastTheEndOrTooLongAreNotWritten) {
     Inject(bob_, kAlice, block(0, 5, kAlice), full);
     Inject(bob_, kAlice, block(2, 5, kAlice), full);  // the last block, too long
     Inject(bob_, kAlice, block(2, 5, kAlice), two);
-    Inject(bob_, kAlice, block(1, 5, kAlice), one);   // a short middle block
+    Inject(bob_, kAlice, block(1, 5, kAlice), one);  // a short middle block
     EXPECT_EQ(fs::file_size(root_ / "in" / "f"), 0u);
     Inject(bob_, kAlice, block(2, 5, kAlice), one);
     Inject(bob_, kAlice, block(1, 5, kAlice), full);
@@ -328,7 +329,8 @@ TEST_F(FileXfer, TheSenderAnswersOnlyRequestsInRangeFromItsReceiver) {
     auto request = [](std::vector<uint32_t> numbers, uint32_t srcHandle = 40, uint32_t extra = 0) {
         Bytes b(numbers.size() * 4 + extra);
         for (size_t i = 0; i < numbers.size(); ++i) PutLE32(&b[4 * i], numbers[i]);
-        return std::make_pair(FilePacketHeader{FilePacketType::kRequest, srcHandle, 1, kBob, kAlice, 0, 0, 0}, b);
+        return std::make_pair(FilePacketHeader{FilePacketType::kRequest, srcHandle, 1, kBob, kAlice, 0, 0, 0},
+                              b);
     };
     auto blocksSent = [&] {
         relay_.seen.clear();

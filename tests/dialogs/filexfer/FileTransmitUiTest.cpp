@@ -4,6 +4,7 @@
 // screenshot of the window.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 
 #include <atomic>
@@ -40,8 +41,9 @@ public:
 class TestWindow final : public CFileTransmit {
 public:
     TestWindow(Client& client, fs::path downloads)
-        : CFileTransmit([&client](uint32_t u, const uint8_t* d, uint32_t n) { return client.SendToUser(u, d, n); },
-                        false),
+        : CFileTransmit(
+              [&client](uint32_t u, const uint8_t* d, uint32_t n) { return client.SendToUser(u, d, n); },
+              false),
           downloads_(std::move(downloads)) {
         client.engine = this;
     }
@@ -81,10 +83,11 @@ protected:
             w->CreateWindow(nullptr);
             w->SetLangText();
         }
-        plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string& caption, unsigned) {
-            boxes_.push_back(caption + ": " + text);
-            return answer_;
-        });
+        plat::ui::SetMessageBoxPresenter(
+            [this](const std::string& text, const std::string& caption, unsigned) {
+                boxes_.push_back(caption + ": " + text);
+                return answer_;
+            });
     }
     void TearDown() override {
         plat::ui::SetMessageBoxPresenter(nullptr);
@@ -211,28 +214,53 @@ TEST_F(FileTransmitUi, AHostileNameFromAThirdClientIsSavedOnlyUnderItsPlainName)
     const std::string name = "../../../tmp/evil.sh";
     Bytes payload(name.begin(), name.end());
     payload.push_back(0);
-    const Bytes offer = filexfer::BuildFilePacket({filexfer::FilePacketType::kOffer, 9, 0, 1003, 1002, 0, 1, 4},
-                                                  payload.data(), uint32_t(payload.size()));
+    const Bytes offer =
+        filexfer::BuildFilePacket({filexfer::FilePacketType::kOffer, 9, 0, 1003, 1002, 0, 1, 4},
+                                  payload.data(), uint32_t(payload.size()));
     bob_->saveAs = "evil.sh";
     ASSERT_TRUE(clients_[2]->SendToUser(1002, offer.data(), uint32_t(offer.size())));
     ASSERT_TRUE(uitest::RunUiUntil([&] { return Rows(*bob_) == 1; }));
     EXPECT_EQ(bob_->asked, std::vector<std::string>{"evil.sh"});
     // Blocks sent by alice for carol's transfer are not written.
-    const Bytes block = filexfer::BuildFilePacket({filexfer::FilePacketType::kBlock, 9, 1, 1001, 1002, 0, 1, 0},
-                                                  reinterpret_cast<const uint8_t*>("EVIL"), 4);
+    const Bytes block =
+        filexfer::BuildFilePacket({filexfer::FilePacketType::kBlock, 9, 1, 1001, 1002, 0, 1, 0},
+                                  reinterpret_cast<const uint8_t*>("EVIL"), 4);
     ASSERT_TRUE(clients_[0]->SendToUser(1002, block.data(), uint32_t(block.size())));
-    const Bytes claimed = filexfer::BuildFilePacket({filexfer::FilePacketType::kBlock, 9, 1, 1003, 1002, 0, 1, 0},
-                                                    reinterpret_cast<const uint8_t*>("EVIL"), 4);
+    const Bytes claimed =
+        filexfer::BuildFilePacket({filexfer::FilePacketType::kBlock, 9, 1, 1003, 1002, 0, 1, 0},
+                                  reinterpret_cast<const uint8_t*>("EVIL"), 4);
     ASSERT_TRUE(clients_[0]->SendToUser(1002, claimed.data(), uint32_t(claimed.size())));
     // Carol's own block is.
-    const Bytes good = filexfer::BuildFilePacket({filexfer::FilePacketType::kBlock, 9, 1, 1003, 1002, 0, 1, 0},
-                                                 reinterpret_cast<const uint8_t*>("ok!\n"), 4);
+    const Bytes good =
+        filexfer::BuildFilePacket({filexfer::FilePacketType::kBlock, 9, 1, 1003, 1002, 0, 1, 0},
+                                  reinterpret_cast<const uint8_t*>("ok!\n"), 4);
     ASSERT_TRUE(clients_[2]->SendToUser(1002, good.data(), uint32_t(good.size())));
     ASSERT_TRUE(Seconds([&] { return Row(*bob_, 0)[6] == "Done"; }, 100));
     EXPECT_EQ(ReadFile(root_ / "in" / "evil.sh"), (Bytes{'o', 'k', '!', '\n'}));
     std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) files.push_back(fs::relative(e.path(), root_));
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+        files.push_back(fs::relative(e.path(), root_));
     EXPECT_EQ(files, (std::vector<std::string>{"in", "in/evil.sh"}));
+}
+
+TEST(FileTransmitWindow, GoesWithItsParentWhileTheEngineLivesOn) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
+    int relayed = 0;
+    auto transmit = std::make_unique<CFileTransmit>(
+        [&](uint32_t, const uint8_t*, uint32_t) { return ++relayed > 0; }, false);
+    transmit->CreateWindow(frame);
+    ASSERT_NE(transmit->Window(), nullptr);
+    frame->Destroy();
+    ASSERT_TRUE(uitest::RunUiUntil([&] { return transmit->Window() == nullptr; }));
+    EXPECT_EQ(transmit->List(), nullptr);
+    // Its notices change nothing now; the transfer still goes out, and is cancelled when the engine goes.
+    const fs::path file = fs::temp_directory_path() / ("filexfer-orphan-" + std::to_string(::getpid()));
+    WriteFile(file, Pattern(10, 1));
+    EXPECT_EQ(transmit->SendFile(1001, 1002, file.string()), 1);
+    uitest::RunUiUntil([] { return false; }, 50);
+    transmit.reset();
+    EXPECT_EQ(relayed, 2);  // the offer and the cancel
+    fs::remove(file);
 }
 
 }  // namespace

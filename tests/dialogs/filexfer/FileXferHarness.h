@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileCtrl.h"
@@ -151,7 +151,8 @@ inline Bytes Pattern(size_t size, uint32_t seed) {
     return b;
 }
 inline void WriteFile(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 inline Bytes ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
