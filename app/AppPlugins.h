@@ -85,6 +85,8 @@ class IAppDialog {
 public:
     virtual ~IAppDialog() = default;
     virtual void CreateWindow(wxWindow* mainWindow) = 0;
+    // Relabels the window from the current language file.
+    virtual void SetLangText() {}
 };
 
 struct AppPlugins {

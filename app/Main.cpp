@@ -8,6 +8,7 @@
 #include "AppTab.h"
 #include "BroadcastPlugins.h"
 #include "EnginePlugins.h"
+#include "FileTransferPlugin.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramTools.h"
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
     Plugins().tools = [] { return std::make_unique<ProgramTools>(ProgramTools::ProgramFolder()); };
     RegisterEnginePlugins(Plugins());
     RegisterBroadcastPlugins(Plugins());
+    RegisterFileTransferPlugin(Plugins());
     return wxEntry(argc, argv);
 }

@@ -257,6 +257,7 @@ void CParlevoDlg::CreateMeetingCore() {
     parts.infoView = messages_.get();
     parts.login = app_.login.get();
     parts.exitProgram = [this](int code) { ShutDown(code); };
+    parts.fileTransfer = dynamic_cast<FilePacketPort*>(app_.fileTransfer.get());
     app_.core = std::make_unique<CMeetingCore>(app_.Config(), std::move(parts));
     app_.login->SetCore(app_.core.get());
 }
@@ -269,6 +270,7 @@ void CParlevoDlg::ChooseLanguage() {
 
 void CParlevoDlg::RefreshTexts() {
     if (app_.proxy) app_.proxy->SetLangText();
+    if (app_.fileTransfer) app_.fileTransfer->SetLangText();
     info_->SetLabel(Wx(GetLangText("ST", "Info")));
     leave_->SetLabel(Wx(GetLangText("ST", "Leave")));
     screenSend_->SetLabel(Wx(GetLangText("ST", "ScreenSend")));
