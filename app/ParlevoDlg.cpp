@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include "ParlevoApp.h"
+#include "RemoteControl.h"
 #include "Skintol.h"
 #include "SoundOutput.h"
 #include "StartupRules.h"
@@ -103,6 +104,7 @@ bool CParlevoDlg::OnInitDialog() {
     CreateControls();
     // 14: the meeting core.
     CreateMeetingCore();
+    CreateRemoteControl();
     // 15-17: the tools and the presentation host.
     if (Plugins().tools) tools_ = Plugins().tools();
     if (tools_) {
@@ -231,6 +233,7 @@ void CParlevoDlg::CreateControls() {
     screenSend_ = new wxButton(column, IDC_SCREENSEND, wxString());
     auto* hidden = new wxButton(column, IDC_HIDDEN, wxString());
     hidden->Hide();
+    remoteControl_ = new wxButton(column, RemoteControl::kButtonId, wxString());
     leave_ = new wxButton(column, IDC_LEAVE, wxString());
     leave_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShutDown(-1); });
 
@@ -239,6 +242,7 @@ void CParlevoDlg::CreateControls() {
     col->Add(info_, 0, wxEXPAND | wxBOTTOM, 4);
     col->Add(waitingRoom_->Window(), 1, wxEXPAND | wxBOTTOM, 6);
     col->Add(screenSend_, 0, wxEXPAND | wxBOTTOM, 4);
+    col->Add(remoteControl_, 0, wxEXPAND | wxBOTTOM, 4);
     col->Add(leave_, 0, wxEXPAND);
     column->SetSizer(col);
 
@@ -281,6 +285,7 @@ void CParlevoDlg::RefreshTexts() {
     info_->SetLabel(Wx(St("Info")));
     leave_->SetLabel(Wx(St("Leave")));
     screenSend_->SetLabel(Wx(St("ScreenSend")));
+    if (remote_) remote_->RefreshLabel();
     const char* const top[] = {"System", "Help"};
     for (int p = 0; p < 2; ++p) menu_->SetItemText(p, GetLangText("MainMenu", top[p]), 0);
     if (CDIBMenu* system = menu_->GetSubMenu(0)) {

@@ -16,6 +16,7 @@ class CDIBMenu;
 class CTextBox;
 class CAboutDialog;
 class CParlevoApp;
+class RemoteControl;
 class wxButton;
 class wxStaticText;
 class wxSplitterWindow;
@@ -71,6 +72,10 @@ public:
     // Commands 180 (show the whiteboard) and 1058 (meeting request 1061).
     void OnShowWhiteboard();
     void OnCommand1058();
+    // Desktop sharing (ParlevoDlg_RemoteControl.cpp): command 32842 asks user to let us watch its
+    // desktop; the dialogue and button 2067 live in RemoteControl.
+    void RequestScreenView(uint32_t user);
+    RemoteControl* Remote() { return remote_.get(); }
 
 private:
     void BuildMenus();
@@ -79,6 +84,7 @@ private:
     void CreateMeetingCore();
     void LayOut();
     void ChooseLanguage();
+    void CreateRemoteControl();
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -94,6 +100,8 @@ private:
     std::unique_ptr<CTextBox> waitingRoom_;
     wxButton* screenSend_ = nullptr;
     wxButton* leave_ = nullptr;
+    wxButton* remoteControl_ = nullptr;
+    std::unique_ptr<RemoteControl> remote_;
     wxStaticText* info_ = nullptr;
     std::string caption_;
     bool notInWaitingRoom_ = false;

@@ -30,7 +30,8 @@ void ConfEngine::OnScreenViewRecord(Session& s, uint32_t code, uint32_t other) {
         case kScreenViewRefuse: {
             // other is the requester, s the user it asked.
             if (screenViews_.erase({other, s.user}) == 0) {
-                Log(who + " answered a request of user " + std::to_string(other) + " that is not open: dropped");
+                Log(who + " answered a request of user " + std::to_string(other) +
+                    " that is not open: dropped");
                 return;
             }
             const Session* viewer = FindSession(other);
