@@ -20,7 +20,7 @@ RemoteControl::RemoteControl(Parts parts) : parts_(std::move(parts)) {
 
 RemoteControl::~RemoteControl() {
     std::lock_guard<std::mutex> hold(relaysLock_);
-    for (std::thread& t : relays_) t.join();
+    for (Relay& r : relays_) r.thread.join();
 }
 
 void RemoteControl::Install(plat::ui::Hwnd mainWindow) {
@@ -81,11 +81,19 @@ void RemoteControl::StartRelay(uint32_t viewer) {
     const uint32_t own = parts_.dealer->OwnUserId();
     scrServer* server = parts_.server;
     std::lock_guard<std::mutex> hold(relaysLock_);
+    std::erase_if(relays_, [](Relay& r) {
+        if (!r.done->load()) return false;
+        r.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
     ++relaysRunning_;
-    relays_.emplace_back([this, server, host, port, own, viewer] {
+    std::thread thread([this, server, host, port, own, viewer, done] {
         screenrelay::ShareWithViewer(*server, host, port, own, viewer);
         --relaysRunning_;
+        *done = true;
     });
+    relays_.push_back({std::move(thread), std::move(done)});
 }
 
 bool RemoteControl::AwaitRelaysDone(uint32_t timeoutMs) {

@@ -78,7 +78,11 @@ private:
     bool remoteControlOn_ = false;
     // Viewers the user agreed to and not yet served, one entry per consent (UI thread only).
     std::multiset<uint32_t> consented_;
+    struct Relay {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex relaysLock_;
-    std::vector<std::thread> relays_;
+    std::vector<Relay> relays_;  // finished ones are joined when the next one starts
     std::atomic<int> relaysRunning_{0};
 };
