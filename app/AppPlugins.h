@@ -18,6 +18,7 @@ class wxWindow;
 class CMeetingCore;
 class ToolBinding;
 class ClientConfig;
+class scrServer;
 struct MeetingCoreParts;
 
 // The sound output the program opens at start: 11,025 Hz, 16 bits, mono.
@@ -77,6 +78,8 @@ class IScreenShareServer {
 public:
     virtual ~IScreenShareServer() = default;
     virtual void SetDesktopName(const char* name) = 0;
+    // The server that relayed viewers are handed to (null when there is none to hand them to).
+    virtual scrServer* Server() { return nullptr; }
 };
 
 // A long-lived dialog of later work: built at start without a window, its window made by the main

@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include "ParlevoApp.h"
+#include "RemoteControl.h"
 #include "Skintol.h"
 #include "SoundOutput.h"
 #include "StartupRules.h"
@@ -93,6 +94,7 @@ bool CParlevoDlg::OnInitDialog() {
     // 14: the meeting core.
     CreateMeetingCore();
     CreateListPages();
+    CreateRemoteControl();
     // 15-17: the tools and the presentation host.
     if (Plugins().tools) tools_ = Plugins().tools();
     if (tools_) {
@@ -221,6 +223,7 @@ void CParlevoDlg::CreateControls() {
     screenSend_ = new wxButton(column, IDC_SCREENSEND, wxString());
     auto* hidden = new wxButton(column, IDC_HIDDEN, wxString());
     hidden->Hide();
+    remoteControl_ = new wxButton(column, RemoteControl::kButtonId, wxString());
     leave_ = new wxButton(column, IDC_LEAVE, wxString());
     leave_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShutDown(-1); });
 
@@ -229,6 +232,7 @@ void CParlevoDlg::CreateControls() {
     col->Add(info_, 0, wxEXPAND | wxBOTTOM, 4);
     col->Add(waitingRoom_->Window(), 1, wxEXPAND | wxBOTTOM, 6);
     col->Add(screenSend_, 0, wxEXPAND | wxBOTTOM, 4);
+    col->Add(remoteControl_, 0, wxEXPAND | wxBOTTOM, 4);
     col->Add(leave_, 0, wxEXPAND);
     column->SetSizer(col);
 
@@ -274,6 +278,7 @@ void CParlevoDlg::RefreshTexts() {
     info_->SetLabel(Wx(GetLangText("ST", "Info")));
     leave_->SetLabel(Wx(GetLangText("ST", "Leave")));
     screenSend_->SetLabel(Wx(GetLangText("ST", "ScreenSend")));
+    if (remote_) remote_->RefreshLabel();
     const LangKey top[] = {LangKey{"MainMenu", "System"}, LangKey{"MainMenu", "Help"}};
     for (int p = 0; p < 2; ++p) menu_->SetItemText(p, GetLangText(top[p]), 0);
     if (CDIBMenu* system = menu_->GetSubMenu(0)) {

@@ -16,6 +16,7 @@ class CDIBMenu;
 class CTextBox;
 class CAboutDialog;
 class CParlevoApp;
+class RemoteControl;
 class wxButton;
 class wxStaticText;
 class wxSplitterWindow;
@@ -75,6 +76,10 @@ public:
     // Commands 180 (show the whiteboard) and 1058 (meeting request 1061).
     void OnShowWhiteboard();
     void OnCommand1058();
+    // Desktop sharing (ParlevoDlg_RemoteControl.cpp): command 32842 asks user to let us watch its
+    // desktop; the dialogue and button 2067 live in RemoteControl.
+    void RequestScreenView(uint32_t user);
+    RemoteControl* Remote() { return remote_.get(); }
 
     // The list selector's pages and the handlers of the core's messages (ParlevoDlg_Lists.cpp).
     CPPMeetingList* MeetingPage() const { return meetingPage_; }
@@ -100,6 +105,7 @@ private:
     void BindCoreMessages();
     void RefreshListTexts();
     void ShowMeetingStatus();
+    void CreateRemoteControl();
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -119,6 +125,8 @@ private:
     CPPUserList* userPage_ = nullptr;
     wxButton* screenSend_ = nullptr;
     wxButton* leave_ = nullptr;
+    wxButton* remoteControl_ = nullptr;
+    std::unique_ptr<RemoteControl> remote_;
     wxStaticText* info_ = nullptr;
     std::string caption_;
     bool notInWaitingRoom_ = false;

@@ -55,9 +55,10 @@ void CParlevoDlg::CreateListPages() {
 
 void CParlevoDlg::RefreshListTexts() {
     if (!listSelector_ || listSelector_->GetPageCount() < 3) return;
-    const char* const keys[] = {"RoomList", "UserList", "CurrentRoom"};
-    for (size_t i = 0; i < 3; ++i) listSelector_->SetPageText(i, Wx(GetLangText("common", keys[i])));
-    meetingPage_->SetLangText("common");
+    const LangKey keys[] = {LangKey{"common", "RoomList"}, LangKey{"common", "UserList"},
+                            LangKey{"common", "CurrentRoom"}};
+    for (size_t i = 0; i < 3; ++i) listSelector_->SetPageText(i, Wx(GetLangText(keys[i])));
+    meetingPage_->SetLangText();
     meetingPage_->List().RefreshHeadings();
     allUsersPage_->List().RefreshHeadings();
     userPage_->List().RefreshHeadings();

@@ -16,7 +16,7 @@ public:
     ScreenShareServer();
     ~ScreenShareServer() override;
     void SetDesktopName(const char* name) override;
-    scrServer& Server() { return *server_; }
+    scrServer* Server() override { return server_.get(); }
 
 private:
     std::unique_ptr<scrServer> server_;

@@ -4,10 +4,10 @@
 
 CAllUserListCtrl::CAllUserListCtrl(wxWindow* parent, UserDirectoryModel& model)
     : CModelListCtrl(parent, kControlId, model.View()), model_(model) {
-    AddColumn(0, "ID", 50);
-    AddColumn(1, "UserName", 63);
-    AddColumn(2, "UserCorp", 90);
-    AddColumn(3, "State", 85, kMLDefaultCodePage);
+    AddColumn(0, LangKey{"common", "ID"}, 50);
+    AddColumn(1, LangKey{"common", "UserName"}, 63);
+    AddColumn(2, LangKey{"common", "UserCorp"}, 90);
+    AddColumn(3, LangKey{"common", "State"}, 85, kMLDefaultCodePage);
     Reload();
 }
 

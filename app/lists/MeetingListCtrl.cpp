@@ -4,9 +4,9 @@
 
 CMeetingListCtrl::CMeetingListCtrl(wxWindow* parent, MeetingListModel& model)
     : CModelListCtrl(parent, kControlId, model.View()), model_(model) {
-    AddColumn(0, "ID", 35);
-    AddColumn(1, "RoomName", 120);
-    AddColumn(2, "Relation", 60, kMLCentreImage | kMLNoText);
+    AddColumn(0, LangKey{"common", "ID"}, 35);
+    AddColumn(1, LangKey{"common", "RoomName"}, 120);
+    AddColumn(2, LangKey{"common", "Relation"}, 60, kMLCentreImage | kMLNoText);
     Reload();
 }
 

@@ -43,17 +43,17 @@ void CModelListCtrl::Reload() {
     if (reloaded_) reloaded_();
 }
 
-void CModelListCtrl::AddColumn(int column, const char* key, int width, uint32_t flags, const char* section) {
-    InsertColumn(column, wxString::FromUTF8(GetLangText(section, key)), wxLIST_FORMAT_LEFT, width, flags);
+void CModelListCtrl::AddColumn(int column, const LangKey& heading, int width, uint32_t flags) {
+    InsertColumn(column, wxString::FromUTF8(GetLangText(heading)), wxLIST_FORMAT_LEFT, width, flags);
     headings_.resize(std::max<size_t>(headings_.size(), static_cast<size_t>(column) + 1));
-    headings_[static_cast<size_t>(column)] = {section, key};
+    headings_[static_cast<size_t>(column)] = heading;
 }
 
 void CModelListCtrl::RefreshHeadings() {
     for (size_t c = 0; c < headings_.size(); ++c) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT);
-        item.SetText(wxString::FromUTF8(GetLangText(headings_[c].first, headings_[c].second)));
+        item.SetText(wxString::FromUTF8(GetLangText(headings_[c])));
         SetColumn(static_cast<long>(c), item);
     }
     Reload();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/LangText.h"
 #include "controls/MLListCtrl.h"
 #include "meeting/ListView.h"
 
@@ -27,14 +28,13 @@ public:
 protected:
     // Fills the rows from the model.
     virtual void Fill() = 0;
-    // Columns: the heading is the language text of section, key; width in pixels.
-    void AddColumn(int column, const char* key, int width, uint32_t flags = 0,
-                   const char* section = "common");
+    // Columns: the heading is the language text of heading; width in pixels.
+    void AddColumn(int column, const LangKey& heading, int width, uint32_t flags = 0);
     // The row's user or meeting id, read back from column 0; 0 for none.
     uint32_t IdAt(long row) const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> headings_;  // section and key per column
+    std::vector<LangKey> headings_;  // the heading of each column
     std::function<void()> reloaded_;
     ListView& link_;
     plat::ui::Hwnd handle_;

@@ -44,8 +44,8 @@ CPPMeetingList::CPPMeetingList(wxWindow* parent, CMeetingCore& core)
 
 CPPMeetingList::~CPPMeetingList() = default;
 
-void CPPMeetingList::SetLangText(const char* section) {
-    explain_->SetLabel(wxString::FromUTF8(GetLangText(section, "MeetingExplain")));
+void CPPMeetingList::SetLangText() {
+    explain_->SetLabel(wxString::FromUTF8(GetLangText("common", "MeetingExplain")));
     enter_->SetLabel(wxString::FromUTF8(GetLangText("common", "Enter")));
 }
 

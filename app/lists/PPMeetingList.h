@@ -21,7 +21,7 @@ public:
     CPPMeetingList(wxWindow* parent, CMeetingCore& core);
     ~CPPMeetingList() override;
     // Label 2047 from [section] "MeetingExplain", the enter button from [common] "Enter".
-    void SetLangText(const char* section);
+    void SetLangText();
     // Enters the meeting of the selected row (the enter button and a double click).
     void OnDblclkMeeting();
     // The information of the meeting in row into the box; greys the enter button without a row.

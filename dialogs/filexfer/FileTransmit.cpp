@@ -20,8 +20,8 @@ constexpr char kSection[] = "file_tran";
 const char* const kHeadings[CFileTransmit::kColumns] = {"用户ID", "文件名", "大小",    "进度",
                                                         "速度",   "收/发",  "传输状态"};
 
-std::string Text(const char* key) {
-    return GetLangText(kSection, key);
+LangKey Direction(bool sending) {
+    return sending ? LangKey{kSection, "Send"} : LangKey{kSection, "Receive"};
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void CFileTransmit::ShowMenu() {
 void CFileTransmit::SetLangText() {
     SetOfferTitle(GetLangFormat("AccTipText"));
     if (!window_) return;
-    window_->SetTitle(wxString::FromUTF8(Text("FileTran")));
+    window_->SetTitle(wxString::FromUTF8(GetLangText(kSection, "FileTran")));
     const IniSection& section = CurrentLanguageFile()->GetSection(kSection);
     for (int c = 0; c < kColumns && c < section.GetKeyCount(); ++c) {
         wxListItem item;
@@ -105,7 +105,7 @@ void CFileTransmit::SetLangText() {
     }
     for (size_t r = 0; r < rows_.size(); ++r) {
         list_->SetItemText(long(r), 5, Text(rows_[r].sending ? "Send" : "Receive"));
-        list_->SetItemText(long(r), 6, Text(rows_[r].state.c_str()));
+        list_->SetItemText(long(r), 6, GetLangText(rows_[r].state));
     }
 }
 
@@ -163,17 +163,17 @@ void CFileTransmit::OnNewTransfer(uint32_t handle, const std::string& path, uint
         list_->SetItemText(row, 2, std::to_string(size) + "Bytes");
         list_->SetItemText(row, 3, "0%");
         list_->SetItemText(row, 4, "0KB");
-        list_->SetItemText(row, 5, Text(sending ? "Send" : "Receive"));
-        list_->SetItemText(row, 6, Text("Start"));
-        rows_.push_back({sending, "Start"});
+        list_->SetItemText(row, 5, GetLangText(Direction(sending)));
+        list_->SetItemText(row, 6, GetLangText(kSection, "Start"));
+        rows_.push_back({sending, LangKey{kSection, "Start"}});
         if (sending) window_->Show();
     });
 }
 
-void CFileTransmit::SetState(uint32_t handle, const char* key, bool ended) {
+void CFileTransmit::SetState(uint32_t handle, const LangKey& key, bool ended) {
     const long row = FindRow(handle);
     if (row < 0) return;
-    list_->SetItemText(row, 6, Text(key));
+    list_->SetItemText(row, 6, GetLangText(key));
     rows_[size_t(row)].state = key;
     if (ended) list_->SetItemData(row, 0);
 }
@@ -181,7 +181,7 @@ void CFileTransmit::SetState(uint32_t handle, const char* key, bool ended) {
 void CFileTransmit::OnTransferStart(uint32_t handle, bool sending) {
     OnUi([=, this] {
         if (!sending && window_) window_->Show();
-        SetState(handle, "Start", false);
+        SetState(handle, LangKey{kSection, "Start"}, false);
     });
 }
 
@@ -191,27 +191,27 @@ void CFileTransmit::OnTransferProgress(uint32_t handle, int percent, uint32_t ra
         if (row < 0) return;
         list_->SetItemText(row, 3, std::to_string(percent) + "%");
         list_->SetItemText(row, 4, std::to_string(rate) + "KB");
-        list_->SetItemText(row, 5, Text(sending ? "Send" : "Receive"));
-        SetState(handle, "Sending", false);
+        list_->SetItemText(row, 5, GetLangText(Direction(sending)));
+        SetState(handle, LangKey{kSection, "Sending"}, false);
     });
 }
 
 void CFileTransmit::OnTransferRefused(uint32_t handle, bool) {
-    OnUi([=, this] { SetState(handle, "Refused", true); });
+    OnUi([=, this] { SetState(handle, LangKey{kSection, "Refused"}, true); });
 }
 
 void CFileTransmit::OnTransferInterrupted(uint32_t handle, bool) {
-    OnUi([=, this] { SetState(handle, "Interupt", true); });
+    OnUi([=, this] { SetState(handle, LangKey{kSection, "Interupt"}, true); });
 }
 
 void CFileTransmit::OnTransferOver(uint32_t handle, bool) {
     OnUi([=, this] {
         const long row = FindRow(handle);
         if (row >= 0) list_->SetItemText(row, 3, "100%");
-        SetState(handle, "Over", true);
+        SetState(handle, LangKey{kSection, "Over"}, true);
     });
 }
 
 void CFileTransmit::OnTransferError(uint32_t handle, bool) {
-    OnUi([=, this] { SetState(handle, "Error", true); });
+    OnUi([=, this] { SetState(handle, LangKey{kSection, "Error"}, true); });
 }

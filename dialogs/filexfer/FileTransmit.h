@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileCtrl.h"
+#include "base/LangText.h"
 
 #include <wx/dialog.h>
 #include <wx/weakref.h>
@@ -58,13 +59,13 @@ protected:
 private:
     struct Row {
         bool sending;
-        std::string state;  // the [file_tran] key of column 6
+        LangKey state;  // the text of column 6
     };
     // Runs fn on the UI thread while this object lives.
     void OnUi(std::function<void()> fn);
     long FindRow(uint32_t handle) const;
     // Column 6 of the transfer's row becomes the state's text; ended rows drop their handle.
-    void SetState(uint32_t handle, const char* key, bool ended);
+    void SetState(uint32_t handle, const LangKey& key, bool ended);
     void ShowMenu();
     // The columns share the list's width as 8:16:8:6:6:6, the state column taking the rest.
     void FitColumns();

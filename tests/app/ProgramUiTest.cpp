@@ -228,3 +228,51 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's desktop-sharing dialogue as the core delivers it: a request is asked about (and, with
+// nobody to answer, refused), a refusal is shown, and a start naming it as the sharer of a viewer it
+// never agreed to opens no relay connection.
+TEST_F(ProgramTest, AsksAboutARequestToWatchAndServesNoViewerWithoutConsent) {
+    const fs::path home = Home("sharer");
+    Start(home, "sharer");
+    ASSERT_TRUE(
+        WaitForText(home / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
+    const uint32_t own = server_->UserOfConn(1);
+    ASSERT_NE(own, 0u);
+    const uint32_t viewer = 4242;
+    auto inject = [&](uint32_t code, uint32_t user, uint32_t argument) {
+        return server_->InjectRaw(1, confsrv::MakeFrame(2, confsrv::MakeLoginRecord(code, user, argument)));
+    };
+    const std::string en = ReadFile(fs::path(PARLEVO_SOURCE_DIR) / "res" / "lang_en.ini");
+    auto text = [&](const std::string& key) {
+        const size_t at = en.find("\n" + key + "=");
+        return at == std::string::npos
+                   ? std::string("?")
+                   : en.substr(at + key.size() + 2, en.find('\n', at + 1) - at - key.size() - 2);
+    };
+    ASSERT_TRUE(inject(2022, viewer, own));
+    EXPECT_TRUE(
+        WaitForText(home / "log.txt", [&](const std::string& t) { return Has(t, text("AllowConnection")); }));
+    EXPECT_TRUE(server_->Traffic().WaitFor(
+        [&](const std::vector<confsrv::TrafficEvent>& events) {
+            for (const auto& e : events)
+                if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.Code() == 2021 &&
+                    e.data.size() >= 12 && e.data[8] == (viewer & 0xFF) && e.data[9] == (viewer >> 8))
+                    return true;
+            return false;
+        },
+        10s))
+        << "unanswered, the request is refused";
+    ASSERT_TRUE(inject(2023, own, viewer));
+    EXPECT_TRUE(WaitForText(home / "log.txt", [&](const std::string& t) {
+        return Has(t, "screen view of user " + std::to_string(viewer) + " without consent refused");
+    }));
+    EXPECT_EQ(server_->Relays().OpenRelays(), 0);
+    ASSERT_TRUE(inject(2021, viewer, own));
+    EXPECT_TRUE(WaitForText(home / "log.txt",
+                            [&](const std::string& t) { return Has(t, text("UnableConnection")); }));
+}
+
+}  // namespace

@@ -189,6 +189,13 @@ void ConfEngine::OnLoginRecord(ConnId conn, Conn& c, const uint8_t* rec) {
         case kRelay:
             Relay(conn, c, c.user, rec);
             break;
+        case kRemoteControlOn:
+        case kRemoteControlOff:
+        case kScreenViewAccept:
+        case kScreenViewRefuse:
+        case kScreenViewRequest:
+            if (Session* s = FindSession(c.user)) OnScreenViewRecord(*s, code, arg);
+            break;
         default:
             Log("user " + std::to_string(c.user) + ": login code " + std::to_string(code) + " ignored");
     }
@@ -290,6 +297,7 @@ void ConfEngine::EndSession(uint32_t user) {
     Session* s = FindSession(user);
     if (!s) return;
     if (s->meeting != 0) LeaveMeeting(*s, s->meeting, 0);
+    WithdrawScreenViews(user);
     const Bytes bye = MakeLoginRecord(kLoggedOut, user, 0);
     if (s->conn != 0) {
         SendLogin(s->conn, bye);

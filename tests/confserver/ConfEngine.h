@@ -4,6 +4,7 @@
 // EngineOutput. Single-threaded: the caller serialises every call.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
     ConnId ConnOfUser(uint32_t user) const;
     uint32_t UserOfAddress(const UdpAddress& from) const;
     bool HasDetachedSessions() const;
+    // Whether the user has switched remote control of its desktop on (2018) and not off again (2019).
+    bool RemoteControlOn(uint32_t user) const;
 
 private:
     struct Conn {
@@ -91,6 +94,7 @@ private:
         uint32_t meeting = 0;
         UdpAddress udp;
         bool udpKnown = false;
+        bool remoteControl = false;
     };
     struct Meeting {
         uint32_t id = 0;
@@ -143,6 +147,12 @@ private:
     void OpenLobby();
     void EnterLobby(Session& s);
 
+    // ConfEngine_ScreenView.cpp: asking to watch a desktop (2022), the answers (2020, 2021) and the
+    // start (2023) sent to both sides, and remote control switched on and off (2018, 2019).
+    void OnScreenViewRecord(Session& s, uint32_t code, uint32_t other);
+    // The user's open requests, asked or asked of, are withdrawn (it left its meeting or logged out).
+    void WithdrawScreenViews(uint32_t user);
+
     // ConfEngine_Udp.cpp: media datagrams.
     void OnUdpHello(const UdpAddress& from, uint32_t user);
     void RelayDatagram(const UdpAddress& from, const uint8_t* data, size_t length);
@@ -159,6 +169,8 @@ private:
     std::map<ConnId, Conn> conns_;
     std::map<uint32_t, Session> sessions_;
     std::map<uint32_t, Meeting> meetings_;
+    // Open requests to watch a desktop, as (viewer, sharer): answered once, by the sharer only.
+    std::set<std::pair<uint32_t, uint32_t>> screenViews_;
     uint32_t nextGuest_;
     uint32_t nextMeeting_ = 1;
     uint32_t serial_ = 0;

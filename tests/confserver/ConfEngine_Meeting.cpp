@@ -136,6 +136,7 @@ void ConfEngine::LeaveMeeting(Session& s, uint32_t meeting, ConnId answerTo) {
     m.members.erase(std::remove(m.members.begin(), m.members.end(), s.user), m.members.end());
     if (m.mainPlace == s.user) m.mainPlace = 0;
     s.meeting = 0;
+    WithdrawScreenViews(s.user);
     Log("user " + std::to_string(s.user) + " left meeting " + std::to_string(m.id));
 }
 

@@ -157,6 +157,11 @@ uint32_t ConfServer::UserOfConn(ConnId conn) const {
     return engine_ ? engine_->UserOfConn(conn) : 0;
 }
 
+bool ConfServer::RemoteControlOn(uint32_t user) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return engine_ && engine_->RemoteControlOn(user);
+}
+
 size_t ConfServer::OpenConnections() const {
     std::lock_guard<std::mutex> hold(lock_);
     return clients_.size();

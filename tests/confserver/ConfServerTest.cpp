@@ -632,5 +632,80 @@ TEST_F(ConfServerTest, RunningOutOfDescriptorsDoesNotSpinAndAcceptingResumes) {
     EXPECT_TRUE(WaitForConnections(*server_, 1));
 }
 
+// Asking to watch a desktop: the request reaches only a user of the requester's meeting, only the user
+// asked answers it, once; consent starts both sides, a refusal tells the requester, and a requester that
+// leaves its meeting withdraws its request.
+TEST_F(ConfServerTest, ScreenViewRequestsAreAnsweredOnceByTheUserAsked) {
+    auto alice = LoggedIn(1001, "secret1");
+    auto bob = LoggedIn(1002, "pw2");
+    auto carol = LoggedIn(1003, "pw3");
+    const uint32_t meeting = Create(*alice, 1001, "");
+    Enter(*alice, 1001, meeting);
+    Enter(*bob, 1002, meeting);
+    auto count = [](const TestClient& c, uint32_t code) {
+        int n = 0;
+        for (const Frame& f : c.Received()) n += f.channel == 2 && f.Code() == code;
+        return n;
+    };
+    // Carol is not in the meeting: her desktop cannot be asked for, nor can she ask.
+    alice->SendLogin(LoginRecord(2022, 1001, 1003, "secret1"));
+    carol->SendLogin(LoginRecord(2022, 1003, 1002, "pw3"));
+    alice->SendLogin(LoginRecord(2022, 1001, 1001, "secret1"));  // nor the own one
+    // Alice asks Bob; Carol answers in his place, then Bob refuses.
+    alice->SendLogin(LoginRecord(2022, 1001, 1002, "secret1"));
+    auto asked = bob->Expect(2, 2022);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->Word(4), 1001u);
+    carol->SendLogin(LoginRecord(2020, 1003, 1001, "pw3"));
+    bob->SendLogin(LoginRecord(2021, 1002, 1001, "pw2"));
+    auto refused = alice->Expect(2, 2021);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Word(4), 1002u);
+    // The answered request is closed: a late consent starts nothing. (Round trips on Bob's connection make
+    // sure the server has read his answers before Alice asks again.)
+    auto roundTrip = [](TestClient& c, uint32_t user, const char* password) {
+        c.SendLogin(LoginRecord(2003, user, 0, password));
+        return c.Expect(2, 2004).has_value();
+    };
+    bob->SendLogin(LoginRecord(2020, 1002, 1001, "pw2"));
+    ASSERT_TRUE(roundTrip(*bob, 1002, "pw2"));
+    // Asked again, Bob agrees: both sides hear the start (sharer, viewer), once however often he agrees.
+    alice->SendLogin(LoginRecord(2022, 1001, 1002, "secret1"));
+    ASSERT_TRUE(bob->Expect(2, 2022));
+    bob->SendLogin(LoginRecord(2020, 1002, 1001, "pw2"));
+    bob->SendLogin(LoginRecord(2020, 1002, 1001, "pw2"));
+    for (TestClient* c : {alice.get(), bob.get()}) {
+        auto start = c->Expect(2, 2023);
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->Word(4), 1002u);
+        EXPECT_EQ(start->Word(8), 1001u);
+    }
+    ASSERT_TRUE(roundTrip(*bob, 1002, "pw2"));
+    // Alice asks, then leaves the meeting before Bob answers: the request is withdrawn.
+    alice->SendLogin(LoginRecord(2022, 1001, 1002, "secret1"));
+    ASSERT_TRUE(bob->Expect(2, 2022));
+    alice->SendMeeting(MeetingRecord(1014, 1001, meeting, 0, {}));
+    ASSERT_TRUE(alice->Expect(1, 1016));
+    bob->SendLogin(LoginRecord(2020, 1002, 1001, "pw2"));
+    // Remote control on and off, in order after everything above.
+    auto remoteControlBecomes = [&](bool on) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (server_->RemoteControlOn(1002) != on && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return server_->RemoteControlOn(1002) == on;
+    };
+    bob->SendLogin(LoginRecord(2018, 1002, 0, "pw2"));
+    EXPECT_TRUE(remoteControlBecomes(true));
+    bob->SendLogin(LoginRecord(2019, 1002, 0, "pw2"));
+    EXPECT_TRUE(remoteControlBecomes(false));
+    alice->Next(300ms);
+    carol->Next(300ms);
+    EXPECT_EQ(count(*carol, 2022), 0) << "Carol is not in the meeting";
+    EXPECT_EQ(count(*bob, 2022), 3) << "only the requests to Bob from his meeting";
+    EXPECT_EQ(count(*alice, 2023), 1) << "one start for the one consent to an open request";
+    EXPECT_EQ(count(*bob, 2023), 1);
+    EXPECT_EQ(count(*alice, 2021), 1);
+}
+
 }  // namespace
 }  // namespace confsrv

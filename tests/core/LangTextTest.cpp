@@ -43,7 +43,7 @@ SourceKeys KeysReadByTheSources() {
     const std::regex constant(R"re(constexpr\s+char\s+(\w+)\[\]\s*=\s*"([^"]+)")re");
     const std::regex text("GetLangText\\(\\s*" + name + R"re(\s*,\s*"([^"]+)"\s*\))re");
     const std::regex key("LangKey\\{\\s*" + name + R"re(\s*,\s*"([^"]+)"\s*\})re");
-    const std::regex oneArgument(R"re(GetLangText\(\s*[\w.\[\]]+\s*\))re");
+    const std::regex oneArgument(R"re(GetLangText\(\s*[\w.\[\]]+(?:\([\w\s,]*\))?\s*\))re");
     const std::regex anyText(R"re(GetLangText\()re"), anyKey(R"re(LangKey\{)re");
     const std::regex format(R"re(GetLangFormat\(\s*"([^"]+)"\s*\))re"), anyFormat(R"re(GetLangFormat\()re");
     const std::regex box(R"re((?:LangMessageBox|ShowBoxThen|MessageBoxKey)\(\s*"([^"]+)")re");
