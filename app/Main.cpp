@@ -10,7 +10,9 @@
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramTools.h"
+#include "camera_ui/CameraDialogs.h"
 #include "msg/MessageRegistry.h"
+#include "videowin/VideoWindows.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CParlevoApp);
 
@@ -38,5 +40,7 @@ int main(int argc, char** argv) {
     // The tool libraries are looked for beside the program; a missing one leaves its tool out.
     Plugins().tools = [] { return std::make_unique<ProgramTools>(ProgramTools::ProgramFolder()); };
     RegisterEnginePlugins(Plugins());
+    RegisterVideoWindowPlugins(Plugins());
+    RegisterCameraDialogPlugins(Plugins());
     return wxEntry(argc, argv);
 }
