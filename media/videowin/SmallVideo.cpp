@@ -238,15 +238,16 @@ void CSmallVideo::LayoutVideo() {
         videowin::PicturePlace(size.x, size.y, margins_, videoWidth_, videoHeight_, display_ != nullptr);
     if (display_) {
         display_->SetSize(displayRect_.x, displayRect_.y, displayRect_.w, displayRect_.h);
-        if (display_->Drawer()) display_->Drawer()->OnMove();
+        // The last picture again, at the new size.
+        Redraw();
     }
     Refresh(false);
     Update();
 }
 
 void CSmallVideo::Redraw() {
-    display_->Present();
     if (display_->Drawer()) display_->Drawer()->OnMove();
+    if (IsShownOnScreen()) display_->Present();
 }
 
 void CSmallVideo::DisableCloseButton(bool disable) {

@@ -3,7 +3,6 @@
 // pop-up menu and closing.
 #include <wx/display.h>
 #include <wx/menu.h>
-#include <wx/sizer.h>
 
 #include "base/LangText.h"
 #include "controls/IconButton.h"
@@ -99,9 +98,10 @@ void CSmallVideo::Detach(bool zoom) {
                         wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxBORDER_NONE);
     host_->SetBackgroundColour(*wxBLACK);
     Reparent(host_);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(this, 1, wxEXPAND);
-    host_->SetSizer(sizer);
+    host_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        if (host_) SetSize(wxRect(host_->GetClientSize()));
+        e.Skip();
+    });
     host_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
         if (zoomed_)
             ToggleZoom();
@@ -114,12 +114,12 @@ void CSmallVideo::Detach(bool zoom) {
                 .GetGeometry();
         host_->SetSize(area);
     } else {
-        host_->SetClientSize(savedRect_.GetSize());
+        host_->SetSize(wxRect(screen, savedRect_.GetSize()));  // no border: the outer size is the client's
     }
     host_->Show();
     host_->Raise();
+    SetSize(wxRect(host_->GetClientSize()));
     Show();
-    host_->Layout();
     LayoutVideo();
 }
 
@@ -127,9 +127,9 @@ void CSmallVideo::Attach() {
     if (!host_) return;
     wxFrame* host = host_;
     host_ = nullptr;
-    host->SetSizer(nullptr, false);
     if (savedParent_) Reparent(savedParent_);
     SetSize(savedRect_);
+    host->Hide();
     host->Destroy();
     Show();
     LayoutVideo();
