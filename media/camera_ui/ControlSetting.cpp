@@ -82,7 +82,11 @@ void CControlSetting::CreateWindow(wxWindow* mainWindow) {
     const wxRect r = place->GetRect();
     place->SetId(wxID_ANY);
     place->Hide();
-    auto* spin = new wxSpinButton(dialog_, IDC_ADDR_SPIN, r.GetPosition(), r.GetSize(), wxSP_VERTICAL);
+    auto* spin = new wxSpinButton(dialog_, IDC_ADDR_SPIN, r.GetPosition(), wxDefaultSize, wxSP_HORIZONTAL);
+    spin->SetSize(wxRect(r.GetPosition(), spin->GetBestSize()));
+    // The range text follows the up-down control at the size the toolkit gives it.
+    if (wxWindow* range = dialog_->FindWindow(2121))
+        range->Move(spin->GetRect().GetRight() + 8, range->GetPosition().y);
     spin->SetRange(0, kMaxAddress);
     spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) {
         if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(IDC_ADDR)))
