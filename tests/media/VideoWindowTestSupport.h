@@ -1,14 +1,13 @@
 #pragma once
 // What the video window tests share: a camera picture sent to a window the way the decode thread sends
 // it, and the virtual camera's frame counter read back from what the screen shows of a picture area.
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/window.h>
 
 #include <cstring>
 #include <vector>
 
 #include "msg/MessageRegistry.h"
+#include "ui/UiTestSupport.h"
 #include "video/CaptureDevice.h"
 #include "video/VideoFormats.h"
 #include "video/VirtualCamera.h"
@@ -29,13 +28,7 @@ inline bool SendCameraPicture(plat::ui::Hwnd target, uint32_t n) {
 
 // What the screen shows of a window's client area.
 inline wxImage Grab(wxWindow& w) {
-    const wxSize size = w.GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC memory(bitmap);
-    wxClientDC window(&w);
-    memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
+    return uitest::GrabClientArea(w);
 }
 
 // The frame counter of a 160 x 120 pattern shown scaled by two in a 320 x 240 rectangle at (x, y) of
