@@ -62,6 +62,8 @@ public:
     virtual std::unique_ptr<ParticipantVideoPort> MakeMainVideo() = 0;
     virtual void CreateMainVideoDialog(wxWindow* mainWindow) = 0;
     virtual void DestroyMainVideoDialog() = 0;
+    // The local preview's message target (the camera's preview goes there); none without one.
+    virtual plat::ui::Hwnd LocalPreviewWindow() { return {}; }
 };
 
 // The tool tab host (id 232).

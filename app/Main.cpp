@@ -12,7 +12,9 @@
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramTools.h"
+#include "camera_ui/CameraDialogs.h"
 #include "msg/MessageRegistry.h"
+#include "videowin/VideoWindows.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CParlevoApp);
 
@@ -42,5 +44,7 @@ int main(int argc, char** argv) {
     RegisterEnginePlugins(Plugins());
     RegisterBroadcastPlugins(Plugins());
     RegisterFileTransferPlugin(Plugins());
+    RegisterVideoWindowPlugins(Plugins());
+    RegisterCameraDialogPlugins(Plugins());
     return wxEntry(argc, argv);
 }

@@ -63,7 +63,9 @@ public:
     void SetTitle(std::string_view utf8) override;
     void EnableMenuItem(int id, bool enable) override;
     void ClickMuteButton() override {}
-    plat::ui::Hwnd LocalPreviewWindow() override { return {}; }
+    plat::ui::Hwnd LocalPreviewWindow() override {
+        return video_ ? video_->LocalPreviewWindow() : plat::ui::Hwnd{};
+    }
     void SetLocalPreviewSize(int, int) override {}
     void OnReplayStopped() override {}
     bool TakeEnterAfterCreate() override { return false; }

@@ -23,6 +23,7 @@ public:
     // The mixer: false when the window has no jitter buffer; else one block of 160 samples is pulled
     // from it into block.
     virtual bool PullAudioBlock(int16_t* /*block*/) { return false; }
-    // The level meter of the block just pulled.
-    virtual void OnAudioLevel(const int16_t* /*block*/, int /*samples*/) {}
+    // The block just pulled, before it is mixed: the window's volume is applied to it in place and it
+    // drives the level meter.
+    virtual void OnAudioLevel(int16_t* /*block*/, int /*samples*/) {}
 };

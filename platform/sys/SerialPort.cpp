@@ -1,5 +1,10 @@
 #include "sys/SerialPort.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <termios.h>
@@ -71,8 +76,46 @@ bool Apply(int fd, const SerialSettings& s) {
 
 }  // namespace
 
+namespace {
+
+std::mutex& BoundLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<unsigned, std::string>& Bound() {
+    static std::map<unsigned, std::string> bound;
+    return bound;
+}
+
+}  // namespace
+
+void BindComPort(unsigned port, const std::string& device) {
+    std::lock_guard hold(BoundLock());
+    if (device.empty())
+        Bound().erase(port);
+    else
+        Bound()[port] = device;
+}
+
+std::vector<std::string> ListSerialDevices(const std::string& devFolder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(devFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0)
+            out.push_back(entry.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::string ComPortDevice(unsigned port) {
     if (port == 0) return {};
+    {
+        std::lock_guard hold(BoundLock());
+        if (auto it = Bound().find(port); it != Bound().end()) return it->second;
+    }
     std::string var = "PARLEVO_COM" + std::to_string(port);
     if (const char* v = std::getenv(var.c_str()); v && *v) return v;
     return "/dev/ttyS" + std::to_string(port - 1);

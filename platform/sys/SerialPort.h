@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sys/Export.h"
 
@@ -21,8 +22,13 @@ struct SerialSettings {
     FlowControl flow = FlowControl::None;
 };
 
-// The device of COM port n: $PARLEVO_COM<n> when set and not empty, else /dev/ttyS<n-1>. Empty for 0.
+// The device of COM port n: the device bound to n by BindComPort, else $PARLEVO_COM<n> when set and not
+// empty, else /dev/ttyS<n-1>. Empty for 0.
 PLATFORM_API std::string ComPortDevice(unsigned port);
+// Binds port number n to a device path for the whole process (an empty path removes the binding).
+PLATFORM_API void BindComPort(unsigned port, const std::string& device);
+// The USB serial adapters present: /dev/ttyUSB* and /dev/ttyACM*, sorted.
+PLATFORM_API std::vector<std::string> ListSerialDevices(const std::string& devFolder = "/dev");
 
 // True for the line speeds a port accepts: 110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600,
 // 115200 and 230400.

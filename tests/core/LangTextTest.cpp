@@ -162,7 +162,8 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
             EXPECT_TRUE(sections.insert(section.GetName()).second) << "[" << section.GetName() << "] twice";
             for (int k = 0; k < section.GetKeyCount(); ++k) {
                 const IniKey& key = section.GetKeyAt(k);
-                keys.emplace(section.GetName(), key.GetName());
+                EXPECT_TRUE(keys.emplace(section.GetName(), key.GetName()).second)
+                    << section.GetName() << "/" << key.GetName() << " twice";
                 EXPECT_FALSE(key.GetValue().empty()) << section.GetName() << "/" << key.GetName();
                 EXPECT_TRUE(plat::Utf8ToUtf16(key.GetValue()).has_value())
                     << key.GetName() << " is not UTF-8";

@@ -369,7 +369,7 @@ public:
         std::fill(block, block + 160, sample);
         return true;
     }
-    void OnAudioLevel(const int16_t*, int samples) override {
+    void OnAudioLevel(int16_t*, int samples) override {
         w_.Note("window" + std::to_string(user_) + ".Level " + std::to_string(samples));
     }
     bool hasBuffer = false;

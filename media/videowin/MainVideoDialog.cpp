@@ -1,0 +1,71 @@
+#include "videowin/MainVideoDialog.h"
+
+#include "base/LangText.h"
+#include "videowin/SmallVideo.h"
+
+CMainVideoDialog::CMainVideoDialog(wxWindow* owner, Links links)
+    : wxFrame(owner, wxID_ANY, wxString(), wxDefaultPosition, wxSize(640, 480),
+              wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT),
+      links_(std::move(links)) {
+    SetBackgroundColour(*wxBLACK);
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { OnRightClick(nullptr, 0); });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE)
+            OnCommand(ID_LEAVE);
+        else
+            e.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
+}
+
+void CMainVideoDialog::Forget(CSmallVideo* window) {
+    if (current_ == window) current_ = nullptr;
+}
+
+void CMainVideoDialog::OnCommand(int id) {
+    switch (id) {
+        case ID_MAIN_PLACE:
+        case ID_TILED:
+            mainPlaceMode_ = id == ID_MAIN_PLACE;
+            if (links_.relayoutFullScreen) links_.relayoutFullScreen();
+            break;
+        case ID_SHOW_LOCAL:
+            showLocal_ = !showLocal_;
+            if (!showLocal_ && links_.putLocalBack) links_.putLocalBack();
+            if (links_.relayoutFullScreen) links_.relayoutFullScreen();
+            break;
+        case ID_AUDIO:
+            if (current_) current_->ToggleAudio(true);
+            break;
+        case ID_LEAVE:
+            if (links_.leaveFullScreen) links_.leaveFullScreen();
+            Hide();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainVideoDialog::OnRightClick(CSmallVideo* from, unsigned flags) {
+    if (from && flags == kForwardedMarker) {
+        current_ = from;
+        audioEnabled_ = true;
+        audioChecked_ = from->Media().AudioMuted();
+    } else {
+        current_ = nullptr;
+        audioEnabled_ = false;
+        audioChecked_ = false;
+    }
+    if (!IsShown()) return;
+    auto text = [](const char* key) { return wxString::FromUTF8(GetLangText("VideoMenu", key)); };
+    wxMenu menu;
+    menu.AppendRadioItem(ID_MAIN_PLACE, text("MainPlaceView"))->Check(mainPlaceMode_);
+    menu.AppendRadioItem(ID_TILED, text("TiledView"))->Check(!mainPlaceMode_);
+    menu.AppendCheckItem(ID_SHOW_LOCAL, text("ShowLocal"))->Check(showLocal_);
+    menu.AppendCheckItem(ID_AUDIO, text("MuteUser"))->Check(audioChecked_);
+    menu.Enable(ID_AUDIO, audioEnabled_);
+    menu.AppendSeparator();
+    menu.Append(ID_LEAVE, text("LeaveFullScreen"));
+    PopupMenu(&menu);
+}

@@ -1,0 +1,36 @@
+#include "videowin/VideoTab.h"
+
+#include "base/LangText.h"
+#include "videowin/SmallVideo.h"
+
+CVideoTab::CVideoTab(wxWindow* parent)
+    : wxNotebook(parent, kId, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM) {}
+
+CSmallVideo* CVideoTab::AddLocalVideo() {
+    if (local_) return local_;
+    local_ = new CSmallVideo(320, 240, this);
+    local_->DisableFullScreenButton(true);
+    local_->DisableCloseButton(true);
+    local_->DisableContextMenu(true);
+    local_->DisableMediaButtons(true);
+    local_->ShowControls(false);
+    PutWindow(local_, "LocalVideo");
+    return local_;
+}
+
+void CVideoTab::PutWindow(CSmallVideo* window, const char* key) {
+    for (size_t i = 0; i < GetPageCount(); ++i)
+        if (GetPage(i) == window) return;
+    if (window->GetParent() != this) window->Reparent(this);
+    AddPage(window, wxString::FromUTF8(GetLangText("others", key)), true);
+    window->LayoutVideo();
+}
+
+bool CVideoTab::TakeWindow(CSmallVideo* window) {
+    for (size_t i = 0; i < GetPageCount(); ++i) {
+        if (GetPage(i) != window) continue;
+        RemovePage(i);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,185 @@
+#include "videowin/VideoWindows.h"
+
+#include <wx/panel.h>
+
+#include "ParlevoApp.h"
+#include "base/LangText.h"
+#include "camera_ui/CameraDialogs.h"
+#include "meeting/MeetingCore.h"
+#include "meeting/MeetingGlobals.h"
+#include "msg/MessageBox.h"
+#include "videowin/MainVideoDialog.h"
+#include "videowin/VideoTab.h"
+#include "videowin/VideosDlg.h"
+
+namespace {
+
+CVideoWindows* g_instance = nullptr;
+constexpr uint32_t kMainPlacePlaceholder = 1000;
+constexpr int kSpeakerPageId = 235;
+
+// The core's hold on the main place's window: the window's media, alive as long as either holds it.
+class MainPlaceHandle final : public ParticipantVideoPort {
+public:
+    explicit MainPlaceHandle(std::shared_ptr<VideoWindowMedia> media) : media_(std::move(media)) {}
+    plat::ui::Hwnd GetHwnd() const override { return media_->GetHwnd(); }
+    uint32_t GetLastFrameTime() const override { return media_->GetLastFrameTime(); }
+    void ShowUser(uint32_t user) override { media_->ShowUser(user); }
+    void Blank() override { media_->Blank(); }
+    void OnVideoPacket(const uint8_t* d, uint32_t n) override { media_->OnVideoPacket(d, n); }
+    void OnAudioPacket(const uint8_t* d, uint32_t n) override { media_->OnAudioPacket(d, n); }
+    bool PullAudioBlock(int16_t* block) override { return media_->PullAudioBlock(block); }
+    void OnAudioLevel(int16_t* block, int samples) override { media_->OnAudioLevel(block, samples); }
+
+private:
+    std::shared_ptr<VideoWindowMedia> media_;
+};
+
+void PutFloor(uint8_t* out, uint32_t command, uint32_t user) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(command >> (8 * i));
+        out[4 + i] = static_cast<uint8_t>(user >> (8 * i));
+    }
+}
+
+}  // namespace
+
+CVideoWindows* TheVideoWindows() {
+    return g_instance;
+}
+
+CVideoWindows::CVideoWindows(std::function<CMeetingCore*()> core) : core_(std::move(core)) {
+    g_instance = this;
+}
+
+CVideoWindows::~CVideoWindows() {
+    if (g_instance == this) g_instance = nullptr;
+}
+
+SmallVideoLinks CVideoWindows::Links() {
+    SmallVideoLinks links;
+    links.requestMedia = [this](uint32_t user, uint32_t kind, bool start) {
+        CMeetingCore* core = core_();
+        if (!core) return;
+        const uint32_t meeting = core->MeetingState().GetMeetingId(),
+                       own = core->MeetingState().GetOwnUserId();
+        if (start)
+            core->RequestMediaStart(meeting, own, user, kind);
+        else
+            core->RequestMediaStop(meeting, own, user, kind);
+    };
+    links.floorCommand = [this](uint32_t command, uint32_t user) {
+        CMeetingCore* core = core_();
+        if (!core) return;
+        uint8_t record[8];
+        PutFloor(record, command, user);
+        core->SendFloorCommand(record, sizeof record);
+    };
+    links.removeFromState = [this](uint32_t user) {
+        if (CMeetingCore* core = core_()) core->MeetingState().RemoveUserWindow(user);
+    };
+    links.removeFromLayout = [this](CSmallVideo* window) {
+        if (mainDialog_) mainDialog_->Forget(window);
+        if (speakers_) speakers_->RemoveVideo(window);
+    };
+    links.relayout = [this](CSmallVideo* focus) {
+        if (speakers_) speakers_->Layout(focus);
+    };
+    links.fullScreen = [this] { return fullScreen && fullScreen(); };
+    links.windowClosed = [this] {
+        if (windowClosed) windowClosed();
+    };
+    links.mayControlCamera = [this](uint32_t user) {
+        CMeetingCore* core = core_();
+        return core && (core->MeetingState().IsChair() || user == core->MeetingState().GetOwnUserId());
+    };
+    links.runCameraConsole = [this](uint32_t user, const std::string& name, int codePage) {
+        if (runCameraConsole)
+            runCameraConsole(user, name, codePage);
+        else if (CMeetingCore* core = core_())
+            RunCameraConsole(tab_, *core, user, name, codePage);
+    };
+    links.refuseCameraControl = [] {
+        LangMessageBox(MessageBoxKey("OnlyChairmanCanControl"),
+                       plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+    };
+    links.mainVideoMenu = [this](CSmallVideo* window, bool forwarded) {
+        if (mainDialog_)
+            mainDialog_->OnRightClick(window, forwarded ? CMainVideoDialog::kForwardedMarker : 0);
+    };
+    return links;
+}
+
+wxWindow* CVideoWindows::CreateLocalVideoTab(wxWindow* parent) {
+    tab_ = new CVideoTab(parent);
+    tab_->AddLocalVideo();
+    return tab_;
+}
+
+plat::ui::Hwnd CVideoWindows::LocalPreviewWindow() {
+    return tab_ && tab_->LocalVideo() ? tab_->LocalVideo()->Handle() : plat::ui::Hwnd{};
+}
+
+std::unique_ptr<ParticipantVideoPort> CVideoWindows::MakeMainVideo() {
+    if (!tab_ || mainPlace_) return nullptr;
+    mainPlace_ = new CSmallVideo(320, 240, tab_, Links());
+    mainPlace_->Open(kMainPlacePlaceholder);
+    mainPlace_->ShowControls(false);
+    mainPlace_->DisableCloseButton(true);
+    mainPlace_->DisableMediaButtons(true);
+    mainPlace_->DisableFullScreenButton(true);
+    mainPlace_->Hide();
+    return std::make_unique<MainPlaceHandle>(mainPlace_->SharedMedia());
+}
+
+void CVideoWindows::SetSpeakerPage(wxWindow* page) {
+    speakers_ = std::make_unique<CVideosDlg>(page, [this] { return fullScreen && fullScreen(); });
+}
+
+void CVideoWindows::CreateMainVideoDialog(wxWindow* mainWindow) {
+    if (!speakers_) {
+        if (wxWindow* page = wxWindow::FindWindowById(kSpeakerPageId, mainWindow)) SetSpeakerPage(page);
+    }
+    CMainVideoDialog::Links links;
+    links.putLocalBack = [this] {
+        if (!tab_ || !tab_->LocalVideo()) return;
+        tab_->PutWindow(tab_->LocalVideo(), "LocalVideo");
+        tab_->LocalVideo()->SetDisplayMode(0);
+    };
+    mainDialog_ = new CMainVideoDialog(mainWindow, std::move(links));
+}
+
+void CVideoWindows::DestroyMainVideoDialog() {
+    if (mainDialog_) mainDialog_->Destroy();
+    mainDialog_ = nullptr;
+}
+
+CSmallVideo* CVideoWindows::OpenUserVideo(uint32_t user, const std::string& name, int codePage) {
+    CMeetingCore* core = core_();
+    if (!core || !speakers_) return nullptr;
+    CMeetingState& state = core->MeetingState();
+    const uint32_t meeting = state.GetMeetingId(), own = state.GetOwnUserId();
+    if (state.FindUserWindow(user)) {
+        core->RequestMediaStart(meeting, own, user, CMeetingCore::kMediaAudio);
+        return nullptr;
+    }
+    auto* window = new CSmallVideo(320, 240, speakers_->Page(), Links());
+    if (state.AddUserWindow(user, &window->Media()) != 0) {
+        window->Destroy();
+        return nullptr;
+    }
+    window->Open(user);
+    window->SetUserName(name, codePage);
+    speakers_->AddVideo(window);
+    core->RequestMediaStart(meeting, own, user, CMeetingCore::kMediaAudio);
+    return window;
+}
+
+void RegisterVideoWindowPlugins(AppPlugins& plugins) {
+    plugins.videoWindows = [] {
+        return std::make_unique<CVideoWindows>([]() -> CMeetingCore* {
+            CParlevoApp* app = TheApp();
+            return app ? app->core.get() : nullptr;
+        });
+    };
+}

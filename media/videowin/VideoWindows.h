@@ -1,0 +1,59 @@
+#pragma once
+// CVideoWindows: the program's video windows: the video tab with the local preview, the main place's
+// window, the speaker-videos page and the full-screen dialog, and the opening of a participant's window
+// that the meeting user page asks for. Plugged into the program as its video windows.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AppPlugins.h"
+#include "videowin/SmallVideo.h"
+
+class CMeetingCore;
+class CVideosDlg;
+class CVideoTab;
+class CMainVideoDialog;
+
+class CVideoWindows final : public IVideoWindows {
+public:
+    // core: the meeting core once it exists (null before).
+    explicit CVideoWindows(std::function<CMeetingCore*()> core);
+    ~CVideoWindows() override;
+
+    wxWindow* CreateLocalVideoTab(wxWindow* parent) override;
+    std::unique_ptr<ParticipantVideoPort> MakeMainVideo() override;
+    // Also finds the tool tab host's speaker page (id 235) under the main window.
+    void CreateMainVideoDialog(wxWindow* mainWindow) override;
+    void DestroyMainVideoDialog() override;
+    plat::ui::Hwnd LocalPreviewWindow() override;
+
+    // The speaker page over a window of the caller's (when the main window has none of its own).
+    void SetSpeakerPage(wxWindow* page);
+    // Opens the user's window on the speaker page and adds it to the meeting state's map; null when the
+    // map already has a window for the user (then only the start request is sent again).
+    CSmallVideo* OpenUserVideo(uint32_t user, const std::string& name, int codePage);
+
+    CVideosDlg* SpeakerPage() { return speakers_.get(); }
+    CVideoTab* Tab() { return tab_; }
+    CSmallVideo* MainPlaceWindow() { return mainPlace_; }
+    CMainVideoDialog* MainVideoDialog() { return mainDialog_; }
+    // Whether the main window is in full-screen mode (set by it).
+    std::function<bool()> fullScreen;
+    // The meeting user page's count of open video windows, told when one closes.
+    std::function<void()> windowClosed;
+    // The camera console for a user's camera (set by the camera dialogs' part).
+    std::function<void(uint32_t user, const std::string& name, int codePage)> runCameraConsole;
+
+private:
+    SmallVideoLinks Links();
+    std::function<CMeetingCore*()> core_;
+    CVideoTab* tab_ = nullptr;
+    CSmallVideo* mainPlace_ = nullptr;
+    std::unique_ptr<CVideosDlg> speakers_;
+    CMainVideoDialog* mainDialog_ = nullptr;
+};
+
+// The instance plugged into the program (null before the main window made it).
+CVideoWindows* TheVideoWindows();
+void RegisterVideoWindowPlugins(AppPlugins& plugins);
