@@ -130,7 +130,8 @@ void RemoteControl::RequestScreenView(uint32_t user) {
 }
 
 std::string RemoteControl::ButtonLabel() const {
-    return remoteControlOn_ ? GetLangText("common", "StopRemoteControl") : GetLangText("common", "RemoteControl");
+    return remoteControlOn_ ? GetLangText("common", "StopRemoteControl")
+                            : GetLangText("common", "RemoteControl");
 }
 
 void RemoteControl::RefreshLabel() {
