@@ -50,6 +50,9 @@ struct EngineOptions {
     // When not empty: a meeting of this name stands from the start, and every user who logs in is put
     // into it at once (for demos).
     std::string lobby;
+    // Poll data (meeting data of sub-type 14) is answered by the server's poll service; without it, poll
+    // data is relayed like every other sub-type (for tests of the clients' routing).
+    bool pollService = true;
 };
 
 class ConfEngine {

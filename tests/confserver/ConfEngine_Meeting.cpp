@@ -230,7 +230,8 @@ void ConfEngine::RelayMeetingData(Session& s, const uint8_t* rec, size_t length)
             " it is not in dropped");
         return;
     }
-    if (length >= wire::kMeetingHeader && GetU32(rec + wire::kMeetSubType) == kPollSubType) {
+    if (options_.pollService && length >= wire::kMeetingHeader &&
+        GetU32(rec + wire::kMeetSubType) == kPollSubType) {
         OnPollData(s, it->second, rec + wire::kMeetingHeader, length - wire::kMeetingHeader);
         return;
     }

@@ -149,8 +149,10 @@ protected:
         world_.onUiThread = [this] { return pump_.Thread().IsCurrent(); };
 
         std::string error;
-        server_ = confsrv::ConfServer::StartWithUsers("1001:alice:secret1\n1002:bob:pw2\n", {}, &serverClock_,
-                                                      &error);
+        confsrv::EngineOptions engine;
+        engine.pollService = false;  // poll data goes through like every other sub-type
+        server_ = confsrv::ConfServer::StartWithUsers("1001:alice:secret1\n1002:bob:pw2\n", engine,
+                                                      &serverClock_, &error);
         ASSERT_TRUE(server_) << error;
 
         config_.tcp_port = server_->TcpPort();
