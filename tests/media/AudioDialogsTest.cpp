@@ -192,7 +192,7 @@ TEST(AVSettingDlg, PagesRunTheMicrophoneTestAndSaveRunWiz) {
     // The meter is unhooked: blocks no longer reach it.
     recorder.Feed(2000);
     uitest::RunUiUntil([] { return false; }, 100);
-    EXPECT_EQ(dlg.Meter()->GetValue(), 40);
+    EXPECT_EQ(dlg.Meter()->GetValue(), 50);  // as the last entry to page 2 set it
 
     auto* box = dynamic_cast<wxCheckBox*>(dlg.FindWindow(CAVSettingDlg::kRunAgain));
     box->SetValue(false);

@@ -56,7 +56,7 @@ public:
                                          name_,   "--no-realtime",
                                          "-d",    "dummy",
                                          "-r",    std::to_string(rate),
-                                         "-p",    rate == 11025 ? "160" : "512"};
+                                         "-p",    rate == 11025 ? "160" : "1024"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
