@@ -120,6 +120,8 @@ TEST_P(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
     EXPECT_EQ(sink.bytes % 320, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(JackRate, PortAudioSmoke, ::testing::Values(11025, 48000));
+// libjack keeps the first server it met for the life of the process: ctest runs each rate on its own.
+INSTANTIATE_TEST_SUITE_P(JackRate, PortAudioSmoke, ::testing::Values(11025, 48000),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
 
 }  // namespace
