@@ -2,7 +2,9 @@
 // jitter buffer per block, as fractions of the 14.51 ms block and as ratios to one bare encode and decode
 // measured in the same run; and the mouth-to-ear latency of a tone burst from one client's virtual
 // capture to the other's virtual playout through the local test server, against the designed buffering
-// (capture unit + jitter threshold + playout stream) and its excess over it.
+// (capture unit + jitter threshold + playout stream) and its excess over it; and one device callback
+// through the resampler (a device at 48,000 Hz) as a ratio to the same 14.5 ms played straight from the
+// buffer at 11,025 Hz.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "SoundClients.h"
+#include "audio/CursorRing.h"
+#include "audio/RateAdapter.h"
 #include "msg/MessageThread.h"
 
 namespace {
@@ -94,6 +98,28 @@ void BM_PushPull(benchmark::State& state) {
     PerBlock(state, start);
 }
 BENCHMARK(BM_PushPull);
+
+// One 14.5 ms device callback from a 29.02 ms-segment buffer: straight (Arg 0: 160 frames at the buffer's
+// rate) or through the resampler (Arg 1: 696 frames at 48,000 Hz).
+void BM_DeviceCallback(benchmark::State& state) {
+    const bool resampled = state.range(0) != 0;
+    plat::audio::CursorRing ring(4 * 640);
+    const std::vector<short> block = SpeechLikeBlock(2);
+    for (uint32_t at = 0; at < 4 * 640; at += 320)
+        ring.WriteAt(at, reinterpret_cast<const uint8_t*>(block.data()), 320);
+    plat::audio::RateAdapter adapter(1, 11025, 48000, false);
+    std::vector<int16_t> out(696);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (resampled)
+            adapter.Play(ring, out.data(), 696);
+        else
+            ring.Play(reinterpret_cast<uint8_t*>(out.data()), 320);
+        benchmark::DoNotOptimize(out.data());
+    }
+    PerBlock(state, start);
+}
+BENCHMARK(BM_DeviceCallback)->Arg(0)->Arg(1);
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

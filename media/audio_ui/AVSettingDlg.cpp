@@ -7,6 +7,8 @@
 
 #include "MixerControl.h"
 #include "base/LangText.h"
+#include "display/DrawDisp.h"
+#include "video/VideoFormats.h"
 
 namespace {
 
@@ -14,23 +16,33 @@ using plat::ui::ControlKind;
 constexpr char kSection[] = "avsetting_info";
 
 plat::ui::DialogTemplate FormTemplate() {
+    // The text on the left, the camera picture on the right (sized 320 x 240 pixels on opening).
     return {"Setup",
-            300,
+            400,
             200,
             {
-                {ControlKind::Label, CAVSettingDlg::kText, "", 10, 10, 280, 110},
+                {ControlKind::Label, CAVSettingDlg::kText, "", 10, 10, 190, 148},
                 {ControlKind::Label, CAVSettingDlg::kCamera, "", 10, 10, 120, 40},
                 {ControlKind::ComboBox, CAVSettingDlg::kDevices, "", 10, 54, 120, 60, plat::ui::kReadOnly},
-                {ControlKind::Custom, CAVSettingDlg::kDisplay, "", 140, 10, 150, 112},
-                {ControlKind::Custom, CAVSettingDlg::kMeter, "", 10, 126, 280, 10},
+                {ControlKind::Custom, CAVSettingDlg::kDisplay, "", 208, 10, 182, 114},
+                {ControlKind::Custom, CAVSettingDlg::kMeter, "", 10, 126, 380, 10},
                 {ControlKind::Button, CAVSettingDlg::kAdjustVolume, "Adjust volume", 10, 142, 90, 14},
                 {ControlKind::Button, CAVSettingDlg::kSenior, "Advanced", 110, 142, 90, 14},
                 {ControlKind::Button, CAVSettingDlg::kAdjustCamera, "Adjust camera", 10, 142, 90, 14},
                 {ControlKind::CheckBox, CAVSettingDlg::kRunAgain, "Run at the next start", 10, 162, 200, 12},
-                {ControlKind::Button, CAVSettingDlg::kBack, "Back", 130, 180, 50, 14},
-                {ControlKind::DefaultButton, CAVSettingDlg::kNext, "Next", 185, 180, 50, 14},
-                {ControlKind::Button, CAVSettingDlg::kCancel, "Skip", 240, 180, 50, 14},
+                {ControlKind::Button, CAVSettingDlg::kBack, "Back", 230, 180, 50, 14},
+                {ControlKind::DefaultButton, CAVSettingDlg::kNext, "Next", 285, 180, 50, 14},
+                {ControlKind::Button, CAVSettingDlg::kCancel, "Skip", 340, 180, 50, 14},
             }};
+}
+
+// Takes a placeholder control out of the way (hidden, without its id) and gives back where it was.
+wxRect TakePlace(wxWindow* dialog, int id) {
+    wxWindow* place = dialog->FindWindow(id);
+    const wxRect r = place->GetRect();
+    place->SetId(wxID_ANY);
+    place->Hide();
+    return r;
 }
 
 // A language text replaces the first text of a control only where the language has one.
@@ -42,12 +54,24 @@ void SetText(wxWindow* w, const std::string& text) {
 
 CAVSettingDlg::CAVSettingDlg(wxWindow* parent, AudioWizardLinks links)
     : TemplateDialog(parent, FormTemplate()), links_(std::move(links)) {
-    wxWindow* place = FindWindow(kMeter);
-    const wxRect r = place->GetRect();
-    place->SetId(wxID_ANY);
-    place->Hide();
-    new wxGauge(this, kMeter, 100, r.GetPosition(), r.GetSize());
-    if (wxWindow* display = FindWindow(kDisplay)) display->SetBackgroundColour(*wxBLACK);
+    const wxRect meter = TakePlace(this, kMeter);
+    new wxGauge(this, kMeter, 100, meter.GetPosition(), meter.GetSize());
+    // The camera preview: the video windows' picture area, fed by the frames sent to the dialog.
+    const wxRect picture = TakePlace(this, kDisplay);
+    display_ = new display::CDrawDisp(this, kDisplay, picture.GetPosition(), picture.GetSize(),
+                                      links_.config ? links_.config->dx_draw != 0 : true);
+    display_->SetVideoSize(320, 240);
+    plat::ui::SetHandler(Handle(), video::WM_VIDEOSIZE, [this](plat::ui::WPARAM w, plat::ui::LPARAM l) {
+        return plat::ui::SendMessage(display_->Target(), video::WM_VIDEOSIZE, w, l);
+    });
+    plat::ui::SetHandler(Handle(), video::WM_VIDEOFRAME, [this](plat::ui::WPARAM w, plat::ui::LPARAM l) {
+        return plat::ui::SendMessage(display_->Target(), video::WM_VIDEOFRAME, w, l);
+    });
+    // Drawing that depends on where the picture is on the screen follows the dialog.
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        if (display_->Drawer()) display_->Drawer()->OnMove();
+        e.Skip();
+    });
     OnCommand(kNext, [this] { Next(); });
     OnCommand(kBack, [this] { Back(); });
     OnCommand(kCancel, [this] { Close(); });
@@ -81,7 +105,7 @@ int CAVSettingDlg::Run() {
 void CAVSettingDlg::Open() {
     page_ = 1;
     LayOut();
-    if (wxWindow* display = FindWindow(kDisplay)) display->SetSize(FromDIP(wxSize(320, 240)));
+    display_->SetSize(FromDIP(wxSize(320, 240)));
     if (auto* devices = dynamic_cast<wxComboBox*>(FindWindow(kDevices))) {
         devices->Clear();
         for (const std::string& name : links_.captureDevices) devices->Append(wxString::FromUTF8(name));
@@ -125,7 +149,7 @@ void CAVSettingDlg::LayOut() {
     for (int id : all) show({id}, false);
     show({kText, kNext}, true);
     if (page_ == 1) {
-        show({kCancel}, true);
+        show({kCancel, kDisplay}, true);
         label(kText, "\n" + GetLangText(kSection, "Welcome") + "\n\n" +
                          GetLangText(kSection, "BeforeRunThePrograme") + "\n\n" +
                          GetLangText(kSection, "CloseVedio") + "\n\n" + GetLangText(kSection, "SureOpen") +
@@ -144,6 +168,7 @@ void CAVSettingDlg::LayOut() {
         Refresh();
     } else if (page_ == 3) {
         show({kCancel}, false);
+        show({kDisplay}, true);
         label(kText, "\n" + GetLangText(kSection, "YouHaveComplete") + "\n\n\n" +
                          GetLangText(kSection, "IfYourCamera"));
         label(kNext, GetLangText(kSection, "Complete"));

@@ -1,7 +1,8 @@
 #pragma once
 // CAVSettingDlg: the three-page audio/video set-up wizard: a greeting, a microphone test (the user hears
 // themselves through the local loop while a level meter moves), and a last page; its check box decides
-// whether it runs again at the next start ("run_wiz:").
+// whether it runs again at the next start ("run_wiz:"). The first and last pages show the camera preview:
+// the pictures sent to the dialog with WM_VIDEOSIZE and WM_VIDEOFRAME.
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "ui/DialogTemplate.h"
 
 class wxGauge;
+namespace display {
+class CDrawDisp;
+}
 
 // What the wizard works with, all owned elsewhere; an empty function or a null pointer is skipped.
 struct AudioWizardLinks {
@@ -53,6 +57,7 @@ public:
     void Close();
     void RunAgainClicked();
     wxGauge* Meter() const;
+    display::CDrawDisp* Display() const { return display_; }
 
 private:
     void Open();
@@ -61,6 +66,7 @@ private:
     void HookMeter(bool on);
 
     AudioWizardLinks links_;
+    display::CDrawDisp* display_ = nullptr;  // a child window
     int page_ = 0;
     bool meterHooked_ = false;
 };

@@ -11,7 +11,7 @@
 
 namespace plat::audio {
 
-class CursorRing {
+class PLATFORM_API CursorRing {
 public:
     explicit CursorRing(uint32_t size) : bytes_(size, 0) {}
     uint32_t Size() const { return static_cast<uint32_t>(bytes_.size()); }

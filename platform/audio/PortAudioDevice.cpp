@@ -4,8 +4,10 @@
 #include <portaudio.h>
 
 #include <cstring>
+#include <memory>
 
 #include "audio/CursorRing.h"
+#include "audio/RateAdapter.h"
 
 namespace plat::audio {
 
@@ -51,19 +53,31 @@ public:
         }
     }
 
+    // Opens the stream at the buffer's rate; where the device refuses it, at the device's own rate with
+    // the resampler between the device and the buffer.
     bool Open() {
         const PaDeviceIndex device = Pick(input_);
         if (device == paNoDevice) return false;
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
         PaStreamParameters p{};
         p.device = device;
         p.channelCount = format_.channels;
         p.sampleFormat = paInt16;
-        p.suggestedLatency = input_ ? Pa_GetDeviceInfo(device)->defaultLowInputLatency
-                                    : Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
-        const PaError e =
-            Pa_OpenStream(&stream_, input_ ? &p : nullptr, input_ ? nullptr : &p, format_.samplesPerSecond,
-                          kFramesPerCallback, paNoFlag, &Callback, this);
-        if (e != paNoError) stream_ = nullptr;
+        p.suggestedLatency = input_ ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+        PaStreamParameters* in = input_ ? &p : nullptr;
+        PaStreamParameters* out = input_ ? nullptr : &p;
+        double rate = format_.samplesPerSecond;
+        if (Pa_IsFormatSupported(in, out, rate) != paFormatIsSupported) {
+            rate = info->defaultSampleRate;
+            if (rate <= 0 || Pa_IsFormatSupported(in, out, rate) != paFormatIsSupported) return false;
+            adapter_ = std::make_unique<RateAdapter>(format_.channels, format_.samplesPerSecond,
+                                                     static_cast<int>(rate), input_);
+            if (!adapter_->Ok()) return false;
+        }
+        // A callback covers the same time at either rate.
+        const auto frames = static_cast<unsigned long>(kFramesPerCallback * rate / format_.samplesPerSecond);
+        if (Pa_OpenStream(&stream_, in, out, rate, frames, paNoFlag, &Callback, this) != paNoError)
+            stream_ = nullptr;
         return stream_ != nullptr;
     }
 
@@ -81,7 +95,11 @@ private:
                         PaStreamCallbackFlags, void* self) {
         auto* b = static_cast<PaBuffer*>(self);
         const uint32_t bytes = static_cast<uint32_t>(frames * b->format_.BlockAlign());
-        if (b->input_)
+        if (b->adapter_ && b->input_)
+            b->adapter_->Capture(b->ring_, static_cast<const int16_t*>(in), static_cast<uint32_t>(frames));
+        else if (b->adapter_)
+            b->adapter_->Play(b->ring_, static_cast<int16_t*>(out), static_cast<uint32_t>(frames));
+        else if (b->input_)
             b->ring_.Capture(static_cast<const uint8_t*>(in), bytes);
         else
             b->ring_.Play(static_cast<uint8_t*>(out), bytes);
@@ -89,6 +107,7 @@ private:
     }
 
     bool input_;
+    std::unique_ptr<RateAdapter> adapter_;
     PaStream* stream_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The sound device over PortAudio's ALSA host API (so that ALSA's plug layer converts 11,025 Hz where the
+// The sound device over PortAudio's ALSA host API (ALSA's plug layer converts 11,025 Hz where the
 // card cannot take it, and the pulse and pipewire plugins work); the JACK host API when only JACK is there.
+// A device that refuses the buffer's rate runs at its own, with speexdsp's resampler in between.
 #include <memory>
 #include <string>
 #include <vector>

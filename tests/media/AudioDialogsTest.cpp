@@ -17,8 +17,12 @@
 #include "AVSettingDlg.h"
 #include "AudioSetForm.h"
 #include "base/LangText.h"
+#include "display/DrawDisp.h"
 #include "sys/Paths.h"
 #include "ui/UiTestSupport.h"
+#include "video/CaptureDevice.h"
+#include "video/VideoFormats.h"
+#include "video/VirtualCamera.h"
 
 namespace {
 
@@ -61,6 +65,41 @@ void Snapshot(wxWindow& window, const std::string& name) {
     mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
     mem.SelectObject(wxNullBitmap);
     shot.SaveFile((plat::DataFolder() / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+}
+
+// Sends the dialog a virtual camera's 160 x 120 picture numbered `counter` the way the capture preview
+// does, and waits until the wizard's picture area shows it (scaled to its 320 x 240).
+bool ShowsCameraPicture(CAVSettingDlg& dlg, int counter) {
+    plat::ui::LRESULT answer = 0;
+    if (!plat::ui::SendMessageTimeout(dlg.Handle(), video::WM_VIDEOSIZE, 0, 160 | 120 << 16, 200, &answer) ||
+        answer != 1)
+        return false;
+    std::vector<uint8_t> yuv(plat::CaptureFrameBytes(plat::kFourCcI420, 160, 120));
+    plat::VirtualCamera::DrawFrame(plat::kFourCcI420, 160, 120, counter, yuv.data());
+    video::VideoPicture picture{yuv.data(), 160, 120, yuv.size()};
+    if (!plat::ui::SendMessageTimeout(dlg.Handle(), video::WM_VIDEOFRAME, 0x80000005,
+                                      reinterpret_cast<plat::ui::LPARAM>(&picture), 200, &answer) ||
+        answer != 1)
+        return false;
+    display::CDrawDisp* disp = dlg.Display();
+    return uitest::RunUiUntil(
+        [&] {
+            const wxSize size = disp->GetClientSize();
+            if (size.x < 320 || size.y < 240) return false;
+            wxBitmap bitmap(320, 240);
+            wxMemoryDC memory(bitmap);
+            wxClientDC window(disp);
+            memory.Blit(0, 0, 320, 240, &window, 0, 0);
+            memory.SelectObject(wxNullBitmap);
+            const wxImage shot = bitmap.ConvertToImage();
+            std::vector<uint8_t> half(160 * 120 * 3);  // every second pixel, as BGR
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        half[(y * 160 + x) * 3 + c] = shot.GetData()[(2 * y * 320 + 2 * x) * 3 + 2 - c];
+            return plat::ReadVirtualFrameCounter(half.data(), 160, 120, 3, 160 * 3) == counter;
+        },
+        3000);
 }
 
 // The texts of both dialogs: the shipped English file.
@@ -114,6 +153,8 @@ TEST(AVSettingDlg, PagesRunTheMicrophoneTestAndSaveRunWiz) {
     // The modal run is driven from inside its own loop.
     wxTheApp->CallAfter([&] {
         EXPECT_EQ(dlg.Page(), 1);
+        EXPECT_TRUE(dlg.Display()->IsShown());
+        EXPECT_TRUE(ShowsCameraPicture(dlg, 1234));
         Snapshot(dlg, "av-wizard-page1");
         auto* devices = dynamic_cast<wxComboBox*>(dlg.FindWindow(CAVSettingDlg::kDevices));
         EXPECT_EQ(devices->GetString(0), "N/A");
@@ -125,21 +166,33 @@ TEST(AVSettingDlg, PagesRunTheMicrophoneTestAndSaveRunWiz) {
         EXPECT_EQ(recorder.starts, 1);
         EXPECT_EQ(loop, (std::vector<std::string>{"on"}));
         EXPECT_TRUE(dlg.FindWindow(CAVSettingDlg::kMeter)->IsShown());
+        EXPECT_FALSE(dlg.Display()->IsShown());
         recorder.Feed(10000);
         uitest::RunUiUntil([&] { return dlg.Meter()->GetValue() == 40; }, 2000);
         EXPECT_EQ(dlg.Meter()->GetValue(), 40);
         Snapshot(dlg, "av-wizard-page2");
+        dlg.Next();
+        EXPECT_EQ(dlg.Page(), 3);
+        EXPECT_EQ(recorder.stops, 1);
+        EXPECT_TRUE(dlg.Display()->IsShown());
+        EXPECT_TRUE(ShowsCameraPicture(dlg, 4321));
+        Snapshot(dlg, "av-wizard-page3");
+        dlg.Back();
+        dlg.Next();  // back to page 2 and on: the test starts and stops again
+        EXPECT_EQ(recorder.starts, 2);
+        EXPECT_EQ(recorder.stops, 2);
+        dlg.Back();
         dlg.Close();  // from page 2: the test stops
     });
     result = dlg.Run();
     EXPECT_EQ(result, plat::ui::IDCANCEL);
-    EXPECT_EQ(recorder.stops, 1);
-    EXPECT_EQ(loop, (std::vector<std::string>{"on", "off"}));
+    EXPECT_EQ(recorder.stops, 3);
+    EXPECT_EQ(loop, (std::vector<std::string>{"on", "off", "on", "off", "on", "off"}));
     EXPECT_EQ(dlg.Page(), 1);
     // The meter is unhooked: blocks no longer reach it.
     recorder.Feed(2000);
     uitest::RunUiUntil([] { return false; }, 100);
-    EXPECT_EQ(dlg.Meter()->GetValue(), 40);
+    EXPECT_EQ(dlg.Meter()->GetValue(), 50);  // as the last entry to page 2 set it
 
     auto* box = dynamic_cast<wxCheckBox*>(dlg.FindWindow(CAVSettingDlg::kRunAgain));
     box->SetValue(false);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "AudioPlayer.h"
+#include "SoundCapture.h"
 #include "SoundClients.h"
 #include "SpeechFixture.h"
 #include "msg/MessageThread.h"
@@ -162,7 +164,14 @@ TEST_P(AudioEndToEnd, SpeechCapturedByOneClientIsHeardByTheOther) {
         const double minWaveform = lossPermille == 0 ? 0.55 : (lossPermille <= 50 ? 0.5 : 0.35);
         EXPECT_GT(m.envelope, minEnvelope);
         EXPECT_GT(m.waveform, minWaveform);
-        EXPECT_LT(delayMs, 1000.0);
+        // The most each stage may hold in blocks of 14.5 ms: the capture buffer (its reader can fall a
+        // whole buffer behind before it overflows), the jitter buffer up to the depth it shortens from
+        // (37 blocks) and the playout buffer. Speech later than all of them together has been held
+        // somewhere the design does not hold it; the figure is a limit of the design, not of this machine.
+        constexpr double kBlockMs = 160 * 1000.0 / kRate;
+        const double mostHeldMs = SoundCapture::kUnits * kBlockMs + 37 * kBlockMs +
+                                  CAudioPlayer::kSegments * CAudioPlayer::kSegmentBytes / 320 * kBlockMs;
+        EXPECT_LT(delayMs, mostHeldMs);
     }
 }
 

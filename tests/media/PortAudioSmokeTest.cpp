@@ -1,5 +1,7 @@
-// The PortAudio device against a JACK server on its dummy driver (started here at 11,025 Hz, under a
-// server name of its own): a playout stream and a capture buffer open, run for a second and close.
+// The PortAudio device against a JACK server on its dummy driver (under a server name of its own): a
+// playout stream and a capture buffer open, run for a second of the stream's own time and close. At
+// 11,025 Hz the streams run at the buffers' rate; at 48,000 Hz JACK refuses 11,025 Hz and the resampler
+// carries both streams.
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
@@ -46,11 +48,15 @@ public:
 
 class JackDummy {
 public:
-    JackDummy() : name_("parlevo-" + std::to_string(::getpid())) {
+    explicit JackDummy(int rate)
+        : name_("parlevo-" + std::to_string(::getpid()) + "-" + std::to_string(rate)) {
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-d", "dummy", "-r",
-                                         "11025", "-p", "160"};
+        std::vector<std::string> args = {"jackd", "-n",
+                                         name_,   "--no-realtime",
+                                         "-d",    "dummy",
+                                         "-r",    std::to_string(rate),
+                                         "-p",    rate == 11025 ? "160" : "1024"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -74,14 +80,17 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
-    JackDummy jack;
+class PortAudioSmoke : public ::testing::TestWithParam<int> {};
+
+TEST_P(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
+    JackDummy jack(GetParam());
     ASSERT_TRUE(jack.Started());
     // A JACK server that has just started (on a busy machine) sometimes refuses a client stream, and
     // PortAudio then keeps the port it had registered: each try starts PortAudio afresh.
     CountingObserver observer;
     CountingSink sink;
     bool ran = false;
+    bool ranASecond = false;
     for (int attempt = 0; attempt < 8 && !ran; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::shared_ptr<plat::audio::PortAudioDevice> device = plat::audio::PortAudioDevice::Open();
@@ -93,8 +102,11 @@ TEST(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
         if (!player.IsOk()) continue;
         player.AddObserverFirst(&observer);
         ASSERT_EQ(capture.Start(true), 0);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (std::chrono::steady_clock::now() < end)
+        // Runs until the streams have moved a second of their own time: 22,050 bytes captured and 69
+        // blocks asked for. The guard only ends a run whose streams stopped; it is not a measure of speed.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(ranASecond = sink.bytes >= 22050 && observer.raises.load() >= 69) &&
+               std::chrono::steady_clock::now() < guard)
             if (event.Wait(50)) capture.ReadAvailable();
         capture.Start(false);
         capture.Release();
@@ -102,11 +114,14 @@ TEST(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
         ran = true;
     }
     ASSERT_TRUE(ran) << "PortAudio could not open a playout stream and a capture buffer on the JACK server";
-    // A second of sound at 11,025 Hz is 22,050 bytes and 69 blocks; the dummy driver keeps time loosely.
-    EXPECT_GT(sink.bytes, 11025u);
-    EXPECT_LT(sink.bytes, 44100u);
-    EXPECT_GT(observer.raises.load(), 30);
-    EXPECT_LT(observer.raises.load(), 140);
+    EXPECT_TRUE(ranASecond) << "the streams stopped: " << sink.bytes << " bytes captured, "
+                            << observer.raises.load() << " blocks played";
+    // Capture hands over whole units only.
+    EXPECT_EQ(sink.bytes % 320, 0u);
 }
+
+// libjack keeps the first server it met for the life of the process: ctest runs each rate on its own.
+INSTANTIATE_TEST_SUITE_P(JackRate, PortAudioSmoke, ::testing::Values(11025, 48000),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
 
 }  // namespace
