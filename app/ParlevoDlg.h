@@ -4,6 +4,8 @@
 // core, the tools, the download folder, the long-lived dialogs' windows, the language, the login) and its
 // close runs the program's one controlled exit.
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -86,6 +88,18 @@ public:
     void OnMainSpeaker(uint32_t user);
     void OnShowAddOnPage(uint32_t command);
 
+    // The user menus' commands (ParlevoDlg_UserMenu.cpp). userId: the user the page that raised the menu
+    // names (the all-users page's picked user, the meeting user page's row), 0 to read the pages.
+    void OnUserMenuCommand(int id, uint32_t userId);
+    // Who carries out a user-menu command that opens another part's dialog (file offer, e-mail, user
+    // information, meeting settings, remote tuning, the member page's row actions): (user, mode).
+    using UserMenuExtension = std::function<void(uint32_t user, const std::string& mode)>;
+    void SetUserMenuExtension(int command, UserMenuExtension fn) { extensions_[command] = std::move(fn); }
+    void RunExtension(int command, uint32_t user, const char* mode = nullptr);
+    void ClearPickedUser();
+    // The note window for a user (ParlevoDlg_Notes.cpp).
+    void OpenNoteWindow(uint32_t user);
+
 private:
     void BuildMenus();
     void BindToolCommands();
@@ -130,4 +144,6 @@ private:
     bool fullScreen_ = false;
     int skinCommand_ = 5050;
     bool shuttingDown_ = false;
+    uint32_t pickedUser_ = 0;
+    std::map<int, UserMenuExtension> extensions_;
 };
