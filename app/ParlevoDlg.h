@@ -25,6 +25,8 @@ class wxNotebook;
 class CPPMeetingList;
 class CPPAllUsers;
 class CPPUserList;
+class CNotifyIcon;
+class ITipAction;
 
 class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
@@ -42,6 +44,8 @@ public:
         IDC_VIDEOTAB = 230,
         ID_MENU_ABOUT = 5001,
         ID_MENU_EXIT = 5002,
+        ID_MENU_LOGIN = 139,
+        ID_MENU_OFFLINE = 140,
     };
 
     explicit CParlevoDlg(CParlevoApp& app);
@@ -97,8 +101,15 @@ public:
     void SetUserMenuExtension(int command, UserMenuExtension fn) { extensions_[command] = std::move(fn); }
     void RunExtension(int command, uint32_t user, const char* mode = nullptr);
     void ClearPickedUser();
-    // The note window for a user (ParlevoDlg_Notes.cpp).
+    // Notes and notices (ParlevoDlg_Notes.cpp): the note window for a user, a received note (its bytes
+    // with their prefix), a user's entry, a speak request, a chat request.
     void OpenNoteWindow(uint32_t user);
+    void OnNoteReceived(uint32_t sender, const std::string& note);
+    void OnUserEntered(uint32_t user);
+    void OnSpeakRequest(uint32_t user);
+    void OnChatRequest(uint32_t user);
+    void ShowNotice(const std::wstring& text, uint32_t stayMs, std::unique_ptr<ITipAction> action,
+                    const std::string& okText = {});
 
 private:
     void BuildMenus();
@@ -114,6 +125,12 @@ private:
     void BindCoreMessages();
     void RefreshListTexts();
     void ShowMeetingStatus();
+    void BindNoteMessages();
+    std::function<int(uint32_t, const std::string&)> NoteSender();
+    // ParlevoDlg_Commands.cpp: timer 1, the tray icon and the end signals, once the window runs.
+    void StartCommands();
+    void OnCommandTimer(uintptr_t id);
+    void CatchEndSignals();
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -145,5 +162,6 @@ private:
     int skinCommand_ = 5050;
     bool shuttingDown_ = false;
     uint32_t pickedUser_ = 0;
+    std::unique_ptr<CNotifyIcon> tray_;
     std::map<int, UserMenuExtension> extensions_;
 };

@@ -13,6 +13,7 @@
 #include "lists/PPUserList.h"
 #include "lists/UserListCtrl.h"
 #include "meeting/MeetingCore.h"
+#include "msg/MessageBox.h"
 
 namespace {
 
@@ -23,9 +24,15 @@ public:
 
     void OpenNoteTo(uint32_t user) override { dlg_.OpenNoteWindow(user); }
     void OfferFile(uint32_t, uint32_t user) override { dlg_.RunExtension(kCmdSendFileMember, user); }
-    void ShowBox(const char* key, bool information) override {
-        LangMessageBox(key, plat::ui::MB_OK | (information ? plat::ui::MB_ICONINFORMATION : plat::ui::MB_ICONWARNING),
-                       dlg_.Handle());
+    void ShowBox(UserMenuBox box) override {
+        const plat::ui::Hwnd owner = dlg_.Handle();
+        switch (box) {
+        case UserMenuBox::kUserNotOnline: LangMessageBox("UserNotOnline", plat::ui::MB_ICONWARNING, owner); break;
+        case UserMenuBox::kInfoNotUpdate: LangMessageBox("InfoNotUpdate", plat::ui::MB_ICONINFORMATION, owner); break;
+        case UserMenuBox::kInfoNotConnected:
+            LangMessageBox("InfoNotConnected", plat::ui::MB_ICONINFORMATION, owner);
+            break;
+        }
     }
     void OpenEmail(uint32_t user) override { dlg_.RunExtension(kCmdSendEmail, user); }
     void RequestScreenView(uint32_t user) override { core_.RequestScreenView(user); }
@@ -48,9 +55,10 @@ public:
     }
     void KickUser(uint32_t user) override { core_.KickUser(user); }
     void Invite(uint32_t user) override {
-        const MeetingInfo* info = core_.Meetings().Find(core_.MeetingState().GetMeetingId());
-        const std::string name = info ? info->Name() : std::string();
-        const std::string password = info ? info->Password() : std::string();
+        MeetingInfo info;
+        const bool found = core_.Meetings().GetMeetingInfo(core_.MeetingState().GetMeetingId(), info);
+        const std::string name = found ? info.Name() : std::string();
+        const std::string password = found ? info.Password() : std::string();
         const std::string text = GetLangText("others", "InviteJoinMeeting") + name + "  " +
                                  GetLangText("enter_meeting_pwd", "PWD") + password;
         core_.SendNote(user, text.c_str(), static_cast<int>(text.size()));

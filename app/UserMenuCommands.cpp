@@ -30,7 +30,7 @@ bool RunUserMenuCommand(int id, const UserMenuState& s, UserMenuActions& a) {
         if (s.pickedOnline)
             a.OfferFile(s.ownUser, s.pickedUser);
         else
-            a.ShowBox("UserNotOnline", false);
+            a.ShowBox(UserMenuBox::kUserNotOnline);
         a.ClearPicked(true);
         return true;
     case kCmdSendEmail: {
@@ -99,9 +99,9 @@ bool RunUserMenuCommand(int id, const UserMenuState& s, UserMenuActions& a) {
         return true;
     case kCmdOwnUserInfo:
         if (!s.loggedIn)
-            a.ShowBox("InfoNotConnected", true);
+            a.ShowBox(UserMenuBox::kInfoNotConnected);
         else if (!s.ownRecordFound)
-            a.ShowBox("InfoNotUpdate", true);
+            a.ShowBox(UserMenuBox::kInfoNotUpdate);
         else
             a.UserInfo(s.ownUser, (s.ownFlags & kFlagNoSelfChange) ? "view_only" : "self_modify");
         return true;

@@ -46,13 +46,16 @@ struct UserMenuState {
 inline constexpr uint16_t kFlagAdmin = 4;
 inline constexpr uint16_t kFlagNoSelfChange = 256;
 
+// The message boxes the commands may show.
+enum class UserMenuBox { kUserNotOnline, kInfoNotUpdate, kInfoNotConnected };
+
 // The operations the commands ask of the program. The main window carries them out; tests record them.
 class UserMenuActions {
 public:
     virtual ~UserMenuActions() = default;
     virtual void OpenNoteTo(uint32_t user) = 0;
     virtual void OfferFile(uint32_t own, uint32_t user) = 0;
-    virtual void ShowBox(const char* key, bool information) = 0;
+    virtual void ShowBox(UserMenuBox box) = 0;
     virtual void OpenEmail(uint32_t user) = 0;
     virtual void RequestScreenView(uint32_t user) = 0;
     virtual void SendPrivate(uint32_t subCode, uint32_t own, uint32_t meeting, uint32_t user) = 0;
