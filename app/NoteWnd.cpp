@@ -36,7 +36,6 @@ CNoteDlg::CNoteDlg(wxWindow* parent, bool received, uint32_t peer, const std::ws
     grid->Add(nameView_, 1, wxEXPAND);
 
     input_ = new wxTextCtrl(this, IDC_INPUT, wxString(), wxDefaultPosition, wxSize(340, 150), wxTE_MULTILINE);
-    input_->SetMaxLength(kMaxInput);
     input_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnInputChanged(); });
     noteView_ = new ColorEditWnd(this, IDC_VIEW, wxDefaultPosition, wxSize(340, 150));
     noteView_->SetText(note);
@@ -67,6 +66,7 @@ CNoteDlg::CNoteDlg(wxWindow* parent, bool received, uint32_t peer, const std::ws
         input_->SetFocus();
     }
     Layout();
+    CentreOnScreen();
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnReminder(); });
     timer_.Start(NoteReminder::kPeriodMs);
 }
@@ -77,6 +77,11 @@ void CNoteDlg::SetInput(const wxString& text) {
 }
 
 void CNoteDlg::OnInputChanged() {
+    // A multi-line box has no length limit of its own on GTK.
+    if (input_->GetValue().length() > static_cast<size_t>(kMaxInput)) {
+        input_->ChangeValue(input_->GetValue().Left(kMaxInput));
+        input_->SetInsertionPointEnd();
+    }
     first_->Enable(!input_->GetValue().empty());
 }
 

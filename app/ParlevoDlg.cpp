@@ -1,4 +1,5 @@
 #include "ParlevoDlg.h"
+#include "TrayIcon.h"
 
 #include <wx/button.h>
 #include <wx/menu.h>

@@ -127,10 +127,9 @@ private:
     void ShowMeetingStatus();
     void BindNoteMessages();
     std::function<int(uint32_t, const std::string&)> NoteSender();
-    // ParlevoDlg_Commands.cpp: timer 1, the tray icon and the end signals, once the window runs.
+    // ParlevoDlg_Commands.cpp: timer 1 and the tray icon, once the window runs.
     void StartCommands();
     void OnCommandTimer(uintptr_t id);
-    void CatchEndSignals();
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;

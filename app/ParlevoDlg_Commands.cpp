@@ -1,18 +1,10 @@
-// The main window's running parts that outlive the initialisation: timer 1 (the UDP hello, once a second
-// while logged in), the tray icon with its menu, and the end of the program by a signal (SIGTERM, SIGINT,
-// SIGHUP), which runs the same controlled exit on the UI thread.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <thread>
-
+// The main window's running parts that start once the initialisation is done: timer 1 (the UDP hello,
+// once a second while logged in) and the tray icon with its menu.
 #include <wx/menu.h>
 
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "TrayIcon.h"
-#include "base/AppLogger.h"
 #include "base/LangText.h"
 #include "dialogs/LoginDialog.h"
 #include "meeting/MeetingCore.h"
@@ -21,14 +13,6 @@ namespace {
 
 constexpr uintptr_t kHelloTimer = 1;
 constexpr uint32_t kHelloPeriodMs = 1000;
-
-// The write end of the pipe the signal handler writes the signal number to.
-int signalPipe = -1;
-
-void OnSignal(int number) {
-    const unsigned char byte = static_cast<unsigned char>(number);
-    if (signalPipe >= 0) [[maybe_unused]] const ssize_t n = ::write(signalPipe, &byte, 1);
-}
 
 }  // namespace
 
@@ -68,30 +52,9 @@ void CParlevoDlg::StartCommands() {
             core->Logout();
         },
         ID_MENU_OFFLINE);
-
-    CatchEndSignals();
 }
 
 void CParlevoDlg::OnCommandTimer(uintptr_t id) {
     CMeetingCore* core = app_.core.get();
     if (id == kHelloTimer && loggedIn_ && core) core->SendUdpHello(core->MeetingState().GetOwnUserId());
-}
-
-void CParlevoDlg::CatchEndSignals() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    signalPipe = fds[1];
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
-    // The watcher only hands the signal to the UI thread; the process ends there, by _Exit, so the
-    // watcher never meets the static destructors.
-    std::thread([this, fd = fds[0]] {
-        unsigned char byte = 0;
-        while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
-        }
-        AppLogger::Instance().Write(("signal " + std::to_string(byte) + ": controlled exit.").c_str(), 3);
-        CallAfter([this] { ShutDown(-1); });
-    }).detach();
 }
