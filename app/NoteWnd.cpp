@@ -40,7 +40,7 @@ CNoteDlg::CNoteDlg(wxWindow* parent, bool received, uint32_t peer, const std::ws
     noteView_ = new ColorEditWnd(this, IDC_VIEW, wxDefaultPosition, wxSize(340, 150));
     noteView_->SetText(note);
 
-    first_ = new wxButton(this, wxID_OK, Wx(GetLangText("note", received ? "Reply" : "Send")));
+    first_ = new wxButton(this, wxID_OK, Wx(received ? GetLangText("note", "Reply") : GetLangText("note", "Send")));
     auto* cancel = new wxButton(this, wxID_CANCEL, Wx(GetLangText("note", "Cancel")));
     first_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressFirstButton(); });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(wxID_CANCEL); });
