@@ -7,6 +7,7 @@
 
 #include "NotePrefix.h"
 #include "NoteReminder.h"
+#include "ShellNotifyIcon.h"
 #include "TipMotion.h"
 #include "UserMenuCommands.h"
 
@@ -211,6 +212,40 @@ TEST(NoteReminder, ThirtyBeepsUnlessAnswered) {
     EXPECT_FALSE(answered.Tick());
     EXPECT_FALSE(answered.Running());
     EXPECT_EQ(answered.Left(), 29);
+}
+
+// Counts its events and pretends to stand on a tray.
+class CountingIcon final : public CShellNotifyIcon {
+public:
+    int lDouble = 0, rDown = 0, balloon = 0, added = 0, removed = 0;
+    int OnLButtonDblClk() override { return ++lDouble; }
+    int OnRButtonDown() override { return ++rDown; }
+    int OnBalloonUserClick() override { return ++balloon; }
+
+protected:
+    bool AddToTray() override { return ++added > 0; }
+    void RemoveFromTray() override { ++removed; }
+};
+
+TEST(ShellNotifyIcon, DispatchesItsOwnMessagesAndANullOwnerRemovesIt) {
+    CountingIcon icon;
+    EXPECT_EQ(icon.Create(plat::ui::Hwnd{7}), 0);
+    EXPECT_EQ(icon.Flags() & CShellNotifyIcon::kMessageFlag, CShellNotifyIcon::kMessageFlag);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 515), 0);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 516), 0);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 1029), 0);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 9999), 0) << "an unknown message calls nothing";
+    EXPECT_EQ(icon.OnNotify(icon.Id() + 1, 515), -1) << "another icon's message";
+    EXPECT_EQ(icon.lDouble, 1);
+    EXPECT_EQ(icon.rDown, 1);
+    EXPECT_EQ(icon.balloon, 1);
+    EXPECT_EQ(icon.Create(plat::ui::Hwnd{}), -1);
+    EXPECT_EQ(icon.removed, 1);
+    EXPECT_EQ(icon.Create(plat::ui::Hwnd{}), -1);
+    EXPECT_EQ(icon.removed, 1) << "nothing left to remove";
+    icon.ToggleFlags(CShellNotifyIcon::kIconFlag);
+    icon.ToggleFlags(CShellNotifyIcon::kIconFlag);
+    EXPECT_EQ(icon.Flags() & CShellNotifyIcon::kIconFlag, 0u);
 }
 
 }  // namespace
