@@ -1,4 +1,5 @@
-// parlevo: the program. The stop signals end it through its controlled exit, like closing its window.
+// parlevo: the program. The stop signals (SIGINT, SIGTERM, SIGHUP) end it through its controlled exit, like
+// closing its window.
 #include <pthread.h>
 #include <signal.h>
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGHUP);  // the desktop session ends
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     std::thread([stop] {
         int signal = 0;

@@ -1,4 +1,5 @@
 #include "ParlevoDlg.h"
+#include "TrayIcon.h"
 
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -48,6 +49,7 @@ CParlevoDlg::CParlevoDlg(CParlevoApp& app)
       app_(app),
       handle_(plat::ui::CreateTarget()) {
     BindCoreMessages();
+    BindNoteMessages();
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShutDown(-1); });
 }
 
@@ -162,6 +164,7 @@ bool CParlevoDlg::OnInitDialog() {
     if (tabHost_) tabHost_->ActivateFirstPage();
     LayOut();
     app_.core->SetRunning(true);
+    StartCommands();
     return true;
 }
 
@@ -321,6 +324,7 @@ void CParlevoDlg::ShutDown(int exitCode) {
             const uint32_t own = core->MeetingState().GetOwnUserId();
             if (meeting != 0) core->LeaveMeeting(meeting, own);
             if (core->State() == CMeetingClient::kLoggedIn) core->Logout();
+            tray_.reset();
             // The leave and logout records go out before the connection closes, for at most a second.
             plat::ui::WaitWithMessages([] { return SendQueueBytes.load() == 0; }, 1000);
         }

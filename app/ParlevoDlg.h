@@ -4,6 +4,8 @@
 // core, the tools, the download folder, the long-lived dialogs' windows, the language, the login) and its
 // close runs the program's one controlled exit.
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,8 @@ class wxNotebook;
 class CPPMeetingList;
 class CPPAllUsers;
 class CPPUserList;
+class CNotifyIcon;
+class ITipAction;
 
 class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
@@ -41,6 +45,8 @@ public:
         IDC_VIDEOTAB = 230,
         ID_MENU_ABOUT = 5001,
         ID_MENU_EXIT = 5002,
+        ID_MENU_LOGIN = 139,
+        ID_MENU_OFFLINE = 140,
     };
 
     explicit CParlevoDlg(CParlevoApp& app);
@@ -93,6 +99,25 @@ public:
     void OnMainSpeaker(uint32_t user);
     void OnShowAddOnPage(uint32_t command);
 
+    // The user menus' commands (ParlevoDlg_UserMenu.cpp). userId: the user the page that raised the menu
+    // names (the all-users page's picked user, the meeting user page's row), 0 to read the pages.
+    void OnUserMenuCommand(int id, uint32_t userId);
+    // Who carries out a user-menu command that opens another part's dialog (file offer, e-mail, user
+    // information, meeting settings, remote tuning, the member page's row actions): (user, mode).
+    using UserMenuExtension = std::function<void(uint32_t user, const std::string& mode)>;
+    void SetUserMenuExtension(int command, UserMenuExtension fn) { extensions_[command] = std::move(fn); }
+    void RunExtension(int command, uint32_t user, const char* mode = nullptr);
+    void ClearPickedUser();
+    // Notes and notices (ParlevoDlg_Notes.cpp): the note window for a user, a received note (its bytes
+    // with their prefix), a user's entry, a speak request, a chat request.
+    void OpenNoteWindow(uint32_t user);
+    void OnNoteReceived(uint32_t sender, const std::string& note);
+    void OnUserEntered(uint32_t user);
+    void OnSpeakRequest(uint32_t user);
+    void OnChatRequest(uint32_t user);
+    void ShowNotice(const std::wstring& text, uint32_t stayMs, std::unique_ptr<ITipAction> action,
+                    const std::string& okText = {});
+
 private:
     void BuildMenus();
     void BindToolCommands();
@@ -108,6 +133,11 @@ private:
     void RefreshListTexts();
     void ShowMeetingStatus();
     void CreateRemoteControl();
+    void BindNoteMessages();
+    std::function<int(uint32_t, const std::string&)> NoteSender();
+    // ParlevoDlg_Commands.cpp: timer 1 and the tray icon, once the window runs.
+    void StartCommands();
+    void OnCommandTimer(uintptr_t id);
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -140,4 +170,7 @@ private:
     bool fullScreen_ = false;
     int skinCommand_ = 5050;
     bool shuttingDown_ = false;
+    uint32_t pickedUser_ = 0;
+    std::unique_ptr<CNotifyIcon> tray_;
+    std::map<int, UserMenuExtension> extensions_;
 };

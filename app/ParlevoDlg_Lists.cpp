@@ -80,6 +80,7 @@ void CParlevoDlg::BindCoreMessages() {
        [this](plat::ui::WPARAM command) { OnShowAddOnPage(static_cast<uint32_t>(command)); });
     on(WM_RELAYOUT, [this](plat::ui::WPARAM) { LayOut(); });
     on(plat::ui::WM_TIMER, [this](plat::ui::WPARAM id) {
+        OnCommandTimer(id);
         CMeetingCore* core = app_.core.get();
         if (id == kWaitingRoomTimer && core && core->MeetingState().GetMeetingId() != 0)
             core->PollWaitingRoom(core->MeetingState().GetMeetingId(), core->MeetingState().GetOwnUserId());

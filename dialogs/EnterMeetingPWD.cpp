@@ -10,21 +10,23 @@
 
 namespace {
 
-wxString Text(const char* key) {
-    return wxString::FromUTF8(GetLangText("enter_meeting_pwd", key));
+constexpr char kSection[] = "enter_meeting_pwd";
+
+wxString Text(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
 }
 
 }  // namespace
 
 int CEnterMeetingPWD::DoModal(wxWindow* parent) {
     password_.clear();
-    wxDialog dialog(parent, kTemplateId, Text("EnterMeetingPWD"));
-    auto* intro = new wxStaticText(&dialog, 2115, Text("Intro"));
-    auto* label = new wxStaticText(&dialog, 2028, Text("PWD"));
+    wxDialog dialog(parent, kTemplateId, Text(GetLangText(kSection, "EnterMeetingPWD")));
+    auto* intro = new wxStaticText(&dialog, 2115, Text(GetLangText(kSection, "Intro")));
+    auto* label = new wxStaticText(&dialog, 2028, Text(GetLangText(kSection, "PWD")));
     auto* edit = new wxTextCtrl(&dialog, IDC_PASSWORD, wxString(), wxDefaultPosition, wxSize(180, -1),
                                 wxTE_PASSWORD | wxTE_PROCESS_ENTER);
-    auto* ok = new wxButton(&dialog, IDC_OK, Text("Sure"));
-    auto* cancel = new wxButton(&dialog, IDC_CANCEL, Text("Cancel"));
+    auto* ok = new wxButton(&dialog, IDC_OK, Text(GetLangText(kSection, "Sure")));
+    auto* cancel = new wxButton(&dialog, IDC_CANCEL, Text(GetLangText(kSection, "Cancel")));
     ok->Disable();
     edit->Bind(wxEVT_TEXT, [edit, ok](wxCommandEvent&) { ok->Enable(!edit->GetValue().empty()); });
     auto finish = [&](int result) {

@@ -8,7 +8,7 @@
 namespace {
 
 std::string YesNo(bool yes) {
-    return GetLangFormat(yes ? "Yes" : "No");
+    return yes ? GetLangFormat("Yes") : GetLangFormat("No");
 }
 
 std::string ModeText(uint32_t mode) {
@@ -49,23 +49,23 @@ std::string MeetingTimeText(std::time_t when) {
 
 std::string MeetingInfoText(const MeetingInfo& info, uint32_t ownUser, const UserDirectoryModel& directory) {
     const MeetingPlan plan = info.Plan();
-    const auto line = [](const char* label, const std::string& value) {
-        return GetLangFormat(label) + " " + value + "\n";
+    const auto line = [](const std::string& label, const std::string& value) {
+        return label + " " + value + "\n";
     };
     std::string text;
-    text += line("Secretary", UserName(directory, plan.Secretary()));
-    text += line("Compere", UserName(directory, info.Chairman()));
+    text += line(GetLangFormat("Secretary"), UserName(directory, plan.Secretary()));
+    text += line(GetLangFormat("Compere"), UserName(directory, info.Chairman()));
     text += "\n";
-    text += line("relation", YesNo(info.IsRelated(ownUser)));
-    text += line("speak", YesNo(ownUser != 0 && plan.IsSpeaker(ownUser)));
-    text += line("pass", YesNo(info.HasPassword()));
-    text += line("mode", ModeText(plan.Mode()));
+    text += line(GetLangFormat("relation"), YesNo(info.IsRelated(ownUser)));
+    text += line(GetLangFormat("speak"), YesNo(ownUser != 0 && plan.IsSpeaker(ownUser)));
+    text += line(GetLangFormat("pass"), YesNo(info.HasPassword()));
+    text += line(GetLangFormat("mode"), ModeText(plan.Mode()));
     text += "\n";
-    text += line("MeetingBegintime", MeetingTimeText(static_cast<std::time_t>(plan.Begin())));
-    text += line("CreateTime", MeetingTimeText(static_cast<std::time_t>(info.Created())));
-    text +=
-        line("MeetingLen", plan.Unlimited() ? GetLangFormat("NoLimitLen")
-                                            : std::to_string(plan.LengthMinutes()) + GetLangFormat("Min"));
+    text += line(GetLangFormat("MeetingBegintime"), MeetingTimeText(static_cast<std::time_t>(plan.Begin())));
+    text += line(GetLangFormat("CreateTime"), MeetingTimeText(static_cast<std::time_t>(info.Created())));
+    text += line(GetLangFormat("MeetingLen"),
+                 plan.Unlimited() ? GetLangFormat("NoLimitLen")
+                                  : std::to_string(plan.LengthMinutes()) + GetLangFormat("Min"));
     text += GetLangFormat("Explain") + " " + ToUtf8(info.Description(), static_cast<int>(plan.CodePage()));
     return text;
 }

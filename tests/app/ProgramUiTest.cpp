@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include "ConfServer.h"
+#include "TestClient.h"
 #include "UiTestSupport.h"
 #include "sys/Paths.h"
 #include "sys/Process.h"
@@ -225,6 +228,54 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
                                                             : "lib" + missing + ".so not found"));
         }
     }
+}
+
+// Notes from another user, in a Japanese and a Chinese code page, come through the server into the program:
+// each opens a note window and is appended to the private notes file with its text proper.
+TEST_F(ProgramTest, ANoteFromAnotherUserOpensANoteWindowAndGoesIntoTheNotesFile) {
+    const fs::path home = Home("ada");
+    const pid_t ada = Start(home, "ada");
+    ASSERT_TRUE(
+        WaitForText(home / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
+    const uint32_t adaId = server_->UserOfConn(1);
+    ASSERT_NE(adaId, 0u);
+    confsrv::test::TestClient demo;
+    ASSERT_TRUE(demo.Connect(server_->TcpPort()));
+    ASSERT_TRUE(demo.LogIn(2001, "demo"));
+    const auto sendNote = [&](const std::string& note) {
+        confsrv::test::Bytes relay = confsrv::test::LoginRecord(2008, 2001, adaId, "demo");
+        confsrv::test::SetU32(relay, 12, 1997);
+        confsrv::test::SetU32(relay, 16, static_cast<uint32_t>(note.size()));
+        std::memcpy(&relay[20], note.data(), note.size());
+        demo.SendLogin(relay);
+    };
+    const std::string japanese = "\x93\xfa\x96\x7b";  // "Japan" in Shift-JIS
+    const std::string chinese = "\xd6\xd0\xce\xc4";   // "Chinese" in GBK
+    sendNote(std::string("\x11\x04  ", 4) + japanese);
+    sendNote(std::string("\xa8\x03\x01\x01", 4) + chinese);
+    const fs::path notes = home / "NoteInfo.txt";
+    std::string text;
+    ASSERT_TRUE(WaitForText(notes, [&](const std::string& t) {
+        text = t;
+        return Has(t, chinese + "\r\n\r\n\r\n");
+    })) << text;
+    EXPECT_TRUE(Has(text, "\r\n" + japanese + "\r\n\r\n\r\n")) << "the text proper, without its prefix";
+    EXPECT_TRUE(Has(text, " ID:2001 ")) << text;
+    EXPECT_FALSE(Has(text, "\x11\x04  "));
+    struct stat st {};
+    ASSERT_EQ(::stat(notes.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the notes file is private";
+    const std::string log = ReadFile(home / "log.txt");
+    EXPECT_TRUE(Has(log, "note received from 2001")) << log;
+
+    // The two note windows on the screen.
+    std::this_thread::sleep_for(1s);
+    const wxImage shot = GrabScreen(wxRect(0, 0, 1024, 768));
+    ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "notes-received.png").string(), wxBITMAP_TYPE_PNG));
+
+    ASSERT_EQ(::kill(ada, SIGTERM), 0);
+    EXPECT_EQ(plat::WaitProcess(ada, 10000), 255);
+    EXPECT_TRUE(LoggedOutBy(server_->Traffic().Snapshot(), adaId));
 }
 
 }  // namespace

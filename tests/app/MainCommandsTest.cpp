@@ -1,0 +1,256 @@
+// The main window's command models without a display: the user-menu commands, the note prefix, the
+// notice's movement on a hand-driven clock and the note reminder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "NotePrefix.h"
+#include "NoteReminder.h"
+#include "ShellNotifyIcon.h"
+#include "TipMotion.h"
+#include "UserMenuCommands.h"
+
+namespace {
+
+// Records each operation as one line.
+class Recorder final : public UserMenuActions {
+public:
+    std::vector<std::string> log;
+    void Add(const std::string& s) { log.push_back(s); }
+    static std::string N(uint32_t v) { return std::to_string(v); }
+    void OpenNoteTo(uint32_t u) override { Add("note " + N(u)); }
+    void OfferFile(uint32_t o, uint32_t u) override { Add("file " + N(o) + " " + N(u)); }
+    void ShowBox(UserMenuBox box) override {
+        Add(box == UserMenuBox::kUserNotOnline   ? "box UserNotOnline"
+            : box == UserMenuBox::kInfoNotUpdate ? "box InfoNotUpdate"
+                                                 : "box InfoNotConnected");
+    }
+    void OpenEmail(uint32_t u) override { Add("email " + N(u)); }
+    void RequestScreenView(uint32_t u) override { Add("2022 " + N(u)); }
+    void SendPrivate(uint32_t c, uint32_t o, uint32_t m, uint32_t u) override {
+        Add("1052/" + N(c) + " " + N(o) + " " + N(m) + " " + N(u));
+    }
+    void MemberFloorAction() override { Add("floor"); }
+    void MemberRowClick() override { Add("click"); }
+    void MemberView() override { Add("view"); }
+    void SetMainVideo(uint32_t m, uint32_t o, uint32_t u) override {
+        Add("1035 " + N(m) + " " + N(o) + " " + N(u));
+    }
+    void SetAdministrator(uint32_t m, uint32_t o, uint32_t u) override {
+        Add("1034 " + N(m) + " " + N(o) + " " + N(u));
+    }
+    void KickOut(uint32_t m, uint32_t o, uint32_t u) override {
+        Add("1043 " + N(m) + " " + N(o) + " " + N(u));
+    }
+    void RemoteTune(uint32_t u) override { Add("tune " + N(u)); }
+    void UserInfo(uint32_t u, const char* mode) override { Add("info " + N(u) + " " + mode); }
+    void KickUser(uint32_t u) override { Add("2042 " + N(u)); }
+    void Invite(uint32_t u) override { Add("invite " + N(u)); }
+    void ChangeMeeting(uint32_t m) override { Add("change " + N(m)); }
+    void CloseMeeting(uint32_t u, uint32_t m) override { Add("1004 " + N(u) + " " + N(m)); }
+    void ClearPicked(bool row) override { Add(row ? "clear+row" : "clear"); }
+};
+
+UserMenuState InMeeting() {
+    UserMenuState s;
+    s.ownUser = 2001;
+    s.listMeeting = 7;
+    s.inMeeting = true;
+    s.loggedIn = true;
+    s.rowSelected = true;
+    s.rowUser = 2005;
+    s.ownRecordFound = true;
+    return s;
+}
+
+std::vector<std::string> Exec(int id, const UserMenuState& s) {
+    Recorder r;
+    EXPECT_TRUE(RunUserMenuCommand(id, s, r)) << id;
+    return r.log;
+}
+
+using Log = std::vector<std::string>;
+
+TEST(UserMenuCommands, MemberCommandsNeedAMeetingAndASelectedRow) {
+    const UserMenuState s = InMeeting();
+    EXPECT_EQ(Exec(kCmdSetMainVideo, s), Log{"1035 7 2001 2005"});
+    EXPECT_EQ(Exec(kCmdSetAdministrator, s), Log{"1034 7 2001 2005"});
+    EXPECT_EQ(Exec(kCmdKickOut, s), Log{"1043 7 2001 2005"});
+    EXPECT_EQ(Exec(kCmdScreenRequest, s), Log{"2022 2005"});
+    EXPECT_EQ(Exec(kCmdMemberProperties, s), Log{"info 2005 view_only"});
+    UserMenuState noRow = s;
+    noRow.rowSelected = false;
+    UserMenuState outside = s;
+    outside.inMeeting = false;
+    for (const UserMenuState& off : {noRow, outside})
+        for (int id :
+             {kCmdSetMainVideo, kCmdSetAdministrator, kCmdKickOut, kCmdScreenRequest, kCmdMemberProperties})
+            EXPECT_TRUE(Exec(id, off).empty()) << id;
+}
+
+TEST(UserMenuCommands, EdgeCasesOfTheTable) {
+    UserMenuState s = InMeeting();
+    s.rowUser = 1999;
+    EXPECT_TRUE(Exec(kCmdTune, s).empty()) << "a row below 2000 is not tuned";
+    s.rowUser = 2000;
+    EXPECT_EQ(Exec(kCmdTune, s), Log{"tune 2000"});
+
+    s.activePage = UserMenuState::Page::kAllUsers;
+    s.pickedUser = 2000;
+    EXPECT_EQ(Exec(kCmdKickUser, s), Log{"clear"}) << "2000 is not above 2000";
+    s.pickedUser = 2001;
+    EXPECT_EQ(Exec(kCmdKickUser, s), (Log{"clear", "2042 2001"}));
+    s.activePage = UserMenuState::Page::kMembers;
+    EXPECT_TRUE(Exec(kCmdKickUser, s).empty()) << "only from the all-users page";
+
+    s.meetingMode = 2;
+    EXPECT_EQ(Exec(kCmdChatRequest, s), Log{"clear"}) << "mode 2: no chat request, the pick is used up";
+    s.meetingMode = 0;
+    EXPECT_EQ(Exec(kCmdChatRequest, s), (Log{"1052/1073 2001 7 2001", "clear"}));
+    s.pickedUser = 0;
+    EXPECT_EQ(Exec(kCmdChatRequest, s), (Log{"1052/1073 2001 7 2000", "clear"})) << "the row without a pick";
+
+    EXPECT_TRUE(Exec(kCmdInvite, s).empty()) << "no picked user, no invitation";
+    s.pickedUser = 2003;
+    EXPECT_EQ(Exec(kCmdInvite, s), (Log{"invite 2003", "clear+row"}));
+}
+
+TEST(UserMenuCommands, RightsDecideCloseMeetingAndPropertiesModes) {
+    UserMenuState s = InMeeting();
+    EXPECT_EQ(Exec(kCmdCloseMeeting, s), Log{"1004 2001 7"});
+    s.ownFlags = kFlagAdmin;
+    EXPECT_EQ(Exec(kCmdCloseMeeting, s), Log{"1004 666 7"});
+    s.pickedUser = 2009;
+    EXPECT_EQ(Exec(kCmdUserProperties, s), (Log{"info 2009 admin_modify", "clear"}));
+    s.ownFlags = 0;
+    EXPECT_EQ(Exec(kCmdUserProperties, s), (Log{"info 2009 view_only", "clear"}));
+
+    EXPECT_EQ(Exec(kCmdOwnUserInfo, s), Log{"info 2001 self_modify"});
+    s.ownFlags = kFlagNoSelfChange;
+    EXPECT_EQ(Exec(kCmdOwnUserInfo, s), Log{"info 2001 view_only"});
+    s.ownRecordFound = false;
+    EXPECT_EQ(Exec(kCmdOwnUserInfo, s), Log{"box InfoNotUpdate"});
+    s.loggedIn = false;
+    EXPECT_EQ(Exec(kCmdOwnUserInfo, s), Log{"box InfoNotConnected"});
+}
+
+TEST(UserMenuCommands, FileOfferToAPickedUserNeedsThemOnline) {
+    UserMenuState s = InMeeting();
+    EXPECT_TRUE(Exec(kCmdSendFileUser, s).empty()) << "no picked user";
+    s.pickedUser = 2004;
+    EXPECT_EQ(Exec(kCmdSendFileUser, s), (Log{"box UserNotOnline", "clear+row"}));
+    s.pickedOnline = true;
+    EXPECT_EQ(Exec(kCmdSendFileUser, s), (Log{"file 2001 2004", "clear+row"}));
+    EXPECT_EQ(Exec(kCmdSendMessage, s), (Log{"note 2004", "clear+row"})) << "the pick before the row";
+    s.activePage = UserMenuState::Page::kMeetings;
+    EXPECT_EQ(Exec(kCmdSendEmail, s), Log{"email 0"}) << "neither user page active";
+    Recorder r;
+    EXPECT_FALSE(RunUserMenuCommand(4242, s, r));
+}
+
+TEST(NotePrefix, Table) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        uint32_t codePage;
+        size_t skipped;
+    } cases[] = {
+        {{0x04, 0x08, 0x20, 0x20, 'w', 'o'}, 936, 4},
+        {{0x09, 0x04, 0x20, 0x20, 'a'}, 936, 4},
+        {{0x11, 0x04, 0x20, 0x20, 'a'}, 932, 4},
+        {{0x12, 0x04, 0x20, 0x20, 'a'}, 949, 4},
+        {{0x04, 0x04, 0x20, 0x20, 'a'}, 950, 4},
+        {{0x07, 0x04, 0x20, 0x20, 'a'}, 0, 0},  // another language: the prefix stays in the text
+        {{0xA8, 0x03, 0x01, 0x01, 'a', 'b', 'c'}, 936, 4},
+        {{0xA4, 0x03, 0x01, 0x01, 'a'}, 932, 4},
+        {{0xE9, 0xFD, 0x01, 0x01, 'a'}, 936, 4},  // 65001 from a peer reads as 936
+        {{0x04, 0x08, 0x20, 0x20}, 0, 0},         // four bytes: no prefix
+        {{'h', 'e', 'l', 'l', 'o'}, 0, 0},
+        {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const NotePrefix p = ReadNotePrefix(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(p.codePage, c.codePage) << c.bytes.size() << " " << int(c.bytes.empty() ? 0 : c.bytes[0]);
+        EXPECT_EQ(p.skipped, c.skipped);
+    }
+}
+
+TEST(TipMotion, SlidesUpStaysAndExpiresOnAManualClock) {
+    TipMotion tip;
+    tip.SetStayTime(6000);
+    tip.Start(1024, 768, 200, 100, 1007);
+    EXPECT_EQ(tip.X(), 1024 - 200 - 17);
+    EXPECT_EQ(tip.Y(), 748) << "only the top 20 pixels show";
+    uint32_t now = 1008;  // now % 6 == 0
+    int ticks = 0;
+    TipMotion::Step step;
+    while ((step = tip.Tick(now)) == TipMotion::Step::kMoved) {
+        EXPECT_EQ(tip.Period(), TipMotion::kSlideTickMs);
+        now += 6;
+        ++ticks;
+    }
+    EXPECT_EQ(step, TipMotion::Step::kArrived);
+    // Arrived once bottom + 18 < 748: y + 118 < 748, y < 630; climbing 2 a tick from 748 takes 60 ticks.
+    EXPECT_EQ(ticks, 60);
+    EXPECT_EQ(tip.Y(), 628);
+    EXPECT_EQ(tip.Period(), 6000u);
+    EXPECT_EQ(tip.Tick(now + 6000), TipMotion::Step::kExpired);
+
+    TipMotion other;
+    other.Start(1024, 768, 200, 100, 1000);
+    EXPECT_EQ(other.X(), 1024 - 200 - 10);
+    EXPECT_EQ(other.Period(), TipMotion::kSlideTickMs);
+    EXPECT_EQ(TipMotion().StayTime(), 5000u);
+}
+
+TEST(NoteReminder, ThirtyBeepsUnlessAnswered) {
+    NoteReminder quiet;
+    int beeps = 0;
+    for (int minute = 0; minute < 40 && quiet.Running(); ++minute) beeps += quiet.Tick();
+    EXPECT_EQ(beeps, 30);
+    EXPECT_FALSE(quiet.Running());
+    EXPECT_FALSE(quiet.Tick());
+
+    NoteReminder answered;
+    EXPECT_TRUE(answered.Tick());
+    answered.SetReplied();
+    EXPECT_FALSE(answered.Tick());
+    EXPECT_FALSE(answered.Running());
+    EXPECT_EQ(answered.Left(), 29);
+}
+
+// Counts its events and pretends to stand on a tray.
+class CountingIcon final : public CShellNotifyIcon {
+public:
+    int lDouble = 0, rDown = 0, balloon = 0, added = 0, removed = 0;
+    int OnLButtonDblClk() override { return ++lDouble; }
+    int OnRButtonDown() override { return ++rDown; }
+    int OnBalloonUserClick() override { return ++balloon; }
+
+protected:
+    bool AddToTray() override { return ++added > 0; }
+    void RemoveFromTray() override { ++removed; }
+};
+
+TEST(ShellNotifyIcon, DispatchesItsOwnMessagesAndANullOwnerRemovesIt) {
+    CountingIcon icon;
+    EXPECT_EQ(icon.Create(plat::ui::Hwnd{7}), 0);
+    EXPECT_EQ(icon.Flags() & CShellNotifyIcon::kMessageFlag, CShellNotifyIcon::kMessageFlag);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 515), 0);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 516), 0);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 1029), 0);
+    EXPECT_EQ(icon.OnNotify(icon.Id(), 9999), 0) << "an unknown message calls nothing";
+    EXPECT_EQ(icon.OnNotify(icon.Id() + 1, 515), -1) << "another icon's message";
+    EXPECT_EQ(icon.lDouble, 1);
+    EXPECT_EQ(icon.rDown, 1);
+    EXPECT_EQ(icon.balloon, 1);
+    EXPECT_EQ(icon.Create(plat::ui::Hwnd{}), -1);
+    EXPECT_EQ(icon.removed, 1);
+    EXPECT_EQ(icon.Create(plat::ui::Hwnd{}), -1);
+    EXPECT_EQ(icon.removed, 1) << "nothing left to remove";
+    icon.ToggleFlags(CShellNotifyIcon::kIconFlag);
+    icon.ToggleFlags(CShellNotifyIcon::kIconFlag);
+    EXPECT_EQ(icon.Flags() & CShellNotifyIcon::kIconFlag, 0u);
+}
+
+}  // namespace
