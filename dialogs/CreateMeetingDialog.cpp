@@ -3,6 +3,8 @@
 #include <wx/datectrl.h>
 #include <wx/timectrl.h>
 
+#include <algorithm>
+
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "controls/MLListCtrl.h"
@@ -29,14 +31,14 @@ plat::ui::DialogTemplate CreateTemplate() {
              {ControlKind::Label, 2024, "", 8, 42, 54, 8},
              {ControlKind::Edit, D::IDC_DESCRIPTION, "", 64, 40, 258, 24, plat::ui::kMultiLine},
              {ControlKind::Label, 2094, "", 8, 72, 54, 8},
-             {ControlKind::Custom, D::IDC_BEGIN, "", 64, 69, 130, 14},
+             {ControlKind::Custom, D::IDC_BEGIN, "", 64, 69, 200, 14},
              {ControlKind::Label, 2095, "", 8, 90, 54, 8},
              {ControlKind::Edit, D::IDC_HOURS, "", 64, 88, 24, 12},
              {ControlKind::Label, 2096, "", 92, 90, 24, 8},
              {ControlKind::Edit, D::IDC_MINUTES, "", 118, 88, 24, 12},
              {ControlKind::Label, 2036, "", 146, 90, 24, 8},
-             {ControlKind::CheckBox, D::IDC_JOIN, "", 200, 72, 122, 10},
-             {ControlKind::CheckBox, D::IDC_NO_RECORD, "", 200, 88, 122, 10},
+             {ControlKind::CheckBox, D::IDC_JOIN, "", 180, 89, 74, 10},
+             {ControlKind::CheckBox, D::IDC_NO_RECORD, "", 256, 89, 70, 10},
              {ControlKind::GroupBox, 2025, "", 6, 104, 318, 40},
              {ControlKind::RadioButton, D::IDC_MODE0, "", 12, 114, 150, 10, plat::ui::kGroup},
              {ControlKind::RadioButton, D::IDC_MODE1, "", 166, 114, 150, 10},
@@ -82,9 +84,12 @@ void CCreateMeetingDialog::Build(wxWindow* parent) {
     date_ = new wxDatePickerCtrl(window_, IDC_BEGIN, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
                                  wxDP_DROPDOWN);
     time_ = new wxTimePickerCtrl(window_, wxID_ANY);
-    const int half = begin.width / 2;
-    date_->SetSize(begin.x, begin.y, half - 2, begin.height);
-    time_->SetSize(begin.x + half, begin.y, begin.width - half, begin.height);
+    // GTK's pickers need more height than the row's edits: centred on the row at their best height.
+    const int height = std::max({begin.height, date_->GetBestSize().y, time_->GetBestSize().y});
+    const int top = begin.y + (begin.height - height) / 2;
+    const int half = begin.width * 11 / 20;
+    date_->SetSize(begin.x, top, half - 2, height);
+    time_->SetSize(begin.x + half, top, begin.width - half, height);
     date_->MoveAfterInTabOrder(plat::ui::GetDlgItem(window_, IDC_DESCRIPTION));
     time_->MoveAfterInTabOrder(date_);
     list_->MoveAfterInTabOrder(plat::ui::GetDlgItem(window_, IDC_ALL));
@@ -93,7 +98,7 @@ void CCreateMeetingDialog::Build(wxWindow* parent) {
     list_->InsertColumn(1, "", wxLIST_FORMAT_LEFT, 80);
     list_->InsertColumn(2, "", wxLIST_FORMAT_CENTRE, 60);
     list_->InsertColumn(3, "", wxLIST_FORMAT_CENTRE, 60);
-    list_->InsertColumn(4, "", wxLIST_FORMAT_CENTRE, 60);
+    list_->InsertColumn(4, "", wxLIST_FORMAT_CENTRE, 75);
     list_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
         int flags = 0;
         long column = -1;

@@ -10,6 +10,7 @@
 
 class CMLListCtrl;
 class wxDateTime;
+class wxWindow;
 class wxDatePickerCtrl;
 class wxTimePickerCtrl;
 namespace plat::ui {

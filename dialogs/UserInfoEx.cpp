@@ -97,7 +97,6 @@ void CUserInfoEx::Build(wxWindow* parent) {
     plat::ui::CheckDlgButton(window_, IDC_GUEST_ID, shown_.guestId);
     plat::ui::CheckDlgButton(window_, IDC_ADMIN, shown_.administrator);
     plat::ui::CheckDlgButton(window_, IDC_AUDIT, shown_.listenOnly);
-    static_cast<wxTextCtrl*>(plat::ui::GetDlgItem(window_, IDC_REMARK))->SetMaxLength(kMaxRemark);
     for (int id : {IDC_OLD_PWD, IDC_NEW_PWD})
         static_cast<wxTextCtrl*>(plat::ui::GetDlgItem(window_, id))->SetMaxLength(kMaxPassword);
 
@@ -164,7 +163,11 @@ void CUserInfoEx::Build(wxWindow* parent) {
 UserInfoFields CUserInfoEx::ReadFields() const {
     UserInfoFields f;
     const int cp = CodePage();
-    for (const auto& [id, field] : kTexts) f.*field = FromUtf8(plat::ui::GetDlgItemText(window_, id), cp);
+    for (const auto& [id, field] : kTexts) {
+        wxString text = wxString::FromUTF8(plat::ui::GetDlgItemText(window_, id));
+        if (id == IDC_REMARK) text.Truncate(kMaxRemark);
+        f.*field = FromUtf8(text.utf8_string(), cp);
+    }
     f.guestId = plat::ui::IsDlgButtonChecked(window_, IDC_GUEST_ID);
     f.administrator = plat::ui::IsDlgButtonChecked(window_, IDC_ADMIN);
     f.listenOnly = plat::ui::IsDlgButtonChecked(window_, IDC_AUDIT);
