@@ -38,10 +38,6 @@ plat::ui::DialogTemplate MailTemplate() {
              {ControlKind::Button, D::IDC_EXIT, "", 238, 212, 54, 14}}};
 }
 
-std::string Text(const char* section, const char* key) {
-    return GetLangText(section, key);
-}
-
 }  // namespace
 
 CJMailDlg::CJMailDlg(std::function<std::string()> ownName, std::function<std::string()> smtpServer)
@@ -75,7 +71,7 @@ void CJMailDlg::Create(wxWindow* parent) {
     list_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
         list_->SetItemState(e.GetIndex(), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         wxMenu menu;
-        menu.Append(IDM_DELETE_ATTACHMENT, wxString::FromUTF8(Text("jmail", "DeleteAttachment")));
+        menu.Append(IDM_DELETE_ATTACHMENT, wxString::FromUTF8(GetLangText("jmail", "DeleteAttachment")));
         menu.Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteSelectedAttachment(); }, IDM_DELETE_ATTACHMENT);
         window_->PopupMenu(&menu);
     });
@@ -91,7 +87,7 @@ void CJMailDlg::Create(wxWindow* parent) {
 
 void CJMailDlg::SetLangText() {
     if (!window_) return;
-    window_->SetTitle(wxString::FromUTF8(Text("jmail", "SendEmail")));
+    window_->SetTitle(wxString::FromUTF8(GetLangText("jmail", "SendEmail")));
     const std::pair<int, LangKey> labels[] = {{258, LangKey{"jmail", "RecipientsEmail"}},
                                               {260, LangKey{"jmail", "AddresserEmail"}},
                                               {259, LangKey{"jmail", "Subject"}},
@@ -140,11 +136,11 @@ void CJMailDlg::OnSend() {
         LangMessageBox("FillRightReceiveEmail", plat::ui::MB_OK, window_->Handle());
         return;
     }
-    if (!LooksLikeEmailAddress(m.from) || !SafeHeaderText(m.from)) m.from = Text("send_email", "Sender");
+    if (!LooksLikeEmailAddress(m.from) || !SafeHeaderText(m.from)) m.from = GetLangText("send_email", "Sender");
     m.fromName = ownName_ ? ownName_() : std::string();
     m.subject = plat::ui::GetDlgItemText(window_, IDC_SUBJECT);
-    m.body = MailBodyWithFooter(plat::ui::GetDlgItemText(window_, IDC_BODY), Text("send_email", "AppendText1"),
-                                Text("send_email", "AppendText2"));
+    m.body = MailBodyWithFooter(plat::ui::GetDlgItemText(window_, IDC_BODY), GetLangText("send_email", "AppendText1"),
+                                GetLangText("send_email", "AppendText2"));
     m.attachments = attachments_;
     const std::string server = MailServerFor(smtpServer_ ? smtpServer_() : std::string(), m.to);
 
