@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "UserRows.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "controls/MLListCtrl.h"
@@ -154,15 +155,7 @@ void CCreateMeetingDialog::SetLangText() {
 }
 
 void CCreateMeetingDialog::Fill() {
-    list_->DeleteAllItems();
-    std::vector<uint32_t> users;
-    for (const UserEntry& entry : port_.Users()) {
-        const long row = list_->InsertItem(list_->GetItemCount(), std::to_string(entry.user), entry.user);
-        list_->SetItemText(row, 1, entry.record.Name());
-        list_->SetItemFont(row, static_cast<int>(entry.record.CodePage()));
-        users.push_back(entry.user);
-    }
-    grid_.SetUsers(std::move(users));
+    grid_.SetUsers(FillUserRows(*list_, port_.Users()));
 }
 
 void CCreateMeetingDialog::ShowRow(size_t row) {

@@ -1,5 +1,6 @@
 #include "MPlanDlg.h"
 
+#include "UserRows.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "controls/MLListCtrl.h"
@@ -62,13 +63,7 @@ void CMPlanDlg::ShowRow(size_t row) {
 int CMPlanDlg::DoModal(wxWindow* parent) {
     Build(parent);
     plat::ui::CheckDlgButton(window_, IDC_ALL, false);
-    users_.clear();
-    for (const UserEntry& entry : port_.Users()) {
-        const long row = list_->InsertItem(list_->GetItemCount(), std::to_string(entry.user), entry.user);
-        list_->SetItemText(row, 1, entry.record.Name());
-        list_->SetItemFont(row, static_cast<int>(entry.record.CodePage()));
-        users_.push_back(entry.user);
-    }
+    users_ = FillUserRows(*list_, port_.Users());
     picked_.assign(users_.size(), false);
     window_->CentreOnParent();
     window_->DoModal();

@@ -19,30 +19,30 @@ constexpr char kSection[] = "user_infomation";
 plat::ui::DialogTemplate InfoTemplate() {
     auto row = [](int label, int edit, int x, int y, unsigned flags = 0) {
         return std::pair<plat::ui::ControlTemplate, plat::ui::ControlTemplate>{
-            {ControlKind::LabelRight, label, "", x, y + 2, 44, 8}, {ControlKind::Edit, edit, "", x + 48, y, 90, 12, flags}};
+            {ControlKind::LabelRight, label, "", x, y + 2, 54, 8}, {ControlKind::Edit, edit, "", x + 58, y, 82, 12, flags}};
     };
     plat::ui::DialogTemplate t{"", 300, 224, {}};
     const std::tuple<int, int, int, int, unsigned> rows[] = {
-        {2039, D::IDC_ID, 6, 8, plat::ui::kReadOnly},
+        {2039, D::IDC_ID, 4, 8, plat::ui::kReadOnly},
         {2022, D::IDC_NAME, 152, 8, 0},
-        {2044, D::IDC_DEPARTMENT, 6, 26, 0},
+        {2044, D::IDC_DEPARTMENT, 4, 26, 0},
         {2100, D::IDC_POSITION, 152, 26, 0},
-        {2043, D::IDC_PHONE, 6, 44, 0},
+        {2043, D::IDC_PHONE, 4, 44, 0},
         {2099, D::IDC_EXTENSION, 152, 44, 0},
-        {2097, D::IDC_MOBILE, 6, 62, 0},
+        {2097, D::IDC_MOBILE, 4, 62, 0},
         {2098, D::IDC_OTHER_PHONE, 152, 62, 0},
-        {2042, D::IDC_EMAIL, 6, 80, 0},
+        {2042, D::IDC_EMAIL, 4, 80, 0},
         {2045, D::IDC_SEX, 152, 80, 0},
-        {D::IDS_OLD_PWD, D::IDC_OLD_PWD, 6, 98, plat::ui::kPassword},
+        {D::IDS_OLD_PWD, D::IDC_OLD_PWD, 4, 98, plat::ui::kPassword},
         {D::IDS_NEW_PWD, D::IDC_NEW_PWD, 152, 98, plat::ui::kPassword}};
     for (const auto& [label, edit, x, y, flags] : rows) {
         const auto [l, e] = row(label, edit, x, y, flags);
         t.controls.push_back(l);
         t.controls.push_back(e);
     }
-    t.controls.push_back({ControlKind::LabelRight, 2046, "", 6, 118, 44, 8});
-    t.controls.push_back({ControlKind::Edit, D::IDC_REMARK, "", 54, 116, 236, 40, plat::ui::kMultiLine});
-    t.controls.push_back({ControlKind::Custom, D::IDC_LINK, "", 54, 116, 236, 40, plat::ui::kHidden});
+    t.controls.push_back({ControlKind::LabelRight, 2046, "", 4, 118, 54, 8});
+    t.controls.push_back({ControlKind::Edit, D::IDC_REMARK, "", 62, 116, 232, 40, plat::ui::kMultiLine});
+    t.controls.push_back({ControlKind::Custom, D::IDC_LINK, "", 62, 116, 232, 40, plat::ui::kHidden});
     t.controls.push_back({ControlKind::LabelRight, D::IDS_GROUP, "", 6, 162, 44, 8, plat::ui::kHidden});
     t.controls.push_back({ControlKind::Edit, D::IDC_GROUP, "", 54, 160, 60, 12, plat::ui::kHidden});
     t.controls.push_back({ControlKind::CheckBox, D::IDC_GUEST_ID, "", 14, 166, 66, 10});
