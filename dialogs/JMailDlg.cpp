@@ -150,10 +150,12 @@ void CJMailDlg::OnSend() {
     progress_->Show();
     if (worker_.joinable()) worker_.join();
     sending_ = true;
-    worker_ = std::thread([this, m = std::move(m), server] {
+    worker_ = std::thread([this, m = std::move(m), server, alive = std::weak_ptr<bool>(alive_)] {
         std::string error;
         const bool ok = SendMail(m, server, &error);
-        wxTheApp->CallAfter([this, ok] { Finish(ok); });
+        wxTheApp->CallAfter([this, ok, alive] {
+            if (alive.lock()) Finish(ok);
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -56,4 +57,6 @@ private:
     std::atomic<bool> sending_{false};
     std::thread worker_;
     std::function<void(bool)> sent_;
+    // The outcome is handed to the UI thread only while the dialog still exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
