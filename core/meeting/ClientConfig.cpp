@@ -78,6 +78,7 @@ const Field kFields[] = {
     {"media_framerate:", &ClientConfig::media_framerate},
     {"display_url:", &ClientConfig::display_url},
     {"wait_url:", &ClientConfig::wait_url},
+    {"smtp_server:", &ClientConfig::smtp_server},
     {"pwd:", &ClientConfig::pwd, Special::LoginPassword},
     {"proxy_addr:", &ClientConfig::proxy_addr},
     {"proxy_port:", &ClientConfig::proxy_port, Special::Port},

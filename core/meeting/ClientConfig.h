@@ -115,6 +115,9 @@ public:
     std::string decoder_com;
     std::string decoder_addr;
 
+    // E-mail: the SMTP server as "host" or "host:port"; empty: the recipient domain's mail exchanger.
+    std::string smtp_server;
+
     // Media files played into the meeting.
     int32_t media_quality = 10;
     int32_t media_framerate = 8;

@@ -151,6 +151,14 @@ uint32_t UserRecord::CodePage() const {
     return RecordCodePage(GetLE32(&area_[kCodePage]));
 }
 
+void UserRecord::SetUserId(uint32_t v) {
+    PutLE32(&area_[kId], v);
+}
+
+void UserRecord::SetCodePage(uint32_t v) {
+    PutLE32(&area_[kCodePage], v);
+}
+
 void UserRecord::SetRights(uint8_t bits, uint8_t mask) {
     area_[kRights] = static_cast<uint8_t>((area_[kRights] & ~mask) | (bits & mask));
 }

@@ -156,6 +156,8 @@ public:
     uint32_t CodePage() const;
 
     // Text setters write at most the field's size minus one bytes and zero the rest of the field.
+    void SetUserId(uint32_t v);
+    void SetCodePage(uint32_t v);
     void SetName(std::string_view v) { SetText(kName, kNameSize, v); }
     void SetPassword(std::string_view v) { SetText(kPassword, kPasswordSize, v); }
     void SetSex(char v) { area_[kSex] = static_cast<uint8_t>(v); }

@@ -196,6 +196,10 @@ void ConfEngine::OnLoginRecord(ConnId conn, Conn& c, const uint8_t* rec) {
         case kScreenViewRequest:
             if (Session* s = FindSession(c.user)) OnScreenViewRecord(*s, code, arg);
             break;
+        case kModifyOwnInfo:
+        case kModifyUserInfo:
+            ModifyRecord(conn, c, code, rec);
+            break;
         default:
             Log("user " + std::to_string(c.user) + ": login code " + std::to_string(code) + " ignored");
     }
@@ -316,14 +320,15 @@ void ConfEngine::SendUserInfo(ConnId conn, uint32_t requester, uint32_t subject)
     }
     Bytes rec = MakeLoginRecord(kUserInfo, subject, subject);
     uint8_t* area = &rec[wire::kLoginRecordArea];
+    if (auto stored = userAreas_.find(subject); stored != userAreas_.end())
+        std::copy(stored->second.begin(), stored->second.end(), area);
     PutU32(area + wire::kUserId, subject);
     PutText(area + wire::kUserName, wire::kUserNameSize, account ? account->name : s->name);
     // A user's password goes to that user only; everybody else sees the field zeroed.
-    if (account && subject == requester) {
-        PutText(area + wire::kUserPassword, wire::kUserPasswordSize, account->password);
-    }
+    PutText(area + wire::kUserPassword, wire::kUserPasswordSize,
+            account && subject == requester ? account->password : std::string());
     area[wire::kUserRights] = account ? account->rights : s->rights;
-    PutU32(area + wire::kUserCodePage, 936);
+    if (!userAreas_.count(subject)) PutU32(area + wire::kUserCodePage, 936);
     uint8_t* presence = &rec[wire::kLoginText];
     PutU32(presence + wire::kPresenceOnline, s ? 1 : 0);
     PutU32(presence + wire::kPresenceSharing, 0xFFFFFFFFu);  // not sharing

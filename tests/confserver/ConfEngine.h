@@ -126,6 +126,8 @@ private:
     void SendUserInfo(ConnId conn, uint32_t requester, uint32_t subject);
     void SendOnlineUsers(ConnId conn, uint32_t requester);
     void Relay(ConnId conn, Conn& c, uint32_t sender, const uint8_t* rec);
+    // ConfEngine_Users.cpp: 2012 and 2031, each authorised here (the own record; an administrator).
+    void ModifyRecord(ConnId conn, Conn& c, uint32_t code, const uint8_t* rec);
     void SendLogin(ConnId conn, const Bytes& rec);
     void BroadcastLogin(const Bytes& rec, uint32_t except);
 
@@ -166,6 +168,7 @@ private:
     void Log(const std::string& line) { out_.Log(line); }
 
     std::map<uint32_t, UserAccount> accounts_;
+    std::map<uint32_t, Bytes> userAreas_;  // records changed by 2012 or 2031, as accepted
     EngineOptions options_;
     EngineOutput& out_;
     plat::Clock& clock_;

@@ -63,6 +63,7 @@ const char* const kDefaultLines[] = {
     "media_framerate:8",
     "display_url:",
     "wait_url:",
+    "smtp_server:",
     "pwd:",
     "proxy_addr:",
     "proxy_port:0",
@@ -124,6 +125,7 @@ const char* const kFullLines[] = {
     "media_framerate:-12",
     "display_url:http://example.net/show",
     "wait_url:http://example.net/wait",
+    "smtp_server:mail.example.net:2525",
     "pwd:",
     "proxy_addr:10.0.0.1",
     "proxy_port:1080",
@@ -329,7 +331,7 @@ TEST_F(ClientConfigTest, CaptureDeviceMustBeOneOfThoseFound) {
 
 TEST_F(ClientConfigTest, FullConfigurationRoundTrip) {
     std::vector<std::string> lines(std::begin(kFullLines), std::end(kFullLines));
-    const size_t pwdLine = 44, proxyPwdLine = 48;
+    const size_t pwdLine = 45, proxyPwdLine = 49;
     lines[pwdLine] = "pwd:" + OldFormPassword("s3cret;#pass");
     lines[proxyPwdLine] = "proxy_pwd:pr0xy pass";
     WriteConfig(Joined(lines));
@@ -342,6 +344,7 @@ TEST_F(ClientConfigTest, FullConfigurationRoundTrip) {
         EXPECT_EQ(config.userid, 4000000000u);
         EXPECT_EQ(config.auto_meeting, "Room 7 ");
         EXPECT_EQ(config.media_framerate, -12);
+        EXPECT_EQ(config.smtp_server, "mail.example.net:2525");
         first = Saved(config);
     }
     ClientConfig again(folder, TwoDevices());
