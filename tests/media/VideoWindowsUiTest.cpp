@@ -61,7 +61,9 @@ SmallVideoLinks RecordingLinks(Recorded& r) {
     links.floorCommand = [&r](uint32_t command, uint32_t user) {
         r.calls.push_back("floor " + std::to_string(command) + " " + std::to_string(user));
     };
-    links.removeFromState = [&r](uint32_t user) { r.calls.push_back("unmap " + std::to_string(user)); };
+    links.removeFromState = [&r](uint32_t user, const ParticipantVideoPort*) {
+        r.calls.push_back("unmap " + std::to_string(user));
+    };
     links.removeFromLayout = [&r](CSmallVideo*) { r.calls.push_back("unlayout"); };
     links.relayout = [&r](CSmallVideo* focus) { r.relayouts.push_back(focus); };
     links.fullScreen = [&r] { return r.fullScreen; };
