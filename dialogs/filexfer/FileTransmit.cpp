@@ -104,7 +104,7 @@ void CFileTransmit::SetLangText() {
         list_->SetColumn(c, item);
     }
     for (size_t r = 0; r < rows_.size(); ++r) {
-        list_->SetItemText(long(r), 5, Text(rows_[r].sending ? "Send" : "Receive"));
+        list_->SetItemText(long(r), 5, GetLangText(Direction(rows_[r].sending)));
         list_->SetItemText(long(r), 6, GetLangText(rows_[r].state));
     }
 }
