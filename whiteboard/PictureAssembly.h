@@ -36,8 +36,8 @@ public:
     explicit PictureAssembly(Limits limits) : limits_(limits) {}
 
     // A checked part record: appended to its key's parts. A part that would take its picture over the
-    // per-picture bytes or parts drops that picture; when the table would pass its total bound the pictures that
-    // waited longest are dropped first. Pictures idle past the expiry are dropped on every arrival.
+    // per-picture bytes or parts drops that picture; when the table would pass its total bound the pictures
+    // that waited longest are dropped first. Pictures idle past the expiry are dropped on every arrival.
     void AddPart(const uint8_t* record, size_t length, Clock::time_point now = Clock::now());
     // A checked end record: the joined data when the parts add up to its total (the last `parts` parts
     // in arrival order are taken), else nothing; the key's parts are gone in both cases.
