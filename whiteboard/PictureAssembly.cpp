@@ -27,7 +27,7 @@ std::vector<Bytes> SplitPicture(const std::vector<uint8_t>& data, const Key& key
 }
 
 void PictureAssembly::Drop(std::map<Key, Entry>::iterator it) {
-    bytes_ -= it->second.bytes;
+    bytes_ -= it->second.Cost();
     table_.erase(it);
 }
 
@@ -40,23 +40,25 @@ void PictureAssembly::AddPart(const uint8_t* record, size_t length, Clock::time_
     const Key key = ReadKey(record + 4);
     const size_t n = length - kPartHeaderSize;
     auto it = table_.find(key);
-    if (it != table_.end() && it->second.bytes + n > limits_.perPicture) {
+    if (it != table_.end() && (it->second.bytes + n > limits_.perPicture ||
+                               it->second.parts.size() + 1 > limits_.partsPerPicture)) {
         Drop(it);
         return;
     }
-    if (n > limits_.perPicture) return;
-    while (bytes_ + n > limits_.total && !table_.empty()) {
+    if (n > limits_.perPicture || limits_.partsPerPicture == 0) return;
+    const size_t cost = n + kPartOverhead;
+    while (bytes_ + cost > limits_.total && !table_.empty()) {
         auto oldest = std::min_element(table_.begin(), table_.end(), [](const auto& a, const auto& b) {
             return a.second.last < b.second.last;
         });
         Drop(oldest);
     }
-    if (bytes_ + n > limits_.total) return;
+    if (bytes_ + cost > limits_.total) return;
     Entry& entry = table_[key];
     entry.parts.emplace_back(record + kPartHeaderSize, record + length);
     entry.bytes += n;
     entry.last = now;
-    bytes_ += n;
+    bytes_ += cost;
 }
 
 std::optional<std::vector<uint8_t>> PictureAssembly::Complete(const PictureEndRecord& end) {

@@ -7,6 +7,8 @@
 #include <wx/scrolwin.h>
 
 #include "ScreenBitmapFile.h"
+#include "base/LangText.h"
+#include "msg/MessageBox.h"
 #include "msg/MessageRegistry.h"
 
 namespace broadcast {
@@ -63,7 +65,13 @@ struct RemoteScreenWindow::State {
         if (dialog.ShowModal() != wxID_OK) return;
         std::string path = dialog.GetPath().utf8_string();
         if (std::filesystem::path(path).extension().empty()) path += ".bmp";
-        WriteScreenBitmap(path, *picture);
+        if (WriteScreenBitmap(path, *picture)) return;
+        std::string text = GetLangText("caps_screen", "SaveFailed");
+        if (text.empty())
+            text = "The screen picture could not be saved. Check the folder and the free space.";
+        std::string caption = GetLangText("caps_screen", "CapsScreen");
+        if (caption.empty()) caption = "Screen broadcast";
+        plat::ui::MessageBox(text + "\n" + path, caption, plat::ui::MB_ICONERROR);
     }
     void Resize(int width, int height) {
         Create();

@@ -122,6 +122,9 @@ CSmallVideo::CSmallVideo(int videoWidth, int videoHeight, wxWindow* parent, Smal
 }
 
 CSmallVideo::~CSmallVideo() {
+    // Destroyed with its parent rather than closed: out of the core's map before the media goes, so the
+    // mixer's thread cannot reach it afterwards.
+    if (!closing_ && UserId() != 0 && links_.removeFromState) links_.removeFromState(UserId(), media_.get());
     media_->Close();
     plat::ui::DestroyTarget(handle_);
     if (host_) {

@@ -32,8 +32,9 @@ struct SmallVideoLinks {
     // Meeting requests to the shown user to start or stop sending (kind 2 video, 3 audio).
     std::function<void(uint32_t user, uint32_t kind, bool start)> requestMedia;
     std::function<void(uint32_t command, uint32_t user)> floorCommand;
-    // Takes the window out of the meeting state's map (under its lock).
-    std::function<void(uint32_t user)> removeFromState;
+    // Takes the window's media out of the meeting state's map (under its lock) when it is the one mapped
+    // for user.
+    std::function<void(uint32_t user, const ParticipantVideoPort* media)> removeFromState;
     // The speaker page: drop the window, lay out as a grid or around a focus window.
     std::function<void(CSmallVideo* window)> removeFromLayout;
     std::function<void(CSmallVideo* focus)> relayout;

@@ -201,7 +201,7 @@ void CSmallVideo::Close() {
         links_.requestMedia(user, kMediaAudio, false);
     }
     if (links_.removeFromLayout) links_.removeFromLayout(this);
-    if (links_.removeFromState) links_.removeFromState(user);
+    if (links_.removeFromState) links_.removeFromState(user, media_.get());
     if (links_.floorCommand) links_.floorCommand(kFloorTake, user);
     media_->Close();
     Hide();

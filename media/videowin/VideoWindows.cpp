@@ -75,8 +75,11 @@ SmallVideoLinks CVideoWindows::Links() {
         PutFloor(record, command, user);
         core->SendFloorCommand(record, sizeof record);
     };
-    links.removeFromState = [this](uint32_t user) {
-        if (CMeetingCore* core = core_()) core->MeetingState().RemoveUserWindow(user);
+    links.removeFromState = [this](uint32_t user, const ParticipantVideoPort* media) {
+        CMeetingCore* core = core_();
+        // Windows are mapped and unmapped on the UI thread only, so the entry cannot change in between.
+        if (core && core->MeetingState().FindUserWindow(user) == media)
+            core->MeetingState().RemoveUserWindow(user);
     };
     links.removeFromLayout = [this](CSmallVideo* window) {
         if (mainDialog_) mainDialog_->Forget(window);

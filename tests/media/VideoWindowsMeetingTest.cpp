@@ -246,6 +246,12 @@ TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
     EXPECT_TRUE(RunUntil([&] { return !carol.IsVideoSending(); }));
     EXPECT_EQ(aliceWindow->GetRect(), wxRect(0, 0, 640, 498));
 
+    // The speaker page destroyed with alice's window still open (as when the main window goes during a
+    // meeting): the window leaves bob's map as it goes, and the mixer's next turns reach no freed media.
+    page->Destroy();
+    EXPECT_EQ(bob.MeetingState().GetWindowCount(), 0);
+    for (int i = 0; i < 10; ++i) bob.MixForPlayout();
+
     alice.MeetingState().RemoveUserWindow(2003);
     carol.MeetingState().RemoveUserWindow(2001);
     for (Client& c : clients) c.core.reset();

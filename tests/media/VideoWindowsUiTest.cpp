@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/slider.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,17 +52,23 @@ struct Recorded {
     std::vector<std::string> calls;
     bool fullScreen = false;
     std::vector<CSmallVideo*> relayouts;
+    std::vector<const ParticipantVideoPort*> unmapped;
 };
 
-SmallVideoLinks RecordingLinks(Recorded& r) {
+// The record is shared with the links: windows left to the frame's deferred destruction still reach it.
+SmallVideoLinks RecordingLinks(const std::shared_ptr<Recorded>& shared) {
     SmallVideoLinks links;
+    Recorded& r = *shared;
     links.requestMedia = [&r](uint32_t user, uint32_t kind, bool start) {
         r.calls.push_back((start ? "start " : "stop ") + std::to_string(kind) + " " + std::to_string(user));
     };
     links.floorCommand = [&r](uint32_t command, uint32_t user) {
         r.calls.push_back("floor " + std::to_string(command) + " " + std::to_string(user));
     };
-    links.removeFromState = [&r](uint32_t user) { r.calls.push_back("unmap " + std::to_string(user)); };
+    links.removeFromState = [&r, shared](uint32_t user, const ParticipantVideoPort* media) {
+        r.calls.push_back("unmap " + std::to_string(user));
+        r.unmapped.push_back(media);
+    };
     links.removeFromLayout = [&r](CSmallVideo*) { r.calls.push_back("unlayout"); };
     links.relayout = [&r](CSmallVideo* focus) { r.relayouts.push_back(focus); };
     links.fullScreen = [&r] { return r.fullScreen; };
@@ -81,14 +88,15 @@ protected:
     }
     void TearDown() override { frame_->Destroy(); }
     CSmallVideo* Make(uint32_t user, const char* name) {
-        auto* w = new CSmallVideo(320, 240, page_, RecordingLinks(recorded_));
+        auto* w = new CSmallVideo(320, 240, page_, RecordingLinks(shared_));
         w->Open(user);
         w->SetUserName(name);
         return w;
     }
     wxFrame* frame_ = nullptr;
     wxPanel* page_ = nullptr;
-    Recorded recorded_;
+    std::shared_ptr<Recorded> shared_ = std::make_shared<Recorded>();
+    Recorded& recorded_ = *shared_;
 };
 
 TEST_F(VideoWindowFixture, ACameraPictureAndTheControlStrip) {
@@ -155,6 +163,14 @@ TEST_F(VideoWindowFixture, SwitchesAskTheUserAndCloseTakesTheWindowOutFirst) {
     Settle(50);
     EXPECT_FALSE(spare->IsShown());
     EXPECT_EQ(recorded_.calls, (std::vector<std::string>{"closed"}));
+}
+
+TEST_F(VideoWindowFixture, AWindowDestroyedWithItsPageLeavesTheMap) {
+    CSmallVideo* window = Make(2001, "alice");
+    const ParticipantVideoPort* media = &window->Media();
+    page_->DestroyChildren();  // as when the main window goes during a meeting
+    EXPECT_EQ(recorded_.calls, (std::vector<std::string>{"unmap 2001"}));
+    EXPECT_EQ(recorded_.unmapped, (std::vector<const ParticipantVideoPort*>{media}));
 }
 
 TEST_F(VideoWindowFixture, ZoomFloatAndDockBack) {

@@ -94,7 +94,8 @@ TEST(PictureAssemblyTest, TheTableIsBoundedAndIncompletePicturesExpire) {
     const Bytes a = part(1), b = part(2);
     table.AddPart(a.data(), a.size(), t0);
     table.AddPart(a.data(), a.size(), t0);
-    EXPECT_EQ(table.BytesHeld(), 4096u);
+    constexpr size_t kOverhead = PictureAssembly::kPartOverhead;
+    EXPECT_EQ(table.BytesHeld(), 4096u + 2 * kOverhead);
     table.AddPart(a.data(), a.size(), t0 + 1s);  // over 5000 for that picture: it is dropped
     EXPECT_EQ(table.Pictures(), 0u);
     EXPECT_EQ(table.BytesHeld(), 0u);
@@ -111,7 +112,37 @@ TEST(PictureAssemblyTest, TheTableIsBoundedAndIncompletePicturesExpire) {
     const Bytes d = part(4, 10);
     table.AddPart(d.data(), d.size(), t0 + 120s);
     EXPECT_EQ(table.Pictures(), 1u);
-    EXPECT_EQ(table.BytesHeld(), 10u);
+    EXPECT_EQ(table.BytesHeld(), 10u + kOverhead);
+}
+
+TEST(PictureAssemblyTest, TinyPartsAreBoundedByTheirCountAndTheirOverhead) {
+    const uint8_t byte = 0x5A;
+    const Bytes a = EncodePicturePart(Key{1, 1, 1}, &byte, 1), b = EncodePicturePart(Key{1, 1, 2}, &byte, 1);
+    const auto t0 = PictureAssembly::Clock::now();
+    // 8,192 parts of one byte fill a picture (16 MiB in parts of 2,048); one more drops it.
+    PictureAssembly table;
+    for (size_t i = 0; i < 8192; ++i) table.AddPart(a.data(), a.size(), t0);
+    EXPECT_EQ(table.Pictures(), 1u);
+    EXPECT_EQ(table.BytesHeld(), 8192 * (1 + PictureAssembly::kPartOverhead));
+    table.AddPart(a.data(), a.size(), t0);
+    EXPECT_EQ(table.Pictures(), 0u);
+    EXPECT_EQ(table.BytesHeld(), 0u);
+    // The total bound counts each part's overhead: ten one-byte parts fill a table of ten parts' cost.
+    PictureAssembly::Limits limits;
+    limits.total = 10 * (1 + PictureAssembly::kPartOverhead);
+    PictureAssembly small(limits);
+    for (int i = 0; i < 6; ++i) small.AddPart(a.data(), a.size(), t0);
+    for (int i = 0; i < 4; ++i) small.AddPart(b.data(), b.size(), t0 + 1s);
+    EXPECT_EQ(small.Pictures(), 2u);
+    small.AddPart(b.data(), b.size(), t0 + 2s);  // the eleventh: the older picture goes
+    EXPECT_EQ(small.Pictures(), 1u);
+    EXPECT_EQ(small.BytesHeld(), 5 * (1 + PictureAssembly::kPartOverhead));
+    const uint8_t five[5] = {0x5A, 0x5A, 0x5A, 0x5A, 0x5A};
+    PictureEndRecord end;
+    end.key = Key{1, 1, 2};
+    end.parts = 5;
+    end.total = 5;
+    EXPECT_EQ(small.Complete(end), std::vector<uint8_t>(five, five + 5));
 }
 
 TEST(JpegHeader, DimensionsAreReadWithoutDecoding) {

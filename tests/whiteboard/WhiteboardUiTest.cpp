@@ -1,6 +1,7 @@
 // The whiteboard library as the program loads it: opened by the real tool binding beside a second board
-// made through the same exports, the two joined in a loop through the program's send callback and its
-// receive hand-off. Shapes drawn with real pointer input, a typed text, a pasted picture and a page
+// made through the same exports, the two joined through the program's send callback and its receive
+// hand-off, once in a loop in this process and once as two clients in a meeting of the test conference
+// server. Shapes drawn with real pointer input, a typed text, a pasted picture and a page
 // switch on one board appear on the other: both views, grabbed from the X server, are equal. Then the
 // exports' own rules: refused lengths, show and hide, closing hides, language texts, styles, and
 // destroying a board while its picture is being sent.
@@ -16,7 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
+#include "ConfServer.h"
+#include "TestClient.h"
 #include "ToolBinding.h"
 #include "UiTestSupport.h"
 #include "sys/Paths.h"
@@ -28,26 +34,26 @@ namespace {
 namespace fs = std::filesystem;
 using plat::ui::Hwnd;
 
-// Meeting 77; the binding's board is user 1. Whatever it sends reaches the other board's receive entry.
-class LoopPort final : public ToolSendPort, public ToolCommandPort {
+// The binding's side of the meeting: whiteboard data of its meeting goes to forward.
+class BoardPort final : public ToolSendPort, public ToolCommandPort {
 public:
-    int SendMeetingData(uint32_t subType, uint32_t, uint32_t meeting, uint32_t length,
-                        const void* data) override {
-        if (subType != kWhiteboardData || meeting != 77) return -1;
+    int SendMeetingData(uint32_t subType, uint32_t, uint32_t m, uint32_t length, const void* data) override {
+        if (subType != kWhiteboardData || m != meeting) return -1;
         ++sent;
-        if (peer && calls) calls->receive(peer, static_cast<const char*>(data), length);
+        if (forward) forward(static_cast<const char*>(data), length);
         return 0;
     }
-    uint32_t OwnUserId() const override { return 1; }
-    uint32_t MeetingId() const override { return 77; }
-    uint32_t SavedUserId() const override { return 1; }
-    uint32_t MainUserId() const override { return 1; }
+    uint32_t OwnUserId() const override { return user; }
+    uint32_t MeetingId() const override { return meeting; }
+    uint32_t SavedUserId() const override { return user; }
+    uint32_t MainUserId() const override { return user; }
     int32_t MeetingMode() const override { return 0; }
     int SendFloorCommand(const void*, int) override { return 0; }
     int Send1061(uint32_t, uint32_t) override { return 0; }
 
-    const ScribvelCalls* calls = nullptr;
-    void* peer = nullptr;
+    uint32_t user = 1;
+    uint32_t meeting = 77;
+    std::function<void(const char*, unsigned)> forward;
     std::atomic<int> sent{0};
 };
 
@@ -55,6 +61,11 @@ ToolBinding* g_binding = nullptr;
 // The other board's send callback: the program's receive hand-off of the first.
 int BackToBinding(const char* record, int len) {
     if (g_binding) g_binding->OnWhiteboardData(record, static_cast<unsigned>(len));
+    return 0;
+}
+std::function<void(const char*, unsigned)> g_otherSend;
+int OtherToServer(const char* record, int len) {
+    if (g_otherSend) g_otherSend(record, static_cast<unsigned>(len));
     return 0;
 }
 
@@ -76,14 +87,19 @@ protected:
         calls_ = &binding_->WhiteboardCalls();
         other_ = calls_->create(mainHandle_);
         ASSERT_NE(other_, nullptr);
+        Join();
+    }
+    // In this process: what one board sends is the other's received data.
+    virtual void Join() {
         calls_->setSendFunc(other_, &BackToBinding);
         calls_->setId(binding_->Whiteboard(), 77, 1);
         calls_->setId(other_, 77, 2);
-        port_.calls = calls_;
-        port_.peer = other_;
+        port_.forward = [this](const char* data, unsigned len) {
+            if (other_) calls_->receive(other_, data, len);
+        };
     }
     void TearDown() override {
-        port_.peer = nullptr;
+        port_.forward = nullptr;
         if (other_) calls_->destroy(other_);
         if (binding_) binding_->Destroy();
         g_binding = nullptr;
@@ -125,10 +141,11 @@ protected:
     }
     void Tool(void* board, int command) { Click(ToolButton(board, command), wxPoint(10, 10)); }
     wxWindow* ToolButton(void* board, int command) { return Item(board, command - 30000); }
+    void DrawOnOneSeeOnTheOther();
 
     wxFrame* main_ = nullptr;
     Hwnd mainHandle_;
-    LoopPort port_;
+    BoardPort port_;
     std::unique_ptr<ToolBinding> binding_;
     const ScribvelCalls* calls_ = nullptr;
     void* other_ = nullptr;
@@ -163,7 +180,8 @@ testing::AssertionResult Same(const wxImage& a, const wxImage& b, const wxRect& 
     return testing::AssertionSuccess();
 }
 
-TEST_F(WhiteboardTest, WhatOneBoardDrawsTheOtherShows) {
+// Draws, types, pastes and switches pages on the binding's board; the other board shows the same.
+void WhiteboardTest::DrawOnOneSeeOnTheOther() {
     void* one = binding_->Whiteboard();
     Place(one, 0);
     Place(other_, 384);
@@ -202,6 +220,8 @@ TEST_F(WhiteboardTest, WhatOneBoardDrawsTheOtherShows) {
     Tool(one, 32795);
     ASSERT_TRUE(uitest::RunUiUntil([&] { return port_.sent.load() > before + 1; }, 5000));
     Pump(600);  // the parts, 100 ms apart, and the end record
+    // Through a server the last records may still be on their way.
+    uitest::RunUiUntil([&] { return Same(Grab(view), Grab(otherView), wxRect(0, 0, 64, 48)); }, 5000);
     const wxImage mine = Grab(view), theirs = Grab(otherView);
     uitest::GrabScreen(Frame(one)->GetRect())
         .SaveFile((plat::DataFolder() / "board-window.png").string(), wxBITMAP_TYPE_PNG);
@@ -220,14 +240,101 @@ TEST_F(WhiteboardTest, WhatOneBoardDrawsTheOtherShows) {
     tabs->SetSelection(2);  // as the user's click: one switch record
     Pump(100);
     EXPECT_EQ(port_.sent.load(), sentBefore + 1);
-    EXPECT_EQ(otherTabs->GetSelection(), 2);
+    EXPECT_TRUE(uitest::RunUiUntil([&] { return otherTabs->GetSelection() == 2; }, 5000));
     Tool(one, 32785);  // filled rectangle
     Drag(view, wxPoint(100, 100), wxPoint(300, 200));
     const wxImage page3 = Grab(view);
     page3.SaveFile((plat::DataFolder() / "board-page3.png").string(), wxBITMAP_TYPE_PNG);
     EXPECT_EQ(uitest::DarkPixels(page3, wxRect(0, 0, 64, 48)), 0) << "page 3 starts empty";
+    uitest::RunUiUntil([&] { return Same(page3, Grab(otherView)); }, 5000);
     EXPECT_TRUE(Same(page3, Grab(otherView)));
     EXPECT_EQ(port_.sent.load(), sentBefore + 2) << "the other board echoed nothing";
+}
+
+TEST_F(WhiteboardTest, WhatOneBoardDrawsTheOtherShows) {
+    DrawOnOneSeeOnTheOther();
+}
+
+// Two clients in a meeting of the test conference server: the binding's board is user 1001, the other
+// board user 1002. Each client's receive thread hands the meeting's whiteboard data from the other user
+// to its board, as the program's parser does; the server sends meeting data back to its sender too.
+class WhiteboardMeetingTest : public WhiteboardTest {
+protected:
+    void Join() override {
+        std::string error;
+        server_ = confsrv::ConfServer::StartWithUsers("1001:one:pw1\n1002:two:pw2\n", {}, nullptr, &error);
+        ASSERT_TRUE(server_) << error;
+        for (auto [net, user, password] : {std::tuple{&one_, 1001u, "pw1"}, {&two_, 1002u, "pw2"}}) {
+            ASSERT_TRUE(net->Connect(server_->TcpPort()));
+            ASSERT_TRUE(net->LogIn(user, password));
+        }
+        one_.SendMeeting(
+            confsrv::test::MeetingRecord(1001, 1001, 0, 0, confsrv::test::MeetingInfo(1001, "Board", "")));
+        auto created = one_.Expect(1, 1002);
+        ASSERT_TRUE(created);
+        meeting_ = created->Word(8);
+        for (auto [net, user] : {std::pair{&one_, 1001u}, {&two_, 1002u}}) {
+            net->SendMeeting(confsrv::test::MeetingRecord(1013, user, meeting_, 0, Bytes{0}));
+            ASSERT_TRUE(net->Expect(1, 1015));
+        }
+        port_.user = 1001;
+        port_.meeting = meeting_;
+        port_.forward = [this](const char* data, unsigned len) { Send(one_, 1001, data, len); };
+        g_otherSend = [this](const char* data, unsigned len) { Send(two_, 1002, data, len); };
+        calls_->setSendFunc(other_, &OtherToServer);
+        calls_->setId(binding_->Whiteboard(), meeting_, 1001);
+        calls_->setId(other_, meeting_, 1002);
+        readers_.emplace_back([this] {
+            Read(one_, 1001, [](const uint8_t* d, unsigned n) { g_binding->OnWhiteboardData(d, n); });
+        });
+        readers_.emplace_back([this] {
+            Read(two_, 1002, [this](const uint8_t* d, unsigned n) {
+                calls_->receive(other_, reinterpret_cast<const char*>(d), n);
+            });
+        });
+    }
+    void TearDown() override {
+        stop_ = true;
+        for (std::thread& t : readers_) t.join();
+        g_otherSend = nullptr;
+        WhiteboardTest::TearDown();
+        if (server_) server_->Stop();
+    }
+    // Meeting data of the whiteboard's sub-type, as the program's send callback makes it (calls from
+    // the UI thread and a picture sender thread are kept whole).
+    void Send(confsrv::test::TestClient& net, uint32_t user, const char* data, unsigned len) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data);
+        std::lock_guard lock(sendLock_);
+        net.SendMeeting(
+            confsrv::test::MeetingRecord(100, user, meeting_, kWhiteboardData, Bytes(p, p + len)));
+        ++relayed_;
+    }
+    void Read(confsrv::test::TestClient& net, uint32_t self,
+              const std::function<void(const uint8_t*, unsigned)>& deliver) {
+        while (!stop_) {
+            auto f = net.Next(std::chrono::milliseconds(20));
+            if (!f || f->channel != 1 || f->Code() != 100 || f->payload.size() < 28) continue;
+            if (f->Word(20) != kWhiteboardData || f->Word(4) == self) continue;
+            deliver(f->payload.data() + 28, static_cast<unsigned>(f->payload.size() - 28));
+            ++delivered_;
+        }
+    }
+    using Bytes = confsrv::test::Bytes;
+
+    std::unique_ptr<confsrv::ConfServer> server_;
+    confsrv::test::TestClient one_, two_;
+    uint32_t meeting_ = 0;
+    std::mutex sendLock_;
+    std::vector<std::thread> readers_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> relayed_{0}, delivered_{0};
+};
+
+TEST_F(WhiteboardMeetingTest, WhatOneBoardDrawsTheOtherShowsThroughTheServer) {
+    DrawOnOneSeeOnTheOther();
+    EXPECT_GT(relayed_.load(), 8) << "shapes, a text, a picture's parts and end, a page switch";
+    EXPECT_TRUE(uitest::RunUiUntil([&] { return delivered_.load() == relayed_.load(); }, 3000))
+        << "every record reached the other client, and its own copy was not taken as the peer's";
 }
 
 TEST_F(WhiteboardTest, TheExportsKeepTheirRules) {

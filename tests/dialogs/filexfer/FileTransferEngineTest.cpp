@@ -6,6 +6,7 @@
 #include "BlockSet.h"
 #include "FileXferHarness.h"
 #include "base/ByteOrder.h"
+#include "fixtures/FileSizeLimit.h"
 
 namespace {
 
@@ -192,6 +193,24 @@ TEST_F(FileXfer, CancelFromEitherSideStopsBothEnds) {
         relay_.Second();
         EXPECT_EQ(alice_.TransferCount() + bob_.TransferCount(), 0u);
     }
+}
+
+// A full disk at the receiver: the failed write ends the transfer with an error there, the sender gets
+// the cancel, and neither end reports the file as received.
+TEST_F(FileXfer, AFailedWriteAtTheReceiverCancelsTheTransfer) {
+    const Bytes content = Pattern(400 * 1024, 8);
+    const fs::path source = Source("full", content);
+    {
+        FileSizeLimit full(100 * 1024);
+        ASSERT_TRUE(full.ok());
+        ASSERT_EQ(alice_.SendFile(kAlice, kBob, source.string()), 1);
+        EXPECT_GT(RunUntilDone(60), 0) << alice_.log.Joined() << " | " << bob_.log.Joined();
+    }
+    EXPECT_EQ(bob_.Count("recv error"), 1) << bob_.log.Joined();
+    EXPECT_EQ(alice_.Count("send interrupted"), 1) << alice_.log.Joined();
+    EXPECT_EQ(alice_.Count("send over") + bob_.Count("recv over"), 0);
+    EXPECT_EQ(alice_.TransferCount() + bob_.TransferCount(), 0u);
+    EXPECT_LT(fs::file_size(root_ / "in" / "full"), content.size());
 }
 
 TEST_F(FileXfer, ARefusedOfferIsRefusedThreeTimesAndReportedOnce) {
