@@ -1,5 +1,9 @@
 #include "RemoteControl.h"
 
+#include <sys/wait.h>
+
+#include <chrono>
+
 #include "ScreenRelay.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
@@ -12,15 +16,48 @@
 
 RemoteControl::RemoteControl(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.startProgram) {
-        parts_.startProgram = [](const std::vector<std::string>& argv) {
-            return plat::SpawnProcess(argv).ok();
+        parts_.startProgram = [this](const std::vector<std::string>& argv) {
+            const plat::SpawnResult started = plat::SpawnProcess(argv);
+            if (started.ok()) WatchViewer(started.pid);
+            return started.ok();
         };
     }
 }
 
 RemoteControl::~RemoteControl() {
+    {
+        std::lock_guard<std::mutex> hold(viewersLock_);
+        stopReaping_ = true;
+    }
+    viewersChanged_.notify_all();
+    if (reaper_.joinable()) reaper_.join();
     std::lock_guard<std::mutex> hold(relaysLock_);
     for (Relay& r : relays_) r.thread.join();
+}
+
+void RemoteControl::WatchViewer(pid_t pid) {
+    std::lock_guard<std::mutex> hold(viewersLock_);
+    viewers_.push_back(pid);
+    if (reaping_) return;
+    if (reaper_.joinable()) reaper_.join();  // the last one found nothing left and has ended
+    reaping_ = true;
+    reaper_ = std::thread([this] { ReapViewers(); });
+}
+
+void RemoteControl::ReapViewers() {
+    std::unique_lock<std::mutex> hold(viewersLock_);
+    while (!stopReaping_) {
+        std::erase_if(viewers_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+        if (viewers_.empty()) break;
+        viewersChanged_.wait_for(hold, std::chrono::milliseconds(kReapEveryMs),
+                                 [this] { return stopReaping_; });
+    }
+    reaping_ = false;
+}
+
+size_t RemoteControl::ViewersRunning() {
+    std::lock_guard<std::mutex> hold(viewersLock_);
+    return viewers_.size();
 }
 
 void RemoteControl::Install(plat::ui::Hwnd mainWindow) {

@@ -2,7 +2,10 @@
 // The main window's side of desktop sharing between two users: the prompt for a request to watch the own
 // desktop, the relay connection for a viewer the user agreed to, the viewer program for a share the user
 // asked for, and remote control of the own desktop switched on and off (button 2067).
+#include <sys/types.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,4 +88,19 @@ private:
     std::mutex relaysLock_;
     std::vector<Relay> relays_;  // finished ones are joined when the next one starts
     std::atomic<int> relaysRunning_{0};
+
+    // Viewer programs started by the default startProgram, reaped by a thread that looks every
+    // kReapEveryMs while any is running (it ends when none is).
+    static constexpr int kReapEveryMs = 500;
+    void WatchViewer(pid_t pid);
+    void ReapViewers();
+    std::mutex viewersLock_;
+    std::condition_variable viewersChanged_;
+    std::vector<pid_t> viewers_;
+    bool reaping_ = false, stopReaping_ = false;
+    std::thread reaper_;
+
+public:
+    // Viewer programs started and not yet reaped.
+    size_t ViewersRunning();
 };

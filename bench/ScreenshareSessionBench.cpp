@@ -241,7 +241,10 @@ void RunScenario(benchmark::State& state, const std::function<void(Display*, Win
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
-    if (r.latencyMs.empty()) return;
+    if (r.latencyMs.empty()) {
+        state.SkipWithError("no update reached the viewer");
+        return;
+    }
 
     std::sort(r.latencyMs.begin(), r.latencyMs.end());
     const double n = double(kSteps);

@@ -44,9 +44,15 @@ scrServer::scrServer() {
 }
 
 scrServer::~scrServer() {
+    // The viewer threads use this object to their last step: it may not go before they have. They are
+    // told to stop (their sockets shut), so they end; the log says when one is slow about it.
     DropAuthViewers();
     DropUnauthViewers();
-    AwaitViewerThreadsEnded(std::chrono::seconds(10));
+    while (!AwaitViewerThreadsEnded(std::chrono::seconds(10))) {
+        SCR_LOG(0, kModule, "waiting for viewer threads to end");
+        DropAuthViewers();
+        DropUnauthViewers();
+    }
     std::lock_guard<std::mutex> guard(desktopLock_);
     desktop_.reset();
 }

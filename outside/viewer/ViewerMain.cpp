@@ -1,8 +1,6 @@
 // The viewer launcher: "viewer /shared /myid N /otherid M host:port". Connects to the conference server
 // as the viewing end of the share with user M, then starts gvncviewer on a local port that carries the
 // sharer's RFB stream, and copies bytes until either side closes.
-#include <spawn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +8,7 @@
 #include <vector>
 
 #include "ViewerRelay.h"
-
-extern char** environ;
+#include "sys/Process.h"
 
 namespace {
 
@@ -55,14 +52,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The viewer program gets its arguments as a vector: nothing of them passes through a shell.
-    const char* program = "gvncviewer";
     const std::string target = "127.0.0.1:" + std::to_string(relay.LocalPort() - ViewerRelay::kDisplayBase);
-    std::vector<char*> args = {const_cast<char*>(program), const_cast<char*>(target.c_str()), nullptr};
-    pid_t child = -1;
-    if (posix_spawnp(&child, program, nullptr, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "viewer: cannot start %s\n", program);
+    const plat::SpawnResult viewer = plat::SpawnProcess({"gvncviewer", target});
+    if (!viewer.ok()) {
+        std::fprintf(stderr, "viewer: cannot start gvncviewer\n");
         return 1;
     }
     const bool served = relay.Run(60000);
+    // The share is over (or never came): the viewer window goes with it, and is reaped.
+    plat::EndProcess(viewer.pid, 3000);
     return served ? 0 : 1;
 }

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "LoopbackOwner.h"
 #include "ScreenRelay.h"
 #include "net/Socket.h"
 
@@ -92,10 +95,28 @@ bool ViewerRelay::Open(const std::string& host, int port, uint32_t myId, uint32_
     return true;
 }
 
+int ViewerRelay::AcceptOwnUsersViewer(int acceptTimeoutMs) {
+    // Any local user can connect to a loopback port: the sharer's screen goes only to a program of ours.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(acceptTimeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{listenFd_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return -1;
+        const int local = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (local < 0) continue;
+        const auto owner = LoopbackPeerOwner(local);
+        if (owner && *owner == geteuid()) return local;
+        std::fprintf(stderr, "viewer: refused a local connection from %s\n",
+                     owner ? ("user " + std::to_string(*owner)).c_str() : "an unknown user");
+        close(local);
+        ++refused_;
+    }
+}
+
 bool ViewerRelay::Run(int acceptTimeoutMs) {
-    pollfd p{listenFd_, POLLIN, 0};
-    if (listenFd_ < 0 || relayFd_ < 0 || poll(&p, 1, acceptTimeoutMs) <= 0) return false;
-    const int local = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (listenFd_ < 0 || relayFd_ < 0) return false;
+    const int local = AcceptOwnUsersViewer(acceptTimeoutMs);
     if (local < 0) return false;
     close(listenFd_);
     listenFd_ = -1;

@@ -2,6 +2,7 @@
 // The viewing end of a desktop share: connects to the conference server, introduces the connection as
 // the viewer's end of the share with the sharer, waits for the server's answer, and then offers the RFB
 // stream to a local viewer program on a port of 127.0.0.1, copying bytes both ways.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,11 +21,16 @@ public:
     bool Open(const std::string& host, int port, uint32_t myId, uint32_t otherId, int localPort,
               int answerTimeoutMs, std::string* error);
     int LocalPort() const { return localPort_; }
-    // Takes one local connection (waiting at most acceptTimeoutMs) and copies bytes both ways until
-    // either side closes; then closes both. False when no local connection came.
+    // Takes one local connection of our own user (waiting at most acceptTimeoutMs; connections from other
+    // users are refused) and copies bytes both ways until either side closes; then closes both. False
+    // when no local connection of ours came.
     bool Run(int acceptTimeoutMs);
+    int Refused() const { return refused_; }  // local connections refused for belonging to another user
 
 private:
+    int AcceptOwnUsersViewer(int acceptTimeoutMs);
+
+    std::atomic<int> refused_{0};
     int relayFd_ = -1;
     int listenFd_ = -1;
     int localPort_ = 0;

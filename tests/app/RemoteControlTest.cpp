@@ -4,6 +4,7 @@
 // The request, refusal and consent, the relay to the screen, remote control granted and stopped (input
 // arrives only while granted), a start without consent, and peers outside the meeting.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -350,4 +351,26 @@ TEST_F(RemoteControlTest, RemoteControlButtonAnswers) {
     EXPECT_FALSE(ada->remote->RemoteControlOn());
     ada->remote->OnScreenViewStart(kAda, kBen);
     EXPECT_TRUE(ada->remote->AwaitRelaysDone(0));
+}
+
+// The viewer programs the default start spawns are reaped once they end: none is left a zombie.
+TEST(RemoteControlViewers, EndedViewerProgramsAreReaped) {
+    struct Dealer : ClientLoginDealer {
+        int Send(uint32_t, const void*, uint32_t length, int32_t) override { return int(length); }
+        void OnLoginResult(bool, uint32_t) override {}
+        void OnLogout(bool) override {}
+    } dealer;
+    dealer.SetOwnUserId(5);
+    RemoteControl::Parts parts;
+    parts.dealer = &dealer;
+    parts.conferenceServer = [] { return std::make_pair(std::string("127.0.0.1"), 1); };
+    parts.viewerProgram = "true";  // ends at once, whatever its arguments
+    RemoteControl remote(std::move(parts));
+    remote.OnScreenViewStart(9, 5);
+    remote.OnScreenViewStart(8, 5);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (remote.ViewersRunning() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(remote.ViewersRunning(), 0u);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child is left unreaped";
 }

@@ -52,13 +52,35 @@ bool ScreenRelayHub::StartsRelayHello(const uint8_t* bytes, size_t length) {
 void ScreenRelayHub::Adopt(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::lock_guard<std::mutex> guard(lock_);
-    if (stopping_) {
-        close(fd);
-        return;
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (stopping_) {
+            close(fd);
+            return;
+        }
+        // Threads that have served their connection are joined here, so a long-running hub keeps none.
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (finished_.erase(it->get_id())) {
+                ended.push_back(std::move(*it));
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        open_.push_back(fd);
+        threads_.emplace_back([this, fd] {
+            Serve(fd);
+            std::lock_guard<std::mutex> done(lock_);
+            finished_.insert(std::this_thread::get_id());
+        });
     }
-    open_.push_back(fd);
-    threads_.emplace_back([this, fd] { Serve(fd); });
+    for (std::thread& t : ended) t.join();
+}
+
+size_t ScreenRelayHub::Threads() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return threads_.size();
 }
 
 int ScreenRelayHub::PairsMade() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     // Pairs made and relay connections open now (for tests).
     int PairsMade() const;
     int OpenRelays() const;
+    // Connection threads not yet joined (finished ones are joined when the next connection comes).
+    size_t Threads() const;
 
 private:
     void Serve(int fd);
@@ -41,6 +44,7 @@ private:
     std::map<int, int> partnerOf_;
     std::vector<int> open_;
     std::vector<std::thread> threads_;
+    std::set<std::thread::id> finished_;  // threads of threads_ that have served their connection
     int pairs_ = 0;
 };
 

@@ -614,6 +614,40 @@ TEST_F(RelayedShare, TheSharersSideClosingEndsTheLauncher) {
     EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
 }
 
+// Another local user racing the viewer program to the launcher's port gets nothing of the screen; our
+// own viewer, coming after it, is served.
+TEST_F(RelayedShare, AnotherUsersConnectionToTheLocalPortIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    const int port = launcher.LocalPort();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As nobody: connect and report whether any byte of the RFB stream came before the close.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(uint16_t(port));
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) _exit(4);
+        timeval wait{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte = 0;
+        _exit(::recv(fd, &byte, 1, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the other user read the stream; 3, 4: could not connect as nobody";
+    EXPECT_EQ(launcher.Refused(), 1);
+    VncViewer viewer(port, "hextile", kRgb888);
+    ASSERT_TRUE(viewer.Connected());
+    std::string why;
+    EXPECT_TRUE(shared.AwaitMatch(viewer, &why)) << why;
+    shared.server.DropAuthViewers();
+}
+
 TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
     auto conference = StartConference(300);
     ASSERT_TRUE(conference);
@@ -629,6 +663,13 @@ TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
     EXPECT_FALSE(b.Open("127.0.0.1", conference->TcpPort(), 1, 2, 0, 10000, nullptr));
     first.join();
     EXPECT_EQ(conference->Relays().PairsMade(), 0);
+    // The threads of finished connections are joined as new ones come: the hub does not keep them all.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+        ViewerRelay again;
+        EXPECT_FALSE(again.Open("127.0.0.1", conference->TcpPort(), 2, 7, 0, 10000, nullptr));
+    }
+    EXPECT_LE(conference->Relays().Threads(), 2u) << "six connections served";
 }
 
 // What both ends send before the RFB stream, byte for byte, as the conference server reads it.

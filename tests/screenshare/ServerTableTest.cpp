@@ -162,13 +162,26 @@ TEST(ScrServer, TheWaitsAreBoundedAndWakeEveryWaiter) {
     server.AddClient(loop.Connect(peer), true, true);
     EXPECT_FALSE(server.AwaitUnauthViewersGone(50ms));
     EXPECT_TRUE(server.AwaitAuthViewersGone(50ms)) << "nobody is authenticated";
-    std::atomic<int> woken{0};
+    // More waiters than the viewer's going signals (its removal and its thread's end), each allowed a
+    // minute: every one must return long before that, which only waking them all does. Waking one per
+    // signal would leave most of them waiting out their minute.
+    constexpr int kWaiters = 8;
+    std::atomic<int> returned{0}, sawGone{0};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i) waiters.emplace_back([&] { woken += server.AwaitUnauthViewersGone(10s); });
-    std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < kWaiters; ++i)
+        waiters.emplace_back([&] {
+            sawGone += server.AwaitUnauthViewersGone(60s);
+            ++returned;
+        });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(returned, 0) << "the viewer is still there";
     server.DropUnauthViewers();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (returned < kWaiters && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(returned, kWaiters) << "waiters left waiting after the viewer went";
     for (auto& t : waiters) t.join();
-    EXPECT_EQ(woken, 3);
+    EXPECT_EQ(sawGone, kWaiters);
 }
 
 TEST(ScrServer, ClientCutTextIsCappedAndNeedsTheKeyboardRight) {
