@@ -157,6 +157,7 @@ TEST_F(RecordPlayerTest, VideoOfAUserWithoutAWindowIsSkippedAndCloseWithoutAFile
     ASSERT_EQ(recorder.Open(path.c_str()), 0);
     recorder.WriteVideo(2001, VideoPacket(true, 1).data(), VideoPacket(true, 1).size());
     recorder.WriteAudio(2001, Audio(1).data(), 320);
+    recorder.WriteAudio(2001, Audio(2).data(), 320);
     ASSERT_EQ(recorder.Close(), 0);
     host_.hasWindow = false;
     ASSERT_EQ(player.Open(path), 0);
@@ -232,6 +233,7 @@ TEST_F(SeekTest, ProgressEveryHundredRecordsAndAnIndexOfKeyFrames) {
 TEST_F(SeekTest, JumpsToZeroFiftyAndHundredPercentLandOnKeyFrames) {
     RecordPlayer player(host_);
     ASSERT_EQ(player.Open(path_), 0);
+    host_.Take();
     // Ahead to a part never reached: read forward without showing, then resume at a key frame's record.
     player.SeekToPercent(50);
     EXPECT_TRUE(host_.Take().empty());
@@ -274,6 +276,7 @@ TEST_F(SeekTest, AFileWithoutKeyFramesIsReadFromTheStartToTheJump) {
     ASSERT_EQ(recorder.Close(), 0);
     RecordPlayer player(host_);
     ASSERT_EQ(player.Open(path), 0);
+    host_.Take();
     player.SeekToPercent(30);
     EXPECT_TRUE(host_.Take().empty());
     EXPECT_GE(player.Position(), ReadBytes(path).size() * 30 / 100);

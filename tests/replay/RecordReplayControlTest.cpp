@@ -55,7 +55,7 @@ public:
 
     bool recorderOpen = false, inMeeting = true, allowed = true, online = true, failStart = false;
     std::optional<RecordOptions> browseAnswer = RecordOptions{"/r/m.rec", 0, 0};
-    std::optional<std::string> replayFile;
+    std::optional<std::string> replayFile{std::in_place};
     int openAnswer = 0, browsed = 0, stops = 0, closes = 0, ended = 0;
     uint32_t timerMs = 0;
     std::vector<std::string> started, opened, boxes;
