@@ -76,7 +76,9 @@ struct RecordingParts final : RecordReplayControl::Ports {
     void SetLabel(int id, const LangKey& text) override {
         if (wxWindow* button = dlg.FindWindow(id)) button->SetLabel(Wx(GetLangText(text)));
     }
-    void StartTimer(uint32_t ms) override { splitTimer.Start(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))); }
+    void StartTimer(uint32_t ms) override {
+        splitTimer.Start(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+    }
     void StopTimer() override { splitTimer.Stop(); }
     void ReplayEnded() override {
         core.AppendInfoText("");
@@ -104,7 +106,11 @@ void CParlevoDlg::CreateRecordingControl() {
     targets.userPage = userPage_ ? userPage_->Handle() : plat::ui::Hwnd{};
     targets.replayDialog = playDialog ? playDialog->Handle() : plat::ui::Hwnd{};
     // A damaged file is reported on the UI thread, whichever thread found it.
-    targets.failed = [this] { CallAfter([this] { if (recording_) recording_->control.OnReplayFailed(); }); };
+    targets.failed = [this] {
+        CallAfter([this] {
+            if (recording_) recording_->control.OnReplayFailed();
+        });
+    };
     recording_.reset(new RecordingParts(*this, core, std::move(targets)));
     core.SetReplaySource(&recording_->player);
     if (playDialog) playDialog->SetSeek([this](int percent) { recording_->player.SeekToPercent(percent); });
@@ -115,7 +121,8 @@ void CParlevoDlg::CreateRecordingControl() {
             if (!c || !video_) return;
             UserRecord record;
             UserPresence presence;
-            if (!c->Members().GetUserRecord(user, record, presence)) c->Directory().GetUserRecord(user, record);
+            if (!c->Members().GetUserRecord(user, record, presence))
+                c->Directory().GetUserRecord(user, record);
             video_->OpenParticipantVideo(user, record.Name(), static_cast<int>(record.CodePage()));
         });
     }
@@ -140,10 +147,15 @@ void CParlevoDlg::CreateRecordingControl() {
     }
     RecordReplayControl& control = recording_->control;
     for (auto type : {wxEVT_MENU, wxEVT_BUTTON}) {
-        for (int id : {int(RecordReplayControl::ID_RECORD), int(RecordReplayControl::IDC_RECORD), int(IDC_HIDDEN)})
-            Bind(type, [&control](wxCommandEvent&) { control.OnRecord(); }, id);
-        Bind(type, [&control](wxCommandEvent&) { control.OnReplay(); }, RecordReplayControl::ID_REPLAY);
-        Bind(type, [&control](wxCommandEvent&) { control.OnStopRecordOrReplay(); }, RecordReplayControl::ID_STOP);
+        for (int id :
+             {int(RecordReplayControl::ID_RECORD), int(RecordReplayControl::IDC_RECORD), int(IDC_HIDDEN)})
+            Bind(
+                type, [&control](wxCommandEvent&) { control.OnRecord(); }, id);
+        Bind(
+            type, [&control](wxCommandEvent&) { control.OnReplay(); }, RecordReplayControl::ID_REPLAY);
+        Bind(
+            type, [&control](wxCommandEvent&) { control.OnStopRecordOrReplay(); },
+            RecordReplayControl::ID_STOP);
     }
     recording_->splitTimer.Bind(wxEVT_TIMER, [&control](wxTimerEvent&) { control.OnSplitTimer(); });
     plat::ui::SetHandler(handle_, WM_REPLAYSTARTED, [&control](plat::ui::WPARAM, plat::ui::LPARAM) {
@@ -176,7 +188,7 @@ void CParlevoDlg::RefreshRecordingTexts() {
     }
     // The Record button reads by the state, never by its previous label.
     if (wxWindow* button = FindWindow(RecordReplayControl::IDC_RECORD)) {
-        const LangKey text = recording_->control.Replaying()   ? LangKey{"others", "StopReplay"}
+        const LangKey text = recording_->control.Replaying()      ? LangKey{"others", "StopReplay"}
                              : !app_.core->Recorder().IsStopped() ? LangKey{"common", "Stop"}
                                                                   : LangKey{"others", "Record"};
         button->SetLabel(Wx(GetLangText(text)));

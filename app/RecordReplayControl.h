@@ -50,12 +50,12 @@ public:
 
     explicit RecordReplayControl(Ports& ports) : ports_(ports) {}
 
-    void OnRecord();               // 174, 1024, 2171
-    void OnReplay();               // 175
-    void OnStopRecordOrReplay();   // 177
-    void OnSplitTimer();           // timer 2
-    void OnReplayStarted();        // WM_REPLAYSTARTED
-    void OnReplayStopped();        // WM_REPLAYSTOPPED, and the record player's close
+    void OnRecord();              // 174, 1024, 2171
+    void OnReplay();              // 175
+    void OnStopRecordOrReplay();  // 177
+    void OnSplitTimer();          // timer 2
+    void OnReplayStarted();       // WM_REPLAYSTARTED
+    void OnReplayStopped();       // WM_REPLAYSTOPPED, and the record player's close
     // The file could not be replayed (or turned out damaged).
     void OnReplayFailed();
 

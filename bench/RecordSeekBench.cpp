@@ -40,7 +40,9 @@ const std::string& RecordFile() {
     static const std::string path = [] {
         const char* mb = std::getenv("PARLEVO_BENCH_RECORD_MB");
         const uint64_t target = (mb ? std::strtoull(mb, nullptr, 10) : 1024) << 20;
-        std::string p = (std::filesystem::temp_directory_path() / ("bench-seek-" + std::to_string(getpid()) + ".rec")).string();
+        std::string p =
+            (std::filesystem::temp_directory_path() / ("bench-seek-" + std::to_string(getpid()) + ".rec"))
+                .string();
         FILE* f = std::fopen(p.c_str(), "wb");
         std::vector<uint8_t> second;
         std::vector<uint8_t> audio(320, 1), video(4096, 2);

@@ -45,7 +45,8 @@ void CoreReplayHost::ApplyUserEvent(uint32_t code, const uint8_t* record, size_t
 }
 
 void CoreReplayHost::PostProgress(int percent) {
-    plat::ui::PostMessage(targets_.replayDialog, WM_REPLAYPROGRESS, static_cast<plat::ui::WPARAM>(percent), 0);
+    plat::ui::PostMessage(targets_.replayDialog, WM_REPLAYPROGRESS, static_cast<plat::ui::WPARAM>(percent),
+                          0);
 }
 
 void CoreReplayHost::ReplayFailed() {

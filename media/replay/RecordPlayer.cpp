@@ -276,9 +276,8 @@ void RecordPlayer::SeekToPercent(int slot) {
                         break;
                     }
                     uint8_t frame[video::VideoFrameHeader::kSize];
-                    const size_t look = header_.type == kRecordVideo
-                                            ? std::min<size_t>(header_.length, sizeof frame)
-                                            : 0;
+                    const size_t look =
+                        header_.type == kRecordVideo ? std::min<size_t>(header_.length, sizeof frame) : 0;
                     if ((look && std::fread(frame, 1, look, file_) != look) ||
                         std::fseek(file_, static_cast<long>(position_ + header_.length), SEEK_SET) != 0) {
                         damaged = true;

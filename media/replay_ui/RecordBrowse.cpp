@@ -62,10 +62,14 @@ CRecordBrowse::CRecordBrowse(wxWindow* parent, RecordOptions& options, const std
         int id;
         LangKey key;
     } texts[] = {
-        {IDC_FILELABEL, LangKey{"RecordOption", "FileName"}}, {IDC_BROWSE, LangKey{"RecordOption", "Browser"}},
-        {IDC_ONEFILE, LangKey{"RecordOption", "SingleVolume"}}, {IDC_SEVERAL, LangKey{"RecordOption", "MultiVolume"}},
-        {IDC_INTRO_A, LangKey{"RecordOption", "Intro_A"}},      {IDC_INTRO_B, LangKey{"RecordOption", "Intro_B"}},
-        {plat::ui::IDOK, LangKey{"RecordOption", "OK"}},         {plat::ui::IDCANCEL, LangKey{"RecordOption", "Cancel"}},
+        {IDC_FILELABEL, LangKey{"RecordOption", "FileName"}},
+        {IDC_BROWSE, LangKey{"RecordOption", "Browser"}},
+        {IDC_ONEFILE, LangKey{"RecordOption", "SingleVolume"}},
+        {IDC_SEVERAL, LangKey{"RecordOption", "MultiVolume"}},
+        {IDC_INTRO_A, LangKey{"RecordOption", "Intro_A"}},
+        {IDC_INTRO_B, LangKey{"RecordOption", "Intro_B"}},
+        {plat::ui::IDOK, LangKey{"RecordOption", "OK"}},
+        {plat::ui::IDCANCEL, LangKey{"RecordOption", "Cancel"}},
     };
     for (const auto& t : texts) {
         const std::string text = GetLangText(t.key);

@@ -7,7 +7,6 @@
 #include "RecordNames.h"
 #include "ui/DialogTemplate.h"
 
-
 class CRecordBrowse : public plat::ui::TemplateDialog {
 public:
     static constexpr int kTemplateId = 619;

@@ -15,7 +15,8 @@ plat::ui::DialogTemplate PlayTemplate() {
 
 CRecordPlayDlg::CRecordPlayDlg(wxWindow* parent) : TemplateDialog(parent, PlayTemplate()) {
     const wxRect area = MapDialogRect(wxRect(7, 8, 172, 18));
-    slider_ = new wxSlider(this, IDC_POSITION, 0, 0, 100, area.GetPosition(), area.GetSize(), wxSL_HORIZONTAL);
+    slider_ =
+        new wxSlider(this, IDC_POSITION, 0, 0, 100, area.GetPosition(), area.GetSize(), wxSL_HORIZONTAL);
     slider_->Bind(wxEVT_SCROLL_THUMBRELEASE, [this](wxScrollEvent&) { OnReleased(); });
     // Clicks beside the thumb and the keys move the slider without a drag; they jump as well.
     for (auto type : {wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,

@@ -52,7 +52,9 @@ public:
     void PostProgress(int percent) override { progress.push_back(percent); }
     void ReplayFailed() override { calls.push_back({"failed"}); }
 
-    static std::string Bytes(const uint8_t* d, size_t n) { return std::string(reinterpret_cast<const char*>(d), n); }
+    static std::string Bytes(const uint8_t* d, size_t n) {
+        return std::string(reinterpret_cast<const char*>(d), n);
+    }
     std::vector<Call> Take() { return std::exchange(calls, {}); }
 
     bool hasWindow = true;
@@ -141,7 +143,8 @@ TEST_F(RecordPlayerTest, EveryRecordReachesItsPlaceInOrderPacedByTheSound) {
     // The end of the file ends the replay once; the block keeps what it held.
     EXPECT_FALSE(player.ReadAudioBlock(block));
     EXPECT_EQ(block[0], 9);
-    EXPECT_EQ(host_.Take(), (std::vector<Call>{{"close", 2001}, {"user", kEventUserLeft, user}, {"end"}, {"stopped"}}));
+    EXPECT_EQ(host_.Take(),
+              (std::vector<Call>{{"close", 2001}, {"user", kEventUserLeft, user}, {"end"}, {"stopped"}}));
     EXPECT_FALSE(player.IsOpen());
     EXPECT_FALSE(player.ReadAudioBlock(block));
     EXPECT_EQ(player.Close(), -1);
