@@ -269,17 +269,26 @@ void RecordPlayer::SeekToPercent(int slot) {
                         ended = true;
                         break;
                     }
-                    // The records passed are read past without a copy; only a video packet's frame
-                    // header is looked at.
+                    // The records passed are not handed on; only a video packet's frame header is
+                    // looked at.
                     if (header_.length > length_ - position_) {
                         damaged = true;
                         break;
                     }
-                    uint8_t frame[video::VideoFrameHeader::kSize];
-                    const size_t look =
-                        header_.type == kRecordVideo ? std::min<size_t>(header_.length, sizeof frame) : 0;
-                    if ((look && std::fread(frame, 1, look, file_) != look) ||
-                        std::fseek(file_, static_cast<long>(position_ + header_.length), SEEK_SET) != 0) {
+                    // Small payloads are read through (a jump on the file would drop its read-ahead);
+                    // longer ones are jumped over after their frame header.
+                    const uint8_t* frame = skip_;
+                    size_t look = header_.length;
+                    bool read;
+                    if (header_.length <= sizeof skip_) {
+                        read = std::fread(skip_, 1, header_.length, file_) == header_.length;
+                    } else {
+                        look = header_.type == kRecordVideo ? video::VideoFrameHeader::kSize : 0;
+                        read =
+                            (!look || std::fread(skip_, 1, look, file_) == look) &&
+                            std::fseek(file_, static_cast<long>(position_ + header_.length), SEEK_SET) == 0;
+                    }
+                    if (!read) {
                         damaged = true;
                         break;
                     }

@@ -102,6 +102,7 @@ private:
     uint64_t generation_ = 0;  // changed by Open, Seek and Close: a record read before is stale
     OpenError openError_ = OpenError::kNone;
     uint8_t payload_[kPayloadBuffer];
+    uint8_t skip_[8192];  // records passed by a jump (under lock_)
 };
 
 // Whether a video record's payload is a packet that starts a key frame (its 22-byte frame header says so).
