@@ -62,6 +62,9 @@ public:
     virtual std::unique_ptr<ParticipantVideoPort> MakeMainVideo() = 0;
     virtual void CreateMainVideoDialog(wxWindow* mainWindow) = 0;
     virtual void DestroyMainVideoDialog() = 0;
+    // Opens the participant's video window on the speaker page (the meeting user page asks, live or in
+    // a replay); nothing when it has one.
+    virtual void OpenParticipantVideo(uint32_t /*user*/, const std::string& /*name*/, int /*codePage*/) {}
     // The local preview's message target (the camera's preview goes there); none without one.
     virtual plat::ui::Hwnd LocalPreviewWindow() { return {}; }
 };

@@ -13,6 +13,7 @@
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramTools.h"
+#include "RecordPlayerSlot.h"
 #include "camera_ui/CameraDialogs.h"
 #include "msg/MessageRegistry.h"
 #include "videowin/VideoWindows.h"
@@ -48,5 +49,6 @@ int main(int argc, char** argv) {
     RegisterFileTransferPlugin(Plugins());
     RegisterVideoWindowPlugins(Plugins());
     RegisterCameraDialogPlugins(Plugins());
+    RegisterRecordPlayerPlugin(Plugins());
     return wxEntry(argc, argv);
 }

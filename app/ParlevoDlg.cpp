@@ -97,6 +97,7 @@ bool CParlevoDlg::OnInitDialog() {
     CreateMeetingCore();
     CreateListPages();
     CreateRemoteControl();
+    CreateRecordingControl();
     // 15-17: the tools and the presentation host.
     if (Plugins().tools) tools_ = Plugins().tools();
     if (tools_) {
@@ -292,6 +293,7 @@ void CParlevoDlg::RefreshTexts() {
         help->SetItemText(0, GetLangText("Help", "About"), help->Index());
     SetTitle(std::string_view(GetLangText("ST", "Caption")));
     RefreshListTexts();
+    RefreshRecordingTexts();
 }
 
 void CParlevoDlg::LayOut() {
@@ -317,6 +319,7 @@ void CParlevoDlg::ShutDown(int exitCode) {
         shuttingDown_ = true;
         log.Write("shut down.", 3);
         if (video_) video_->DestroyMainVideoDialog();
+        StopReplay();
         CMeetingCore* core = app_.core.get();
         if (core) {
             core->SetRunning(false);

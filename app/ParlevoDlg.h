@@ -28,6 +28,11 @@ class CPPAllUsers;
 class CPPUserList;
 class CNotifyIcon;
 class ITipAction;
+struct RecordingParts;
+// Ends the recording and replay parts (ParlevoDlg_Recording.cpp).
+struct RecordingPartsDeleter {
+    void operator()(RecordingParts* parts) const;
+};
 
 class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
@@ -73,7 +78,11 @@ public:
         return video_ ? video_->LocalPreviewWindow() : plat::ui::Hwnd{};
     }
     void SetLocalPreviewSize(int, int) override {}
-    void OnReplayStopped() override {}
+    // Recording and replay (ParlevoDlg_Recording.cpp): the replay's end, the replay dialog, and the
+    // replay stopped at shut-down.
+    void OnReplayStopped() override;
+    void ShowReplayDialog(bool show) override;
+    void StopReplay();
     bool TakeEnterAfterCreate() override { return false; }
     bool TakeMainPlaceOnEntry() override { return false; }
     // Receive hand-offs of tool data (ParlevoDlg_Tools.cpp): each passes the block to its tool, if any.
@@ -138,6 +147,8 @@ private:
     // ParlevoDlg_Commands.cpp: timer 1 and the tray icon, once the window runs.
     void StartCommands();
     void OnCommandTimer(uintptr_t id);
+    void CreateRecordingControl();
+    void RefreshRecordingTexts();
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -159,6 +170,7 @@ private:
     wxButton* leave_ = nullptr;
     wxButton* remoteControl_ = nullptr;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<RecordingParts, RecordingPartsDeleter> recording_;
     wxStaticText* info_ = nullptr;
     std::string caption_;
     bool notInWaitingRoom_ = false;

@@ -10,6 +10,7 @@
 #include "base/LangText.h"
 #include "meeting/MeetingGlobals.h"
 #include "msg/MessageBox.h"
+#include "msg/MessageLoop.h"
 #include "protocol/CoreMessages.h"
 #include "protocol/WireFields.h"
 #include "sys/UserLanguage.h"
@@ -224,16 +225,23 @@ void CMeetingCore::PlayInfoTextW(std::wstring_view text) {
     ShowInfoLineW(std::wstring(text));
 }
 
-void CMeetingCore::PlayMainVideo(const uint8_t*, size_t) {
-    // Replayed video reaches the main-place window with the media side of the core.
+void CMeetingCore::PlayMainVideo(const uint8_t* data, size_t length) {
+    if (mainVideo_ && length <= UINT32_MAX) mainVideo_->OnVideoPacket(data, static_cast<uint32_t>(length));
 }
 
-void CMeetingCore::PlayToolData(uint32_t, const uint8_t*, size_t) {
-    // Replayed tool data reaches the tools with the tool binding of the main window.
+void CMeetingCore::PlayToolData(uint32_t type, const uint8_t* data, size_t length) {
+    if (length > UINT32_MAX) return;
+    // The same hand-offs as received tool data.
+    ReceiveToolData(MeetingData{0, type, data, static_cast<uint32_t>(length), false, false});
 }
 
 void CMeetingCore::RunReplayStopped() {
-    if (parts_.mainDialog) parts_.mainDialog->OnReplayStopped();
+    if (!parts_.mainDialog) return;
+    // The record player closes its file on the playout thread too; the main window is reached on its own.
+    if (plat::ui::IsUiThread())
+        parts_.mainDialog->OnReplayStopped();
+    else
+        CallView(&MeetingCoreParts::mainDialog, [](MainWindowPort& dialog) { dialog.OnReplayStopped(); });
 }
 
 void CMeetingCore::RecordingFailed(int error) {

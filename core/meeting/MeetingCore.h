@@ -226,6 +226,10 @@ public:
     void SetReplaySource(ReplayAudioSource* source) { replaySource_ = source; }
     void BeginReplay();
     void EndReplay();
+    // Empties the main-place audio jitter buffer (before a replay starts).
+    void ResetMainAudio() {
+        if (mainAudio_) mainAudio_->Reset();
+    }
 
     // Media kinds of the media requests.
     static constexpr uint32_t kMediaVideo = 2;

@@ -197,7 +197,9 @@ void CMeetingCore::MixForPlayout() {
 void CMeetingCore::ReplayMixer::GetSnippet(AudioPlayoutPort& player) {
     uint8_t block[AudioMixer::kBlockBytes] = {};
     ReplayAudioSource* source = core_.replaySource_.load();
-    if (source && source->ReadAudioBlock(block)) player.Write(block, sizeof block);
+    // Silence when the player has no sound (yet, or any more): the playout never starves.
+    if (source) source->ReadAudioBlock(block);
+    player.Write(block, sizeof block);
 }
 
 void CMeetingCore::HookMixer(SnippetObserver* observer) {

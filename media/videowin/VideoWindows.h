@@ -33,6 +33,9 @@ public:
     // Opens the user's window on the speaker page and adds it to the meeting state's map; null when the
     // map already has a window for the user (then only the start request is sent again).
     CSmallVideo* OpenUserVideo(uint32_t user, const std::string& name, int codePage);
+    void OpenParticipantVideo(uint32_t user, const std::string& name, int codePage) override {
+        OpenUserVideo(user, name, codePage);
+    }
 
     CVideosDlg* SpeakerPage() { return speakers_.get(); }
     CVideoTab* Tab() { return tab_; }

@@ -874,6 +874,32 @@ TEST_F(MeetingMedia, ReplaySwapsTheMixerClosesTheWindowsAndTellsTheMainWindow) {
     EXPECT_EQ(main_.RecordsOf(WM_REPLAYSTOPPED).size(), 1u);
 }
 
+class EmptyReplay final : public ReplayAudioSource {
+public:
+    bool ReadAudioBlock(uint8_t*) override { return false; }
+};
+
+// A player with no sound (yet, or any more) still gives the playout a block, of silence; replayed
+// main-place video and tool records reach the same places as received ones.
+TEST_F(MeetingMedia, ReplayGivesSilenceWithoutSoundAndHandsRecordsToTheirTools) {
+    EmptyReplay replay;
+    core_->SetReplaySource(&replay);
+    core_->BeginReplay();
+    FakePlayer player(world_);
+    Observers()[0]->GetSnippet(player);
+    ASSERT_EQ(Played().size(), 1u);
+    EXPECT_EQ(Played()[0], Block(0));
+    core_->SetRunning(true);
+    const uint8_t data[48] = {};
+    core_->PlayRecord(kRecordVideo, data, 40, kVideoSubType);
+    core_->PlayRecord(kRecordWhiteboard, data, 41, 0);
+    core_->PlayRecord(kRecordScreen, data, 42, 0);
+    core_->PlayRecord(kRecordCobrowse, data, 43, 0);
+    for (const char* line : {"main.Video 40", "tool.Whiteboard 41", "screen.Fragment 42", "tool.Browse 43"})
+        EXPECT_TRUE(world_.log.WaitFor(line, 2000)) << line;
+    core_->EndReplay();
+}
+
 // Two clients in one meeting of the test server: the core (alice) and a protocol client (bob) exchange
 // meeting data of every sub-type, over TCP and UDP, and each side's data reaches the right place.
 TEST_F(MeetingMedia, TwoClientsInOneMeetingExchangeEverySubType) {
