@@ -58,7 +58,7 @@ public:
 
     // MainWindowPort.
     using CDIBDialog::SetTitle;
-    void UpdateChairMenus() override {}
+    void UpdateChairMenus() override;
     void SetTitle(std::string_view utf8) override;
     void EnableMenuItem(int id, bool enable) override;
     void ClickMuteButton() override {}
@@ -85,6 +85,12 @@ public:
     void OnMeetingLeft();
     void OnMainSpeaker(uint32_t user);
     void OnShowAddOnPage(uint32_t command);
+    // A remote tuning request from sender (96 bytes at request).
+    void OnRemoteTune(uint32_t sender, const void* request);
+    // A member's record came: in a real meeting the waiting-room box names the member.
+    void OnMemberRecord(uint32_t user);
+    // The chair flag of the meeting state, as UpdateChairMenus last saw it.
+    bool ChairMenusEnabled() const { return chairMenus_; }
 
 private:
     void BuildMenus();
@@ -100,6 +106,9 @@ private:
     void BindCoreMessages();
     void RefreshListTexts();
     void ShowMeetingStatus();
+    // The waiting-room poll and box by the current meeting's name; a later record of the meeting (its
+    // name came after the entry) decides again, acting only when the answer changes.
+    void ApplyWaitingRoom(bool entering);
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -122,6 +131,7 @@ private:
     wxStaticText* info_ = nullptr;
     std::string caption_;
     bool notInWaitingRoom_ = false;
+    bool chairMenus_ = false;
     bool soundMuted_ = false;
     std::atomic<bool> loggedIn_{false};
     bool inMeeting_ = false;
