@@ -17,6 +17,7 @@
 #include "controls/BitmapRegion.h"
 #include "controls/DibMenu.h"
 #include "controls/FlashDialog.h"
+#include "lists/HandDlg.h"
 #include "controls/TextBox.h"
 #include "dialogs/ClientChoiceDlg.h"
 #include "dialogs/LoginDialog.h"
@@ -252,6 +253,8 @@ void CParlevoDlg::CreateMeetingCore() {
     }
     if (Plugins().mediaEngine) Plugins().mediaEngine(parts, app_.Config());
     parts.mainWindow = handle_;
+    hand_ = new CHandDlg();
+    parts.handWindow = hand_->Handle();
     parts.loginDialog = app_.login->Handle();
     parts.mainDialog = this;
     parts.infoView = messages_.get();

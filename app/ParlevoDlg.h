@@ -23,6 +23,7 @@ class wxNotebook;
 class CPPMeetingList;
 class CPPAllUsers;
 class CPPUserList;
+class CHandDlg;
 
 class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
@@ -79,6 +80,8 @@ public:
     // The list selector's pages and the handlers of the core's messages (ParlevoDlg_Lists.cpp).
     CPPMeetingList* MeetingPage() const { return meetingPage_; }
     CPPUserList* UserPage() const { return userPage_; }
+    // The pointer window; the screen broadcast shows and hides it (CHandDlg::SetBroadcasting).
+    CHandDlg* HandWindow() const { return hand_; }
     void OnLoginResult(plat::ui::WPARAM ok);
     void OnLoggedOut();
     void OnMeetingEntered();
@@ -126,6 +129,7 @@ private:
     CPPMeetingList* meetingPage_ = nullptr;
     CPPAllUsers* allUsersPage_ = nullptr;
     CPPUserList* userPage_ = nullptr;
+    CHandDlg* hand_ = nullptr;
     wxButton* screenSend_ = nullptr;
     wxButton* leave_ = nullptr;
     wxStaticText* info_ = nullptr;

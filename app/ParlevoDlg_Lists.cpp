@@ -12,6 +12,7 @@
 #include "base/LangText.h"
 #include "controls/TextBox.h"
 #include "lists/AllUserListCtrl.h"
+#include "lists/HandDlg.h"
 #include "lists/MeetingListCtrl.h"
 #include "lists/PPAllUsers.h"
 #include "lists/PPMeetingList.h"
@@ -192,6 +193,7 @@ void CParlevoDlg::OnMeetingLeft() {
         return;
     }
     inMeeting_ = false;
+    if (hand_) hand_->SetBroadcasting(false);
     messages_->Clear();
     if (CMeetingCore* core = app_.core.get()) core->Members().ClearRows();
     SetTitle(std::string_view(GetLangText("common", "VelmoraVideoConferenceSystem")));
