@@ -58,8 +58,9 @@ void CParlevoDlg::CreateListPages() {
 
 void CParlevoDlg::RefreshListTexts() {
     if (!listSelector_ || listSelector_->GetPageCount() < 3) return;
-    const char* const keys[] = {"RoomList", "UserList", "CurrentRoom"};
-    for (size_t i = 0; i < 3; ++i) listSelector_->SetPageText(i, Wx(GetLangText("common", keys[i])));
+    const LangKey keys[] = {LangKey{"common", "RoomList"}, LangKey{"common", "UserList"},
+                            LangKey{"common", "CurrentRoom"}};
+    for (size_t i = 0; i < 3; ++i) listSelector_->SetPageText(i, Wx(GetLangText(keys[i])));
     meetingPage_->SetLangText("common");
     meetingPage_->List().RefreshHeadings();
     allUsersPage_->List().RefreshHeadings();
