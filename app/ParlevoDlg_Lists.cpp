@@ -131,7 +131,8 @@ void CParlevoDlg::OnMeetingEntered() {
 void CParlevoDlg::ApplyWaitingRoom(bool entering) {
     CMeetingCore* core = app_.core.get();
     if (!core) return;
-    const bool waiting = core->Meetings().GetMeetingName(core->MeetingState().GetMeetingId()) == kWaitingRoomName;
+    const bool waiting =
+        core->Meetings().GetMeetingName(core->MeetingState().GetMeetingId()) == kWaitingRoomName;
     if (!entering && waiting == !notInWaitingRoom_) return;
     if (waiting) {
         plat::ui::SetTimer(handle_, kWaitingRoomTimer, kWaitingRoomPollMs);
@@ -163,8 +164,9 @@ void CParlevoDlg::OnMemberRecord(uint32_t user) {
     UserPresence presence;
     if (!core->Members().GetUserRecord(user, record, presence)) return;
     waitingRoom_->Clear();
-    waitingRoom_->AddLine(GetLangText("ST", "Pre_Name") + " " + ToUtf8(record.Name(), static_cast<int>(record.CodePage())) +
-                          " " + GetLangText("ST", "Post_Name"));
+    waitingRoom_->AddLine(GetLangText("ST", "Pre_Name") + " " +
+                          ToUtf8(record.Name(), static_cast<int>(record.CodePage())) + " " +
+                          GetLangText("ST", "Post_Name"));
 }
 
 void CParlevoDlg::ShowMeetingStatus() {

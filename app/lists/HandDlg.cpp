@@ -12,7 +12,8 @@ constexpr int kHiddenPlace = -100;
 CHandDlg::CHandDlg() : BitmapWindow(kHandFile, "Pointer", wxFRAME_SHAPED), handle_(plat::ui::CreateTarget()) {
     // Without the file the window has neither shape nor picture.
     wxRegion shape;
-    if (RegionFromBitmap((plat::ResourceFolder() / kHandFile).string(), kTransparent, &shape)) SetShape(shape);
+    if (RegionFromBitmap((plat::ResourceFolder() / kHandFile).string(), kTransparent, &shape))
+        SetShape(shape);
     plat::ui::SetHandler(handle_, WM_POINTERPOS, [this](plat::ui::WPARAM, plat::ui::LPARAM position) {
         OnPointerPos(position);
         return 0;

@@ -5,7 +5,8 @@
 RemoteTunePlan CMeetingCore::ApplyRemoteTune(uint32_t sender, const uint8_t* data, size_t length) {
     const auto request = RemoteTuneRequest::Read(data, length);
     if (!request || !videoSource_ || !MayRemoteTune(sender, ChairmanId(), MainUserId.load())) return {};
-    const RemoteTuneSettings now{config_.cap_width, config_.cap_height, config_.framerate, config_.video_quality};
+    const RemoteTuneSettings now{config_.cap_width, config_.cap_height, config_.framerate,
+                                 config_.video_quality};
     RemoteTunePlan plan = PlanRemoteTune(*request, now, videoSource_->OfferedSizes());
     if (plan.quality) {
         videoSource_->SetQuality(*plan.quality);

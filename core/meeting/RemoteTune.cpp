@@ -31,8 +31,10 @@ RemoteTunePlan PlanRemoteTune(const RemoteTuneRequest& request, const RemoteTune
                               const std::vector<std::pair<int, int>>& offeredSizes) {
     using R = RemoteTuneRequest;
     RemoteTunePlan plan;
-    if (auto q = InRange(request.quality, R::kMinQuality, R::kMaxQuality); q && *q != now.quality) plan.quality = q;
-    if (auto f = InRange(request.frameRate, R::kMinRate, R::kMaxRate); f && *f != now.frameRate) plan.frameRate = f;
+    if (auto q = InRange(request.quality, R::kMinQuality, R::kMaxQuality); q && *q != now.quality)
+        plan.quality = q;
+    if (auto f = InRange(request.frameRate, R::kMinRate, R::kMaxRate); f && *f != now.frameRate)
+        plan.frameRate = f;
     const auto w = InRange(request.width, 1, R::kMaxSide), h = InRange(request.height, 1, R::kMaxSide);
     if (w && h && *w != now.width &&
         std::find(offeredSizes.begin(), offeredSizes.end(), std::make_pair(*w, *h)) != offeredSizes.end())

@@ -7,7 +7,9 @@ namespace {
 class MmRefreshTimer final : public RefreshTimer {
 public:
     void SetTick(std::function<void()> tick) override { tick_ = std::move(tick); }
-    bool Start(uint32_t periodMs) override { return timer_.Start(periodMs, &MmRefreshTimer::Tick, this) == 0; }
+    bool Start(uint32_t periodMs) override {
+        return timer_.Start(periodMs, &MmRefreshTimer::Tick, this) == 0;
+    }
     void Stop() override { timer_.Stop(); }
     bool IsRunning() const override { return timer_.IsRunning(); }
 

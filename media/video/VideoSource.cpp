@@ -142,7 +142,8 @@ std::vector<std::pair<int, int>> CVideoSource::OfferedSizes() const {
     std::vector<std::pair<int, int>> sizes;
     // Width and height follow the 16-byte subtype of each format record.
     for (const CaptureFormatRecord& r : GetFormats())
-        sizes.emplace_back(static_cast<int>(GetLE32(r.data() + 16)), static_cast<int>(GetLE32(r.data() + 20)));
+        sizes.emplace_back(static_cast<int>(GetLE32(r.data() + 16)),
+                           static_cast<int>(GetLE32(r.data() + 20)));
     return sizes;
 }
 

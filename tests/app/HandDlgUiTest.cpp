@@ -11,7 +11,8 @@
 namespace {
 
 plat::ui::LPARAM Position(int x, int y) {
-    return static_cast<plat::ui::LPARAM>((static_cast<uint32_t>(y) & 0xFFFF) << 16 | (static_cast<uint32_t>(x) & 0xFFFF));
+    return static_cast<plat::ui::LPARAM>((static_cast<uint32_t>(y) & 0xFFFF) << 16 |
+                                         (static_cast<uint32_t>(x) & 0xFFFF));
 }
 
 }  // namespace
@@ -26,8 +27,12 @@ TEST(HandDlg, FollowsThePointerOnlyWhileABroadcastIsShown) {
     auto* hand = new CHandDlg();
     ASSERT_TRUE(hand->HasBitmap());
     EXPECT_EQ(hand->GetClientSize(), wxSize(32, 40));
-    const auto moveTo = [&](int x, int y) { plat::ui::SendMessage(hand->Handle(), WM_POINTERPOS, 0, Position(x, y)); };
-    const auto at = [&](wxPoint p) { return uitest::RunUiUntil([&] { return hand->GetPosition() == p; }, 3000); };
+    const auto moveTo = [&](int x, int y) {
+        plat::ui::SendMessage(hand->Handle(), WM_POINTERPOS, 0, Position(x, y));
+    };
+    const auto at = [&](wxPoint p) {
+        return uitest::RunUiUntil([&] { return hand->GetPosition() == p; }, 3000);
+    };
 
     // No broadcast: a pointer position neither shows nor moves the window.
     const wxPoint before = hand->GetPosition();
@@ -56,7 +61,8 @@ TEST(HandDlg, FollowsThePointerOnlyWhileABroadcastIsShown) {
         },
         5000));
     if (const char* dir = std::getenv("PARLEVO_SHOTS"))
-        uitest::GrabScreen(wxRect(0, 0, 120, 120)).SaveFile(std::string(dir) + "/hand.png", wxBITMAP_TYPE_PNG);
+        uitest::GrabScreen(wxRect(0, 0, 120, 120))
+            .SaveFile(std::string(dir) + "/hand.png", wxBITMAP_TYPE_PNG);
 
     hand->SetBroadcasting(false);
     EXPECT_FALSE(hand->IsShown());

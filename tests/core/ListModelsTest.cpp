@@ -18,9 +18,9 @@
 #include "meeting/UserDirectoryModel.h"
 #include "msg/MessageThread.h"
 #include "protocol/CoreMessages.h"
+#include "protocol/MeetingHeader.h"
 #include "support/RecordingTarget.h"
 #include "support/WaitUntil.h"
-#include "protocol/MeetingHeader.h"
 
 namespace {
 
@@ -310,7 +310,8 @@ TEST_F(ListModelsTest, DirectoryRefreshStartsWhenEveryPageIsInAndANewSerialThrow
     EXPECT_EQ(Requests(client), (std::vector<std::string>{"2003:40"}));
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(timer.Elapse());
     EXPECT_EQ(Requests(client), (std::vector<std::string>{"2003:41", "2003:42", "2003:40", "2003:41"}));
-    EXPECT_EQ(starts, (std::vector<uint32_t>{UserDirectoryModel::kFirstPassMs, UserDirectoryModel::kCycleMs}));
+    EXPECT_EQ(starts,
+              (std::vector<uint32_t>{UserDirectoryModel::kFirstPassMs, UserDirectoryModel::kCycleMs}));
     // The own login stops the refresh (synchronously) before it asks for the list again.
     directory.OnPacket(LoginRecord(kLoginAccepted, kOwn));
     EXPECT_EQ(directory.RefreshPeriod(), 0u);

@@ -257,7 +257,8 @@ TEST_F(MeetingCoreNet, ARemoteTuneIsCarriedOutOnlyFromTheMainPlaceAndOnlyInRange
     Bytes shortOne = good;
     shortOne.pop_back();
     EXPECT_TRUE(tune(1005, shortOne).empty());
-    EXPECT_EQ(tune(1005, good), (std::vector<std::string>{"video.Quality 12", "video.Rate 15", "video.Reopen 640x480"}));
+    EXPECT_EQ(tune(1005, good),
+              (std::vector<std::string>{"video.Quality 12", "video.Rate 15", "video.Reopen 640x480"}));
     EXPECT_EQ(config_.video_quality, 12);
     EXPECT_EQ(config_.framerate, 15);
     EXPECT_EQ(std::make_pair(config_.cap_width, config_.cap_height), std::make_pair(640, 480));

@@ -21,11 +21,11 @@ TEST(RemoteTune, ValuesOutOfRangeOrUnchangedAreLeftAlone) {
     const Case cases[] = {
         {{120, 160, 1, 3}, 3, 1, std::make_pair(160, 120)},
         {{1500, 2000, 30, 20}, 20, 30, std::make_pair(2000, 1500)},
-        {{1536, 2048, 31, 21}, {}, {}, {}},        // above every bound, though the camera offers it
-        {{0, 0, 0, 2}, {}, {}, {}},                // below every bound
-        {{240, 320, 8, 10}, {}, {}, {}},           // all as now
-        {{480, 320, 8, 11}, 11, {}, {}},           // same width, other height: no reopen
-        {{480, 640, 8, 10}, {}, {}, {}},           // a size the camera does not offer
+        {{1536, 2048, 31, 21}, {}, {}, {}},  // above every bound, though the camera offers it
+        {{0, 0, 0, 2}, {}, {}, {}},          // below every bound
+        {{240, 320, 8, 10}, {}, {}, {}},     // all as now
+        {{480, 320, 8, 11}, 11, {}, {}},     // same width, other height: no reopen
+        {{480, 640, 8, 10}, {}, {}, {}},     // a size the camera does not offer
         {{0xFFFFFFFF, 160, 0xFFFFFFFF, 0xFFFFFFFF}, {}, {}, {}},
     };
     for (const Case& c : cases) {
