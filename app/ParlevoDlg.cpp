@@ -23,6 +23,7 @@
 #include "dialogs/ClientChoiceDlg.h"
 #include "dialogs/LoginDialog.h"
 #include "dialogs/ProxySetDlg.h"
+#include "lists/HandDlg.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "msg/MessageBox.h"
@@ -260,6 +261,8 @@ void CParlevoDlg::CreateMeetingCore() {
     }
     if (Plugins().mediaEngine) Plugins().mediaEngine(parts, app_.Config());
     parts.mainWindow = handle_;
+    hand_ = new CHandDlg();
+    parts.handWindow = hand_->Handle();
     parts.loginDialog = app_.login->Handle();
     parts.mainDialog = this;
     parts.infoView = messages_.get();

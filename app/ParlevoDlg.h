@@ -33,6 +33,7 @@ struct RecordingParts;
 struct RecordingPartsDeleter {
     void operator()(RecordingParts* parts) const;
 };
+class CHandDlg;
 
 class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
@@ -70,7 +71,7 @@ public:
 
     // MainWindowPort.
     using CDIBDialog::SetTitle;
-    void UpdateChairMenus() override {}
+    void UpdateChairMenus() override;
     void SetTitle(std::string_view utf8) override;
     void EnableMenuItem(int id, bool enable) override;
     void ClickMuteButton() override {}
@@ -101,12 +102,20 @@ public:
     // The list selector's pages and the handlers of the core's messages (ParlevoDlg_Lists.cpp).
     CPPMeetingList* MeetingPage() const { return meetingPage_; }
     CPPUserList* UserPage() const { return userPage_; }
+    // The pointer window; the screen broadcast shows and hides it (CHandDlg::SetBroadcasting).
+    CHandDlg* HandWindow() const { return hand_; }
     void OnLoginResult(plat::ui::WPARAM ok);
     void OnLoggedOut();
     void OnMeetingEntered();
     void OnMeetingLeft();
     void OnMainSpeaker(uint32_t user);
     void OnShowAddOnPage(uint32_t command);
+    // A remote tuning request from sender (96 bytes at request).
+    void OnRemoteTune(uint32_t sender, const void* request);
+    // A member's record came: in a real meeting the waiting-room box names the member.
+    void OnMemberRecord(uint32_t user);
+    // The chair flag of the meeting state, as UpdateChairMenus last saw it.
+    bool ChairMenusEnabled() const { return chairMenus_; }
 
     // The user menus' commands (ParlevoDlg_UserMenu.cpp). userId: the user the page that raised the menu
     // names (the all-users page's picked user, the meeting user page's row), 0 to read the pages.
@@ -149,6 +158,9 @@ private:
     void OnCommandTimer(uintptr_t id);
     void CreateRecordingControl();
     void RefreshRecordingTexts();
+    // The waiting-room poll and box by the current meeting's name; a later record of the meeting (its
+    // name came after the entry) decides again, acting only when the answer changes.
+    void ApplyWaitingRoom(bool entering);
 
     CParlevoApp& app_;
     plat::ui::Hwnd handle_;
@@ -166,6 +178,7 @@ private:
     CPPMeetingList* meetingPage_ = nullptr;
     CPPAllUsers* allUsersPage_ = nullptr;
     CPPUserList* userPage_ = nullptr;
+    CHandDlg* hand_ = nullptr;
     wxButton* screenSend_ = nullptr;
     wxButton* leave_ = nullptr;
     wxButton* remoteControl_ = nullptr;
@@ -174,6 +187,7 @@ private:
     wxStaticText* info_ = nullptr;
     std::string caption_;
     bool notInWaitingRoom_ = false;
+    bool chairMenus_ = false;
     bool soundMuted_ = false;
     std::atomic<bool> loggedIn_{false};
     bool inMeeting_ = false;

@@ -12,6 +12,7 @@
 #include "base/LangText.h"
 #include "controls/TextBox.h"
 #include "lists/AllUserListCtrl.h"
+#include "lists/HandDlg.h"
 #include "lists/MeetingListCtrl.h"
 #include "lists/PPAllUsers.h"
 #include "lists/PPMeetingList.h"
@@ -49,7 +50,9 @@ void CParlevoDlg::CreateListPages() {
     listSelector_->AddPage(userPage_, wxString());
     // A meeting entered before its record came shows its name once the record is in.
     meetingPage_->List().SetReloaded([this] {
-        if (inMeeting_) ShowMeetingStatus();
+        if (!inMeeting_) return;
+        ShowMeetingStatus();
+        ApplyWaitingRoom(false);
     });
 }
 
@@ -79,6 +82,11 @@ void CParlevoDlg::BindCoreMessages() {
     on(WM_SHOWADDONPAGE,
        [this](plat::ui::WPARAM command) { OnShowAddOnPage(static_cast<uint32_t>(command)); });
     on(WM_RELAYOUT, [this](plat::ui::WPARAM) { LayOut(); });
+    on(WM_MEMBERRECORD, [this](plat::ui::WPARAM user) { OnMemberRecord(static_cast<uint32_t>(user)); });
+    plat::ui::SetHandler(handle_, WM_REMOTETUNE, [this](plat::ui::WPARAM sender, plat::ui::LPARAM request) {
+        OnRemoteTune(static_cast<uint32_t>(sender), reinterpret_cast<const void*>(request));
+        return 0;
+    });
     on(plat::ui::WM_TIMER, [this](plat::ui::WPARAM id) {
         OnCommandTimer(id);
         CMeetingCore* core = app_.core.get();
@@ -116,10 +124,18 @@ void CParlevoDlg::OnMeetingEntered() {
     if (!core) return;
     inMeeting_ = true;
     if (listSelector_ && userPage_) listSelector_->SetSelection(listSelector_->FindPage(userPage_));
+    UpdateChairMenus();
     ShowMeetingStatus();
-    const uint32_t meeting = core->MeetingState().GetMeetingId();
-    const std::string name = core->Meetings().GetMeetingName(meeting);
-    if (name == kWaitingRoomName) {
+    ApplyWaitingRoom(true);
+}
+
+void CParlevoDlg::ApplyWaitingRoom(bool entering) {
+    CMeetingCore* core = app_.core.get();
+    if (!core) return;
+    const bool waiting =
+        core->Meetings().GetMeetingName(core->MeetingState().GetMeetingId()) == kWaitingRoomName;
+    if (!entering && waiting == !notInWaitingRoom_) return;
+    if (waiting) {
         plat::ui::SetTimer(handle_, kWaitingRoomTimer, kWaitingRoomPollMs);
         notInWaitingRoom_ = false;
         waitingRoom_->Clear();
@@ -128,6 +144,30 @@ void CParlevoDlg::OnMeetingEntered() {
         plat::ui::KillTimer(handle_, kWaitingRoomTimer);
         notInWaitingRoom_ = true;
     }
+}
+
+void CParlevoDlg::UpdateChairMenus() {
+    CMeetingCore* core = app_.core.get();
+    chairMenus_ = core && core->MeetingState().IsChair();
+    // KickOut, Tune, Set Administrator, Set Main Video, View User.
+    for (const int id : {154, 32875, 153, 159, 32874}) EnableMenuItem(id, chairMenus_);
+}
+
+void CParlevoDlg::OnRemoteTune(uint32_t sender, const void* request) {
+    if (CMeetingCore* core = app_.core.get(); core && request)
+        core->ApplyRemoteTune(sender, static_cast<const uint8_t*>(request), RemoteTuneRequest::kSize);
+}
+
+void CParlevoDlg::OnMemberRecord(uint32_t user) {
+    CMeetingCore* core = app_.core.get();
+    if (!core || !inMeeting_ || !notInWaitingRoom_) return;
+    UserRecord record;
+    UserPresence presence;
+    if (!core->Members().GetUserRecord(user, record, presence)) return;
+    waitingRoom_->Clear();
+    waitingRoom_->AddLine(GetLangText("ST", "Pre_Name") + " " +
+                          ToUtf8(record.Name(), static_cast<int>(record.CodePage())) + " " +
+                          GetLangText("ST", "Post_Name"));
 }
 
 void CParlevoDlg::ShowMeetingStatus() {
@@ -157,6 +197,7 @@ void CParlevoDlg::OnMeetingLeft() {
         return;
     }
     inMeeting_ = false;
+    if (hand_) hand_->SetBroadcasting(false);
     messages_->Clear();
     if (CMeetingCore* core = app_.core.get()) core->Members().ClearRows();
     SetTitle(std::string_view(GetLangText("common", "VelmoraVideoConferenceSystem")));

@@ -9,8 +9,8 @@ namespace {
 constexpr long kBareStyle = wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP;
 }
 
-BitmapWindow::BitmapWindow(const std::string& fileName, const wxString& title)
-    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, kBareStyle) {
+BitmapWindow::BitmapWindow(const std::string& fileName, const wxString& title, long extraStyle)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, kBareStyle | extraStyle) {
     const wxImage image = LoadDibImage((plat::ResourceFolder() / fileName).string());
     if (image.IsOk()) {
         bitmap_ = wxBitmap(image);

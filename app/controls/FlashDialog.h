@@ -15,7 +15,7 @@ inline constexpr uint32_t WM_SPLASHNOTIFY = 10114;
 class BitmapWindow : public wxFrame {
 public:
     // Loads the file when no bitmap is loaded yet, sizes the window to it and centres it.
-    BitmapWindow(const std::string& fileName, const wxString& title);
+    BitmapWindow(const std::string& fileName, const wxString& title, long extraStyle = 0);
     bool HasBitmap() const { return bitmap_.IsOk(); }
 
 protected:

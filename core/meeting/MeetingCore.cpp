@@ -83,6 +83,7 @@ void CMeetingCore::AttachListModels() {
         ClientLoginDealer::AttachUserList(&members_);
         ClientMeetingDealer::AttachUserList(&members_);
         members_.SetUserPage(parts_.userPage);
+        members_.SetMainWindow(parts_.mainWindow);
     }
 }
 

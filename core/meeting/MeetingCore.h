@@ -20,6 +20,7 @@
 #include "meeting/MeetingState.h"
 #include "meeting/MeetingUserListModel.h"
 #include "meeting/RecordingControl.h"
+#include "meeting/RemoteTune.h"
 #include "meeting/UserDirectoryModel.h"
 #include "ports/AVDest.h"
 #include "protocol/MeetingClient.h"
@@ -161,6 +162,10 @@ public:
     CameraCommandExecutor& CameraCommands() { return *camera_; }
     // Closes the user's participant video window (the main window does when the user takes the main place).
     void CloseUserWindow(uint32_t user);
+    // A remote tuning request from sender (the main window's WM_REMOTETUNE): carried out on the own
+    // camera only from the chairman or the main place and only with values in range; the settings keep
+    // what changed (saved with the next save). Returns what was carried out.
+    RemoteTunePlan ApplyRemoteTune(uint32_t sender, const uint8_t* data, size_t length);
 
     // Data sub-types of meeting data.
     static constexpr uint32_t kDataText = 1;

@@ -240,7 +240,7 @@ void CMeetingCore::OnPrivateData(uint32_t user, uint32_t meeting, uint32_t subCo
         case kPrivateRemoteTune:
             // A request shorter than its record would be read past what arrived: dropped.
             if (data && length >= kRemoteTuneSize)
-                plat::ui::PostMessage(parts_.mainWindow, WM_REMOTETUNE, 0,
+                plat::ui::PostMessage(parts_.mainWindow, WM_REMOTETUNE, user,
                                       plat::ui::CopyPayload(data, kRemoteTuneSize));
             break;
         default:

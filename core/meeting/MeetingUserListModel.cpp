@@ -112,7 +112,10 @@ void MeetingUserListModel::OnUserInfo(const LoginPacket& packet) {
         }
     }
     view_.Changed();
-    if (user != client_.OwnUserId() && userPage_.load() != 0)
+    if (user == client_.OwnUserId()) return;
+    if (mainWindow_.load() != 0)
+        plat::ui::PostMessage(plat::ui::Hwnd{mainWindow_.load()}, WM_MEMBERRECORD, user, 0);
+    if (userPage_.load() != 0)
         plat::ui::PostMessage(plat::ui::Hwnd{userPage_.load()}, WM_OPENUSERVIDEO, user, 0);
 }
 

@@ -37,6 +37,8 @@ public:
     ListView& View() { return view_; }
     // Where WM_OPENUSERVIDEO goes (the meeting user page).
     void SetUserPage(plat::ui::Hwnd page) { userPage_ = page.value; }
+    // Where WM_MEMBERRECORD goes (the main window, for its waiting-room box).
+    void SetMainWindow(plat::ui::Hwnd window) { mainWindow_ = window.value; }
 
     // MeetingListener: codes 1015, 1016 and 1022.
     void OnPacket(const uint8_t* record, uint32_t length) override;
@@ -67,6 +69,7 @@ private:
     const FloorHolders& floor_;
     ListView view_{ListView::kMeetingUsers};
     std::atomic<uint64_t> userPage_{0};
+    std::atomic<uint64_t> mainWindow_{0};
     mutable std::mutex lock_;
     std::vector<UserEntry> entries_;
     std::vector<uint32_t> members_;

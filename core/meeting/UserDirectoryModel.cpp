@@ -2,7 +2,29 @@
 
 #include <algorithm>
 
-UserDirectoryModel::UserDirectoryModel(ClientLoginDealer& dealer) : dealer_(dealer) {}
+namespace {
+
+class MmRefreshTimer final : public RefreshTimer {
+public:
+    void SetTick(std::function<void()> tick) override { tick_ = std::move(tick); }
+    bool Start(uint32_t periodMs) override {
+        return timer_.Start(periodMs, &MmRefreshTimer::Tick, this) == 0;
+    }
+    void Stop() override { timer_.Stop(); }
+    bool IsRunning() const override { return timer_.IsRunning(); }
+
+private:
+    static void Tick(uint32_t, MmTimer*, void* self) { static_cast<MmRefreshTimer*>(self)->tick_(); }
+    std::function<void()> tick_;
+    MmTimer timer_;
+};
+
+}  // namespace
+
+UserDirectoryModel::UserDirectoryModel(ClientLoginDealer& dealer, std::unique_ptr<RefreshTimer> timer)
+    : dealer_(dealer), timer_(timer ? std::move(timer) : std::make_unique<MmRefreshTimer>()) {
+    timer_->SetTick([this] { RefreshTick(); });
+}
 
 UserDirectoryModel::~UserDirectoryModel() {
     StopRefresh();
@@ -98,13 +120,13 @@ void UserDirectoryModel::OnOnlinePage(const LoginPacket& packet) {
 
 void UserDirectoryModel::StartRefresh(uint32_t periodMs) {
     std::lock_guard<std::mutex> hold(timerLock_);
-    timer_.Stop();
-    period_ = timer_.Start(periodMs, &UserDirectoryModel::Tick, this) == 0 ? periodMs : 0;
+    timer_->Stop();
+    period_ = timer_->Start(periodMs) ? periodMs : 0;
 }
 
 void UserDirectoryModel::StopRefresh() {
     std::lock_guard<std::mutex> hold(timerLock_);
-    timer_.Stop();
+    timer_->Stop();
     period_ = 0;
 }
 
@@ -124,9 +146,9 @@ void UserDirectoryModel::RefreshTick() {
     // A stop or start under way on another thread wins (it waits for this tick while holding the lock).
     if (wrapped && period_.load() != kCycleMs) {
         std::unique_lock<std::mutex> hold(timerLock_, std::try_to_lock);
-        if (hold.owns_lock() && timer_.IsRunning()) {
-            timer_.Stop();
-            period_ = timer_.Start(kCycleMs, &UserDirectoryModel::Tick, this) == 0 ? kCycleMs : 0;
+        if (hold.owns_lock() && timer_->IsRunning()) {
+            timer_->Stop();
+            period_ = timer_->Start(kCycleMs) ? kCycleMs : 0;
         }
     }
     if (user != 0) dealer_.RequestUserInfo(user);

@@ -4,6 +4,8 @@
 // asks for the ids of the users on line and then for each user's record, first one every 300 ms, then
 // one every 10 s for ever. Every look-up copies out under the lock; the all-users list is its view.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +15,20 @@
 #include "meeting/PageCollector.h"
 #include "ports/UiPorts.h"
 #include "protocol/ClientLoginDealer.h"
+
+// The refresh's periodic timer: the process's timer thread by default; tests tick one by hand.
+class RefreshTimer {
+public:
+    virtual ~RefreshTimer() = default;
+    // What every tick calls; set once, before the first start.
+    virtual void SetTick(std::function<void()> tick) = 0;
+    // Ticks every periodMs from now on (a running timer is replaced); false when it cannot be set. A tick
+    // may stop or restart its own timer.
+    virtual bool Start(uint32_t periodMs) = 0;
+    // After it returns no tick runs (one in progress on another thread is waited for).
+    virtual void Stop() = 0;
+    virtual bool IsRunning() const = 0;
+};
 
 class UserDirectoryModel final : public LoginListener, public UserDirectoryPort {
 public:
@@ -32,7 +48,7 @@ public:
     };
 
     // Requests go out through dealer (2003, 2011); the own id is the dealer's.
-    explicit UserDirectoryModel(ClientLoginDealer& dealer);
+    explicit UserDirectoryModel(ClientLoginDealer& dealer, std::unique_ptr<RefreshTimer> timer = nullptr);
     ~UserDirectoryModel() override;
 
     void SetView(plat::ui::Hwnd view) { view_.Set(view); }
@@ -75,9 +91,6 @@ private:
     void OnOnlinePage(const LoginPacket& packet);
     void StartRefresh(uint32_t periodMs);
     void StopRefresh();
-    static void Tick(uint32_t, MmTimer*, void* self) {
-        static_cast<UserDirectoryModel*>(self)->RefreshTick();
-    }
 
     ClientLoginDealer& dealer_;
     ListView view_{ListView::kUserDirectory};
@@ -90,6 +103,6 @@ private:
     PageCollector online_;
     size_t position_ = 0;
     std::mutex timerLock_;  // starts and stops of the refresh
-    MmTimer timer_;
+    std::unique_ptr<RefreshTimer> timer_;
     std::atomic<uint32_t> period_{0};
 };

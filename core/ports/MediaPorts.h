@@ -2,6 +2,8 @@
 // What the meeting core calls on the objects of the audio and video engine that it owns: only the
 // operations the core itself uses. The engine's classes implement these; tests use fakes.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "msg/MessageRegistry.h"
 
@@ -88,6 +90,12 @@ public:
     virtual void SkipFrames(int /*seconds*/) {}
     // The capture filter's property pages, modal; false when it offers none.
     virtual bool ShowProperties() { return false; }
+    // Remote tuning: quality and frame rate of the coded video, a reopen at another size (0 when done),
+    // and the sizes (width, height) the camera offers.
+    virtual void SetQuality(int /*quality*/) {}
+    virtual void SetFrameRate(int /*rate*/) {}
+    virtual int Reopen(int /*width*/, int /*height*/, uint32_t /*fourcc*/) { return -1; }
+    virtual std::vector<std::pair<int, int>> OfferedSizes() const { return {}; }
 };
 
 // The coder of media-file video.

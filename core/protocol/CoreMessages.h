@@ -22,5 +22,7 @@ inline constexpr uint32_t WM_USERENTERED = 11033;
 inline constexpr uint32_t WM_REMOTETUNE = 11034;
 inline constexpr uint32_t WM_USERAUDIOSTATE = 11035;
 inline constexpr uint32_t WM_RELAYOUT = 11036;
+// A member's record came in (wParam = the member, never the own user); to the main window.
+inline constexpr uint32_t WM_MEMBERRECORD = 11060;
 // The hand pointer window moves to lParam (y * 65536 + x); wParam 0.
 inline constexpr uint32_t WM_POINTERPOS = 2048;

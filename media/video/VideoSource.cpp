@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ByteOrder.h"
+
 #include "net/SendQueue.h"
 #include "video/VideoFormats.h"
 
@@ -134,6 +136,15 @@ bool CVideoSource::HasDvFormat() const {
 
 std::set<CaptureFormatRecord> CVideoSource::GetFormats() const {
     return capture_ ? capture_->GetFormats() : std::set<CaptureFormatRecord>{};
+}
+
+std::vector<std::pair<int, int>> CVideoSource::OfferedSizes() const {
+    std::vector<std::pair<int, int>> sizes;
+    // Width and height follow the 16-byte subtype of each format record.
+    for (const CaptureFormatRecord& r : GetFormats())
+        sizes.emplace_back(static_cast<int>(GetLE32(r.data() + 16)),
+                           static_cast<int>(GetLE32(r.data() + 20)));
+    return sizes;
 }
 
 void CVideoSource::OnFrame(const uint8_t* frameIn, size_t length) {

@@ -45,22 +45,23 @@ public:
     void SetTimeOverlay(bool on) override { SetTimeStamp(on); }
     void SkipFrames(int seconds) override { SkipSeconds(seconds); }
 
-    int Reopen(int width, int height, uint32_t fourcc);
+    int Reopen(int width, int height, uint32_t fourcc) override;
     void SetSendPaused(bool paused);
     void SetSendOff(bool off);
     void SetFileSourceActive(bool active);
     void SetTimeStamp(bool on);
     void SkipSeconds(int seconds);
     // 0 keeps the current value; a negative rate counts as 1.
-    void SetFrameRate(int rate);
+    void SetFrameRate(int rate) override;
     // Clamped to 1..31; also the quantizer from now on.
-    void SetQuality(int quality);
+    void SetQuality(int quality) override;
     // 0 keeps the current factor; the coder is rebuilt.
     void SetKeyInterval(int factor);
     void SetGreyscale(bool on) { packetizer_.SetGreyscale(on); }
     bool GetGreyscale() const { return packetizer_.Greyscale(); }
     bool HasDvFormat() const;
     std::set<CaptureFormatRecord> GetFormats() const;
+    std::vector<std::pair<int, int>> OfferedSizes() const override;
 
     // The frame handler (the capture delivery thread); public so that tests can drive it directly.
     void OnFrame(const uint8_t* frame, size_t length);

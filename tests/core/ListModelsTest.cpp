@@ -16,7 +16,11 @@
 #include "meeting/MeetingUserListModel.h"
 #include "meeting/PageCollector.h"
 #include "meeting/UserDirectoryModel.h"
+#include "msg/MessageThread.h"
+#include "protocol/CoreMessages.h"
 #include "protocol/MeetingHeader.h"
+#include "support/RecordingTarget.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -260,26 +264,63 @@ TEST_F(ListModelsTest, DirectoryListsOnlyTheOwnGroupOnceTheOwnRecordIsKnown) {
     EXPECT_FALSE(directory.GetUserRecord(21, r));
 }
 
+// A refresh timer ticked by hand: every period it was started with, in order.
+class ManualRefreshTimer final : public RefreshTimer {
+public:
+    explicit ManualRefreshTimer(std::vector<uint32_t>& starts) : starts_(starts) {}
+    void SetTick(std::function<void()> tick) override { tick_ = std::move(tick); }
+    bool Start(uint32_t periodMs) override {
+        starts_.push_back(periodMs);
+        running_ = true;
+        return true;
+    }
+    void Stop() override { running_ = false; }
+    bool IsRunning() const override { return running_; }
+    // One period elapses; false when the timer is stopped.
+    bool Elapse() {
+        if (!running_) return false;
+        tick_();
+        return true;
+    }
+
+private:
+    std::vector<uint32_t>& starts_;
+    std::function<void()> tick_;
+    bool running_ = false;
+};
+
 TEST_F(ListModelsTest, DirectoryRefreshStartsWhenEveryPageIsInAndANewSerialThrowsAwayTheOld) {
-    UserDirectoryModel directory(client);
+    std::vector<uint32_t> starts;
+    auto owned = std::make_unique<ManualRefreshTimer>(starts);
+    ManualRefreshTimer& timer = *owned;
+    UserDirectoryModel directory(client, std::move(owned));
     directory.OnPacket(UserInfoRecord({.user = 30, .name = "old"}));
     directory.OnPacket(OnlinePage(5, 2, 2, {40, 41}));
     EXPECT_EQ(directory.RefreshPeriod(), 0u);
     EXPECT_TRUE(directory.Rows().empty());  // a new list empties the entries and rows
     directory.OnPacket(OnlinePage(5, 1, 2, {42}));
     EXPECT_EQ(directory.RefreshPeriod(), UserDirectoryModel::kFirstPassMs);
+    EXPECT_EQ(starts, (std::vector<uint32_t>{UserDirectoryModel::kFirstPassMs}));
     client.TakeSent();
-    directory.RefreshTick();
-    directory.RefreshTick();
-    directory.RefreshTick();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(timer.Elapse());
     EXPECT_EQ(Requests(client), (std::vector<std::string>{"2003:40", "2003:41", "2003:42"}));
-    // After the first pass: one user every 10 s, from the start again.
-    directory.RefreshTick();
+    // After the first pass the timer is started again at 10 s, once, and asks from the start.
+    ASSERT_TRUE(timer.Elapse());
     EXPECT_EQ(directory.RefreshPeriod(), UserDirectoryModel::kCycleMs);
     EXPECT_EQ(Requests(client), (std::vector<std::string>{"2003:40"}));
-    // The own login stops the refresh before it asks for the list again.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(timer.Elapse());
+    EXPECT_EQ(Requests(client), (std::vector<std::string>{"2003:41", "2003:42", "2003:40", "2003:41"}));
+    EXPECT_EQ(starts,
+              (std::vector<uint32_t>{UserDirectoryModel::kFirstPassMs, UserDirectoryModel::kCycleMs}));
+    // The own login stops the refresh (synchronously) before it asks for the list again.
     directory.OnPacket(LoginRecord(kLoginAccepted, kOwn));
     EXPECT_EQ(directory.RefreshPeriod(), 0u);
+    EXPECT_FALSE(timer.Elapse());
+    // A logout stops it as well.
+    directory.OnPacket(OnlinePage(6, 1, 1, {40}));
+    ASSERT_TRUE(timer.Elapse());
+    directory.Clear();
+    EXPECT_FALSE(timer.Elapse());
 }
 
 TEST_F(ListModelsTest, MeetingListPagesRequestsRowsAndReplacement) {
@@ -346,6 +387,28 @@ TEST_F(ListModelsTest, MeetingUsersFromEntriesMemberPagesAndRecords) {
     EXPECT_TRUE(members.GetUserRecord(12, r, p));
     Feed(members, MeetingRecord(kMeetingUsers, kOwn, 3, 0, IdPage(1, 1, {kOwn}), 45));
     EXPECT_FALSE(members.GetUserRecord(12, r, p));
+}
+
+// Every record of another member tells the main window (its waiting-room box) and the user page (its
+// video); the own record tells neither.
+TEST_F(ListModelsTest, AMembersRecordIsPostedToTheMainWindowAndTheUserPage) {
+    plat::ui::HeadlessUiPump pump;
+    plat::ui::RecordingTarget main, page;
+    FloorHolders floor;
+    MeetingUserListModel members(client, floor);
+    members.SetMainWindow(main.Handle());
+    members.SetUserPage(page.Handle());
+    Feed(members, MeetingRecord(kMeetingUsers, kOwn, 3, 0, IdPage(1, 1, {kOwn, 12}), 44));
+    members.OnPacket(UserInfoRecord({.user = kOwn, .name = "ada"}));
+    members.OnPacket(UserInfoRecord({.user = 12, .name = "ben"}));
+    members.OnPacket(UserInfoRecord({.user = 12, .name = "ben"}));  // the periodic ones as well
+    members.OnPacket(UserInfoRecord({.user = 55, .name = "stranger"}));
+    ASSERT_TRUE(WaitUntil([&] { return page.RecordsOf(WM_OPENUSERVIDEO).size() == 2; }));
+    const auto named = main.RecordsOf(WM_MEMBERRECORD);
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0].wParam, 12u);
+    EXPECT_EQ(named[1].wParam, 12u);
+    EXPECT_EQ(page.RecordsOf(WM_OPENUSERVIDEO)[0].wParam, 12u);
 }
 
 TEST_F(ListModelsTest, FloorStateInAChairControlledMeeting) {

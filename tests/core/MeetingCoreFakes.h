@@ -33,6 +33,9 @@ struct CoreFakeWorld {
     // How many video sources report themselves open (in order of creation); later ones do.
     int failedVideoOpens = 0;
     std::vector<uint32_t> videoFormats;
+    // The sizes the fake camera offers, and whether a reopen succeeds.
+    std::vector<std::pair<int, int>> offeredSizes{{160, 120}, {320, 240}, {640, 480}};
+    bool reopenOk = true;
     // Video sources alive now, and the most alive at once (a camera device has one owner).
     int liveVideoSources = 0;
     int mostLiveVideoSources = 0;
@@ -120,6 +123,13 @@ public:
     }
     void SetTimeOverlay(bool on) override { w_.Note("video.TimeOverlay " + std::to_string(on)); }
     void SkipFrames(int seconds) override { w_.Note("video.Skip " + std::to_string(seconds)); }
+    void SetQuality(int quality) override { w_.Note("video.Quality " + std::to_string(quality)); }
+    void SetFrameRate(int rate) override { w_.Note("video.Rate " + std::to_string(rate)); }
+    int Reopen(int width, int height, uint32_t) override {
+        w_.Note("video.Reopen " + std::to_string(width) + "x" + std::to_string(height));
+        return w_.reopenOk ? 0 : -1;
+    }
+    std::vector<std::pair<int, int>> OfferedSizes() const override { return w_.offeredSizes; }
 
 private:
     CoreFakeWorld& w_;

@@ -234,6 +234,44 @@ TEST_F(MeetingCoreNet, ConstructionBuildsThePartsAndFallsBackToI420) {
     EXPECT_EQ(Count(world_.log, "video.StartCapture"), 0);
 }
 
+// A remote tune request is carried out only from the chair or the main place, and only its values in
+// range; what changed stays in the settings.
+TEST_F(MeetingCoreNet, ARemoteTuneIsCarriedOutOnlyFromTheMainPlaceAndOnlyInRange) {
+    CMeetingCore& core = NewCore();
+    config_.cap_width = 320, config_.cap_height = 240, config_.framerate = 8, config_.video_quality = 10;
+    const auto request = [](uint32_t h, uint32_t w, uint32_t rate, uint32_t q) {
+        Bytes b(RemoteTuneRequest::kSize);
+        for (uint32_t i = 0, v[4] = {h, w, rate, q}; i < 4; ++i)
+            for (int k = 0; k < 4; ++k) b[i * 4 + k] = static_cast<uint8_t>(v[i] >> (8 * k));
+        return b;
+    };
+    const auto tune = [&](uint32_t sender, const Bytes& b) {
+        world_.log.Clear();
+        core.ApplyRemoteTune(sender, b.data(), b.size());
+        return world_.log.Events();
+    };
+    MainUserId = 1005;
+    const Bytes good = request(480, 640, 15, 12);
+    EXPECT_TRUE(tune(1007, good).empty());  // neither chairman nor main place
+    EXPECT_TRUE(tune(0, good).empty());
+    Bytes shortOne = good;
+    shortOne.pop_back();
+    EXPECT_TRUE(tune(1005, shortOne).empty());
+    EXPECT_EQ(tune(1005, good),
+              (std::vector<std::string>{"video.Quality 12", "video.Rate 15", "video.Reopen 640x480"}));
+    EXPECT_EQ(config_.video_quality, 12);
+    EXPECT_EQ(config_.framerate, 15);
+    EXPECT_EQ(std::make_pair(config_.cap_width, config_.cap_height), std::make_pair(640, 480));
+    // Out of range, a size the camera does not offer, or the same values: nothing happens.
+    EXPECT_TRUE(tune(1005, request(600, 800, 31, 21)).empty());
+    EXPECT_TRUE(tune(1005, request(480, 640, 15, 12)).empty());
+    // A failed reopen leaves the stored size.
+    world_.reopenOk = false;
+    EXPECT_EQ(tune(1005, request(120, 160, 0, 2)), (std::vector<std::string>{"video.Reopen 160x120"}));
+    EXPECT_EQ(config_.cap_width, 640);
+    MainUserId = 0;
+}
+
 TEST_F(MeetingCoreNet, TheMessageViewIsClearedOnceItHoldsMoreThan400Lines) {
     CMeetingCore& core = NewCore();
     world_.log.Clear();
@@ -537,6 +575,7 @@ TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
     const auto tunes = main_.RecordsOf(WM_REMOTETUNE);
     ASSERT_EQ(tunes.size(), 1u);
     EXPECT_FALSE(tunes[0].sent);
+    EXPECT_EQ(tunes[0].wParam, 1002u);  // the sender, for the main window's check
     EXPECT_EQ(Bytes(static_cast<const uint8_t*>(tunes[0].payload.get()),
                     static_cast<const uint8_t*>(tunes[0].payload.get()) + 96),
               tune);
