@@ -4,6 +4,15 @@
 
 #include "base/ByteOrder.h"
 
+std::array<uint8_t, RemoteTuneRequest::kSize> RemoteTuneRequest::ToBytes() const {
+    std::array<uint8_t, kSize> out{};
+    PutLE32(&out[0], height);
+    PutLE32(&out[4], width);
+    PutLE32(&out[8], frameRate);
+    PutLE32(&out[12], quality);
+    return out;
+}
+
 std::optional<RemoteTuneRequest> RemoteTuneRequest::Read(const uint8_t* data, size_t length) {
     if (!data || length < kSize) return std::nullopt;
     RemoteTuneRequest r;

@@ -1,6 +1,7 @@
 #pragma once
 // A remote tuning request (private meeting command 1081) and what of it the own camera carries out: a
 // request counts only from the meeting's chairman or the main place, and only its values in range.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 
 struct RemoteTuneRequest {
     static constexpr size_t kSize = 96;  // four u32 and 80 zero bytes
+    static constexpr uint32_t kPrivateCode = 1081;
     static constexpr uint32_t kMaxSide = 2000;
     static constexpr int kMinRate = 1, kMaxRate = 30;
     static constexpr int kMinQuality = 3, kMaxQuality = 20;
@@ -18,6 +20,8 @@ struct RemoteTuneRequest {
     uint32_t frameRate = 0;
     uint32_t quality = 0;
 
+    // Little-endian, the 80 bytes after the four words zero.
+    std::array<uint8_t, kSize> ToBytes() const;
     // Nothing when fewer than kSize bytes came.
     static std::optional<RemoteTuneRequest> Read(const uint8_t* data, size_t length);
 };

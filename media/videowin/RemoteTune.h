@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "videowin/RemoteTuneRequest.h"
+#include "meeting/RemoteTune.h"
 #include "videowin/VideoTuneDialog.h"
 
 class CMeetingCore;

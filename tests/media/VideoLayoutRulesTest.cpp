@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "videowin/RemoteTuneRequest.h"
+#include "meeting/RemoteTune.h"
 #include "videowin/VideoLayoutRules.h"
 
 namespace {
@@ -139,14 +139,14 @@ TEST(RemoteTuneRequest, NinetySixBytesInTheirOrder) {
     EXPECT_EQ(big[1], 0x01);
     EXPECT_EQ(big[4], 0x80);
     EXPECT_EQ(big[5], 0x02);
-    const auto back = RemoteTuneRequest::Parse(big.data(), big.size());
+    const auto back = RemoteTuneRequest::Read(big.data(), big.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->height, 480u);
     EXPECT_EQ(back->width, 640u);
     EXPECT_EQ(back->frameRate, 30u);
     EXPECT_EQ(back->quality, 3u);
-    EXPECT_FALSE(RemoteTuneRequest::Parse(big.data(), 95));
-    EXPECT_FALSE(RemoteTuneRequest::Parse(nullptr, 96));
+    EXPECT_FALSE(RemoteTuneRequest::Read(big.data(), 95));
+    EXPECT_FALSE(RemoteTuneRequest::Read(nullptr, 96));
 }
 
 TEST(RemoteTuneRequest, SizeTextsSplitAtTheFirstX) {

@@ -234,7 +234,7 @@ TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
     ASSERT_TRUE(RunUntil([&] { return !aliceMain.RecordsOf(WM_REMOTETUNE).empty(); }));
     const auto tuneRecord = aliceMain.RecordsOf(WM_REMOTETUNE).front();
     const auto* bytes = static_cast<const uint8_t*>(tuneRecord.payload.get());
-    const auto request = RemoteTuneRequest::Parse(bytes, RemoteTuneRequest::kSize);
+    const auto request = RemoteTuneRequest::Read(bytes, RemoteTuneRequest::kSize);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->width, 320u);
     EXPECT_EQ(request->height, 240u);
