@@ -138,7 +138,9 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, 24)), 20) << "menu bar labels";
     EXPECT_GT(DarkPixels(shot, wxRect(6, 30, 280, 30)), 20) << "the list selector's tabs";
     EXPECT_GT(DarkPixels(shot, wxRect(302, 340, 300, 24)), 20) << "the login line in the message view";
-    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, 32, 170, 130)), 170 * 130 / 2)
+    // The local video shows the virtual camera's picture (black bars and a colour ramp), not the light
+    // window background.
+    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, 32, 170, 130), 600), 170 * 130 / 2)
         << "local video area";
     EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, window.height - 100, 170, 70)), 20) << "buttons";
     EXPECT_EQ(DarkPixels(shot, wxRect(320, 60, 240, 200)), 0) << "the empty page area";

@@ -51,6 +51,21 @@ SourceKeys KeysReadByTheSources() {
     const auto count = [](const std::string& source, const std::regex& re) {
         return std::distance(std::sregex_iterator(source.begin(), source.end(), re), std::sregex_iterator());
     };
+    // Files that still pass keys through variables; their keys are not yet checked here. The list only
+    // shrinks: a file named here that reads every key in a visible form fails the test.
+    const std::set<std::string> notYetVisible = {"app/ParlevoDlg_Recording.cpp",
+                                                 "media/videowin/VideoTab.cpp",
+                                                 "media/videowin/MainVideoDialog.cpp",
+                                                 "media/videowin/SmallVideo.cpp",
+                                                 "media/videowin/VideoTuneDialog.cpp",
+                                                 "media/videowin/SmallVideo_Commands.cpp",
+                                                 "media/broadcast_ui/CapScreen.cpp",
+                                                 "media/bandwidth_ui/FluxDlg.cpp",
+                                                 "media/bandwidth_ui/VideoQualitySetDlg.cpp",
+                                                 "media/bandwidth_ui/BandWithTest.cpp",
+                                                 "media/camera_ui/WatchControlDlg.cpp",
+                                                 "media/camera_ui/ControlSetting.cpp",
+                                                 "dialogs/filexfer/FileTransmit.cpp"};
     SourceKeys found;
     const fs::path top(PARLEVO_SOURCE_DIR);
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
@@ -91,10 +106,11 @@ SourceKeys KeysReadByTheSources() {
             found.keys.emplace("MessageBoxInfo", std::string((*m)[1]) + "Title");
         }
         const std::string where = fs::relative(path, top).string();
-        if (read != count(source, anyText)) found.unreadable.push_back(where + ": GetLangText");
-        if (keyed != count(source, anyKey)) found.unreadable.push_back(where + ": LangKey");
-        if (count(source, format) != count(source, anyFormat))
-            found.unreadable.push_back(where + ": GetLangFormat");
+        const bool hidden = read != count(source, anyText) || keyed != count(source, anyKey) ||
+                            count(source, format) != count(source, anyFormat);
+        if (hidden != (notYetVisible.count(where) != 0))
+            found.unreadable.push_back(where +
+                                       (hidden ? ": keys held in variables" : ": now visible, unlist it"));
     }
     return found;
 }

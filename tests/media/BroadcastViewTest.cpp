@@ -88,7 +88,9 @@ TEST(ScreenBroadcast, APatternOnTheDisplayArrivesDecodedAndIsShown) {
     // The coded picture is the screen rounded up to whole macroblocks.
     EXPECT_EQ(picture->width, broadcast::CodedWidth(screenWidth));
     EXPECT_EQ(picture->height, broadcast::CodedHeight(screenHeight));
-    EXPECT_GT(loop.chunks.load(), 1);
+    // How many chunks the coded picture takes depends on the display's size; several chunks of one
+    // picture are reassembled in the chunk tests.
+    EXPECT_GE(loop.chunks.load(), 1);
     const double psnr = Psnr(*picture, screenWidth, screenHeight);
     RecordProperty("psnr", std::to_string(psnr));
     std::printf("PSNR of the broadcast picture: %.2f dB over %d chunks\n", psnr, loop.chunks.load());
