@@ -114,7 +114,9 @@ void RemoteControl::OnScreenViewStart(uint32_t sharer, uint32_t viewer) {
 }
 
 void RemoteControl::StartRelay(uint32_t viewer) {
-    const auto [host, port] = parts_.conferenceServer();
+    const auto address = parts_.conferenceServer();
+    const auto host = address.first;
+    const auto port = address.second;
     const uint32_t own = parts_.dealer->OwnUserId();
     scrServer* server = parts_.server;
     std::lock_guard<std::mutex> hold(relaysLock_);
