@@ -22,11 +22,14 @@ Rect Anchored(const Rect& created, const Anchor& anchor, int dx, int dy) {
 Creation Create(int clientWidth, int clientHeight) {
     Creation c;
     const int bottom = clientHeight + kBottomBand - 25;
-    c.videoTab = Rect::At(kMargin, 4, kVideoDisplayWidth + kTabFrameWidth, kVideoDisplayHeight + kTabFrameHeight);
+    c.videoTab =
+        Rect::At(kMargin, 4, kVideoDisplayWidth + kTabFrameWidth, kVideoDisplayHeight + kTabFrameHeight);
     c.listSelector = {kMargin, c.videoTab.bottom + 8, c.videoTab.right, bottom};
     c.column = {c.listSelector.right + 8, c.videoTab.top, c.listSelector.right + 8 + kColumnWidth, bottom};
-    // Under the stacked buttons: the screen-send and leave buttons, the information text, the waiting room.
-    const int below = c.column.top + 8 + 6 * (kButtonHeight + 4) + 5 + 2 * kSmallHeight + 3 + 10;
+    // Under the stacked buttons, the check boxes and the two buttons after them: the screen-send and
+    // leave buttons, the information text, the waiting room.
+    const int below = c.column.top + 8 + 6 * (kButtonHeight + 4) + 5 + 2 * kSmallHeight + 3 + 4 +
+                      kBelowChecks * (kButtonHeight + 4) + 8;
     c.screenSend = Rect::At(c.column.left, below, kColumnWidth, kSmallHeight);
     c.leave = Rect::At(c.column.left, below + 26, kColumnWidth, kSmallHeight);
     c.info = Rect::At(c.column.left, below + 72, kColumnWidth, kSmallHeight);
@@ -37,7 +40,8 @@ Creation Create(int clientWidth, int clientHeight) {
     return c;
 }
 
-Buttons LayoutButtons(const Rect& reference, int buttonWidth, int buttonHeight, int checkWidth, int checkHeight) {
+Buttons LayoutButtons(const Rect& reference, int buttonWidth, int buttonHeight, int checkWidth,
+                      int checkHeight) {
     Buttons b;
     const int x = reference.left;
     int y = reference.top + 8;
@@ -78,8 +82,8 @@ Rect Fit43(int width, int height) {
 }
 
 FullScreenChoice ChooseFullScreen(const std::optional<FullScreenVideo>& mainPlace,
-                                  const std::vector<FullScreenVideo>& users, bool cameraAvailable, bool showLocal,
-                                  int64_t now) {
+                                  const std::vector<FullScreenVideo>& users, bool cameraAvailable,
+                                  bool showLocal, int64_t now) {
     FullScreenChoice c;
     const bool mainCounts = mainPlace && now - mainPlace->lastFrame < kRecentSeconds;
     for (const FullScreenVideo& v : users)

@@ -33,19 +33,21 @@ constexpr int kSplitterTopLimit = 305, kSplitterBottomLimit = 45;
 constexpr int kMinHeight = 350;
 // The column of the main window's buttons (right of the list selector, which stays shown here).
 constexpr int kColumnWidth = 120, kButtonHeight = 24, kSmallHeight = 20;
+// The buttons that follow the check boxes (mute and lecture), as tall as the stacked ones and 4 apart.
+constexpr int kBelowChecks = 2;
 
 // Every control placed at creation, in client coordinates of a client of the given size.
 struct Creation {
-    Rect videoTab;       // 230
-    Rect listSelector;   // 231
-    Rect screenSend;     // 2170 (and the hidden 2171)
-    Rect leave;          // 2173
-    Rect info;           // 2175
-    Rect waitingRoom;    // 2174
-    Rect tabHost;        // 232
-    Rect splitter;       // 109
-    Rect messages;       // 1035
-    Rect column;         // where the stacked buttons go
+    Rect videoTab;      // 230
+    Rect listSelector;  // 231
+    Rect screenSend;    // 2170 (and the hidden 2171)
+    Rect leave;         // 2173
+    Rect info;          // 2175
+    Rect waitingRoom;   // 2174
+    Rect tabHost;       // 232
+    Rect splitter;      // 109
+    Rect messages;      // 1035
+    Rect column;        // where the stacked buttons go
 };
 Creation Create(int clientWidth, int clientHeight);
 // Anchors of the controls the anchors move (the right column follows LayoutRightColumn).
@@ -58,7 +60,8 @@ struct Buttons {
     std::vector<Rect> buttons;  // in that order
     Rect noVideo, noAudio;
 };
-Buttons LayoutButtons(const Rect& reference, int buttonWidth, int buttonHeight, int checkWidth, int checkHeight);
+Buttons LayoutButtons(const Rect& reference, int buttonWidth, int buttonHeight, int checkWidth,
+                      int checkHeight);
 
 // Below the splitter: the tab host, the message view, the input row; client is the client rectangle with
 // the bottom band counted back.
@@ -76,7 +79,7 @@ Rect Fit43(int width, int height);
 
 // A video that may be shown full screen.
 struct FullScreenVideo {
-    uint32_t user = 0;     // 0: the main place, or the local video when local is set
+    uint32_t user = 0;  // 0: the main place, or the local video when local is set
     bool local = false;
     int64_t lastFrame = 0;  // seconds
 };
@@ -89,7 +92,7 @@ struct FullScreenChoice {
     std::vector<FullScreenVideo> shown;
 };
 FullScreenChoice ChooseFullScreen(const std::optional<FullScreenVideo>& mainPlace,
-                                  const std::vector<FullScreenVideo>& users, bool cameraAvailable, bool showLocal,
-                                  int64_t now);
+                                  const std::vector<FullScreenVideo>& users, bool cameraAvailable,
+                                  bool showLocal, int64_t now);
 
 }  // namespace mainlayout

@@ -14,7 +14,10 @@ std::vector<Menu> Build() {
         m[id] = Menu{id, section, std::move(items)};
     };
     set(kMainMenu, "MainMenu",
-        {{0, "System(&S)", kSystem}, {0, "Action(&A)", kAction}, {0, "Setting(&T)", kSetting}, {0, "Help(&H)", kHelp}});
+        {{0, "System(&S)", kSystem},
+         {0, "Action(&A)", kAction},
+         {0, "Setting(&T)", kSetting},
+         {0, "Help(&H)", kHelp}});
     set(kSystem, "System", {{139, "Login(&L)"}, {140, "OffLine(&O)"}, {}, {142, "Exit(&X)"}});
     set(kAction, "Window",
         {{141, "Create Meeting(&C)"},
@@ -95,7 +98,8 @@ const Menu& MenuOf(MenuId id) {
 std::vector<std::string> SectionTexts(const IniFile& file, MenuId menu) {
     const IniSection& section = file.GetSection(MenuOf(menu).section);
     std::vector<std::string> texts;
-    const size_t count = std::min<size_t>(static_cast<size_t>(section.GetKeyCount()), MenuOf(menu).items.size());
+    const size_t count =
+        std::min<size_t>(static_cast<size_t>(section.GetKeyCount()), MenuOf(menu).items.size());
     for (size_t i = 0; i < count; ++i) texts.push_back(section.GetKeyAt(static_cast<int>(i)).GetValue());
     return texts;
 }
@@ -103,7 +107,8 @@ std::vector<std::string> SectionTexts(const IniFile& file, MenuId menu) {
 std::vector<std::string> SkinEntries(const IniFile& file) {
     const IniSection& section = file.GetSection("change_skin");
     std::vector<std::string> entries;
-    for (int i = 0; i < section.GetKeyCount() && i < kMaxSkins; ++i) entries.push_back(section.GetKeyAt(i).GetValue());
+    for (int i = 0; i < section.GetKeyCount() && i < kMaxSkins; ++i)
+        entries.push_back(section.GetKeyAt(i).GetValue());
     return entries;
 }
 

@@ -63,6 +63,16 @@ struct Language {
 const std::vector<Language>& Languages();
 const Language* LanguageForCommand(int command);
 
+// The toolkit takes item ids below 0x7fff only: a command id at or above it is given to the native menu as
+// NativeId and comes back through ResourceId. Both leave every smaller id as it is.
+constexpr int kNativeBase = 28000;
+constexpr int NativeId(int id) {
+    return id < 0x7fff ? id : id - 0x8000 + kNativeBase;
+}
+constexpr int ResourceId(int native) {
+    return native >= kNativeBase && native < kNativeBase + 0x7fff ? native - kNativeBase + 0x8000 : native;
+}
+
 // Commands of the main window that are no menu items.
 constexpr int kFullScreenCommand = 150;
 constexpr int kLoadSkinFile = 32851;

@@ -26,6 +26,7 @@
 #include "dialogs/LoginDialog.h"
 #include "dialogs/ProxySetDlg.h"
 #include "lists/HandDlg.h"
+#include "lists/PPMeetingList.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "msg/MessageBox.h"
@@ -34,14 +35,6 @@
 #include "protocol/CoreMessages.h"
 #include "sys/Paths.h"
 #include "ui/WxPump.h"
-
-namespace {
-
-wxString Wx(const std::string& utf8) {
-    return wxString::FromUTF8(utf8);
-}
-
-}  // namespace
 
 CParlevoDlg::CParlevoDlg(CParlevoApp& app)
     : CDIBDialog(kTemplateId, nullptr, "Parlevo", wxSize(820, 580)),
@@ -102,8 +95,8 @@ bool CParlevoDlg::OnInitDialog() {
     CreateMeetingCore();
     CreateListPages();
     // 2: the create-meeting and join buttons start disabled.
-    for (int id : {int(IDC_CREATE_MEETING), int(IDC_JOIN_MEETING)})
-        if (wxWindow* button = FindWindow(id)) button->Disable();
+    if (wxWindow* create = OwnControl(IDC_CREATE_MEETING)) create->Disable();
+    if (wxWindow* join = meetingPage_ ? meetingPage_->FindWindow(IDC_JOIN_MEETING) : nullptr) join->Disable();
     CreateRemoteControl();
     CreateRecordingControl();
     // 15-17: the tools and the presentation host.
@@ -217,7 +210,8 @@ void CParlevoDlg::SetTitle(std::string_view utf8) {
 }
 
 void CParlevoDlg::EnableMenuItem(int id, bool enable) {
-    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(id)) bar->Enable(id, enable);
+    const int native = mainmenus::NativeId(id);
+    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(native)) bar->Enable(native, enable);
 }
 
 void CParlevoDlg::ShutDown(int exitCode) {

@@ -90,7 +90,7 @@ public:
     void RefreshTexts();
     // The language commands (ParlevoDlg_Language.cpp): load the file, tell the tools, relabel, store.
     void OnSelectLanguage(int command);
-    void SetLangText(const char* section);
+    void SetLangText();
     void SetMenuTexts();
     // The user menus (UserMenu, AllUserMenu, Zoom, MeetControl, LitileWND, FullScreen), the attachment
     // menu and the transfer menu, by their index in mainmenus::MenuId; null for other indexes.
@@ -183,6 +183,8 @@ private:
     void LayoutButtons();
     void LayoutRightColumn();
     void CreateTabHost();
+    // One of the window's own controls by its id (the video windows inside hold ids of their own).
+    wxWindow* OwnControl(int id) const;
     wxWindow* MakeLecturePage(IOratel* lecture);
     void BindLayoutCommands();
     void EnterFullScreen();

@@ -4,8 +4,8 @@
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 
-#include <map>
 #include <wx/stattext.h>
+#include <map>
 
 #include "AppTab.h"
 #include "MainMenus.h"
@@ -14,11 +14,13 @@
 #include "RemoteControl.h"
 #include "StartupRules.h"
 #include "ToolBinding.h"
+#include "base/AppLogger.h"
 #include "base/LangText.h"
 #include "controls/DibMenu.h"
 #include "controls/FlashDialog.h"
 #include "dialogs/LoginDialog.h"
 #include "dialogs/ProxySetDlg.h"
+#include "lists/PPMeetingList.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 
@@ -40,10 +42,10 @@ wxMenu* BuildMenu(MenuId id) {
             menu->AppendSubMenu(BuildMenu(static_cast<MenuId>(item.submenu)), label);
         else if (item.id == 0)
             menu->AppendSeparator();
-        else if (item.submenu < 0 && mainmenus::MenuOf(id).section == "Pop up")
-            menu->AppendCheckItem(item.id, label);
+        else if (mainmenus::MenuOf(id).section == "Pop up")
+            menu->AppendCheckItem(mainmenus::NativeId(item.id), label);
         else
-            menu->Append(item.id, label);
+            menu->Append(mainmenus::NativeId(item.id), label);
     }
     return menu;
 }
@@ -81,6 +83,16 @@ void CParlevoDlg::BuildMenus() {
     popupMenus_.clear();
     for (int id = 0; id < mainmenus::kMenuCount; ++id)
         popupMenus_.emplace_back(id >= mainmenus::kUserMenu ? BuildMenu(static_cast<MenuId>(id)) : nullptr);
+    // Items whose command id the toolkit cannot carry come back as the command they stand for.
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) {
+            wxCommandEvent command(wxEVT_MENU, mainmenus::ResourceId(event.GetId()));
+            command.SetEventObject(this);
+            command.SetInt(event.GetInt());
+            GetEventHandler()->ProcessEvent(command);
+        },
+        mainmenus::kNativeBase, mainmenus::kNativeBase + 0x7ffe);
     BindLanguageCommands();
     Bind(
         wxEVT_MENU,
@@ -119,7 +131,9 @@ void CParlevoDlg::ChooseLanguage() {
 void CParlevoDlg::OnSelectLanguage(int command) {
     const mainmenus::Language* language = mainmenus::LanguageForCommand(command);
     if (!language) return;
-    LoadLanguageFile(std::string(language->file));
+    const int loaded = LoadLanguageFile(std::string(language->file));
+    AppLogger::Instance().Printf("language file %s%s", std::string(language->file).c_str(),
+                                 loaded == 0 ? "" : " missing");
     // The tools read the same file, each its own sections.
     const std::string path = CurrentLanguageFile()->GetPath();
     if (ToolBinding* tools = tools_ ? tools_->Binding() : nullptr) {
@@ -129,7 +143,8 @@ void CParlevoDlg::OnSelectLanguage(int command) {
             tools->BrowserCalls().setLang(tools->Browser(), path.c_str(), "Cobrova");
         if (const FoliantCalls* docShare = tools->DocShare(); docShare && docShare->setLang)
             docShare->setLang(tools->DocShareWindow(), path.c_str());
-        if (IOratel* lecture = tools->Lecture()) lecture->SetLanguage(plat::com::BString(path), plat::com::BString("Oratel"));
+        if (IOratel* lecture = tools->Lecture())
+            lecture->SetLanguage(plat::com::BString(path), plat::com::BString("Oratel"));
     }
     if (tools_) tools_->SetPresentationLanguage(path);
     if (ToolBinding* tools = tools_ ? tools_->Binding() : nullptr)
@@ -142,7 +157,7 @@ void CParlevoDlg::OnSelectLanguage(int command) {
 void CParlevoDlg::RefreshTexts() {
     for (IAppDialog* dialog : {app_.audioForm.get(), app_.bandwidthTest.get()})
         if (dialog) dialog->SetLangText();
-    SetLangText("common");
+    SetLangText();
     for (IAppDialog* dialog : {app_.fileTransfer.get(), app_.mail.get()})
         if (dialog) dialog->SetLangText();
     if (app_.proxy) app_.proxy->SetLangText();
@@ -154,24 +169,26 @@ void CParlevoDlg::RefreshTexts() {
     RefreshRecordingTexts();
 }
 
-void CParlevoDlg::SetLangText(const char* section) {
-    const auto text = [section](const char* key) { return Wx(GetLangText(section, key)); };
+void CParlevoDlg::SetLangText() {
+    const auto text = [](const LangKey& key) { return Wx(GetLangText(key)); };
     const auto label = [this](int id, const wxString& value) {
-        if (wxWindow* w = FindWindow(id)) w->SetLabel(value);
+        if (wxWindow* w = OwnControl(id)) w->SetLabel(value);
     };
     SetTitle(std::string_view(GetLangText("common", "VelmoraVideoConferenceSystem")));
-    label(IDC_CREATE_LEAVE, inMeeting_ ? text("Leave") : text("Create"));
-    label(IDC_MUTE, soundMuted_ ? text("Play") : text("Mute"));
-    label(IDC_FULLSCREEN, text("FullScr"));
-    label(IDC_HANDUP, text("HandUp"));
+    label(IDC_CREATE_LEAVE,
+          inMeeting_ ? text(LangKey{"common", "Leave"}) : text(LangKey{"common", "Create"}));
+    label(IDC_MUTE, soundMuted_ ? text(LangKey{"common", "Play"}) : text(LangKey{"common", "Mute"}));
+    label(IDC_FULLSCREEN, text(LangKey{"common", "FullScr"}));
+    label(IDC_HANDUP, text(LangKey{"common", "HandUp"}));
     if (remote_) remote_->RefreshLabel();
-    label(IDC_LECTURE, text("pptlecture"));
-    label(IDC_BROADCAST, text("BroadcastScr"));
-    label(IDOK_SEND, text("Send"));
-    label(IDC_CREATE_MEETING, text("CreatMeeting"));
-    label(IDC_JOIN_MEETING, text("JoinMeeting"));
-    label(IDC_NO_VIDEO, text("NoSendVideo"));
-    label(IDC_NO_AUDIO, text("NoSendAudio"));
+    label(IDC_LECTURE, text(LangKey{"common", "pptlecture"}));
+    label(IDC_BROADCAST, text(LangKey{"common", "BroadcastScr"}));
+    label(IDOK_SEND, text(LangKey{"common", "Send"}));
+    label(IDC_CREATE_MEETING, text(LangKey{"common", "CreatMeeting"}));
+    if (wxWindow* join = meetingPage_ ? meetingPage_->FindWindow(IDC_JOIN_MEETING) : nullptr)
+        join->SetLabel(text(LangKey{"common", "JoinMeeting"}));
+    label(IDC_NO_VIDEO, text(LangKey{"common", "NoSendVideo"}));
+    label(IDC_NO_AUDIO, text(LangKey{"common", "NoSendAudio"}));
     // The tabs of the tool tab host and of the local-video tab, each only while its page is a tab.
     if (auto* tab = dynamic_cast<CAppTab*>(tabHost_.get())) tab->RefreshTexts();
     if (video_) video_->RefreshTexts();
@@ -189,7 +206,8 @@ void CParlevoDlg::SetMenuTexts() {
     const auto& top = mainmenus::MenuOf(mainmenus::kMainMenu).items;
     for (size_t p = 0; p < top.size() && p < topMenus_.size(); ++p)
         if (const int at = TopPosition(bar, topMenus_[p]); at >= 0)
-            if (CDIBMenu* sub = menu_->GetSubMenu(at)) CollectMenus(sub, static_cast<MenuId>(top[p].submenu), owned);
+            if (CDIBMenu* sub = menu_->GetSubMenu(at))
+                CollectMenus(sub, static_cast<MenuId>(top[p].submenu), owned);
     for (const mainmenus::Menu& menu : mainmenus::Menus()) {
         const std::vector<std::string> texts = mainmenus::SectionTexts(*file, menu.id);
         for (size_t p = 0; p < texts.size(); ++p) {

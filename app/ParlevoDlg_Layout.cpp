@@ -16,17 +16,17 @@
 #include "ParlevoDlg.h"
 #include "RemoteControl.h"
 #include "ToolBinding.h"
-#include "lists/PPUserList.h"
-#include "ui/WindowMap.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
 #include "controls/SplitBar.h"
 #include "controls/TextBox.h"
 #include "controls/UStatusBarCtrl.h"
+#include "lists/PPUserList.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "msg/MessageBox.h"
 #include "protocol/CoreMessages.h"
+#include "ui/WindowMap.h"
 
 using namespace mainlayout;
 
@@ -41,11 +41,20 @@ Rect FromWx(const wxRect& r) {
 }
 
 // The buttons the column stacks, top down, and the two that follow the check boxes.
-constexpr int kStacked[] = {CParlevoDlg::IDC_REMOTE,   CParlevoDlg::IDC_BROADCAST, CParlevoDlg::IDC_FULLSCREEN,
-                            CParlevoDlg::IDC_HANDUP,   CParlevoDlg::IDC_RECORD,    CParlevoDlg::IDC_CREATE_LEAVE};
-constexpr int kBelowChecks[] = {CParlevoDlg::IDC_MUTE, CParlevoDlg::IDC_LECTURE};
+constexpr int kStacked[] = {CParlevoDlg::IDC_REMOTE,     CParlevoDlg::IDC_BROADCAST,
+                            CParlevoDlg::IDC_FULLSCREEN, CParlevoDlg::IDC_HANDUP,
+                            CParlevoDlg::IDC_RECORD,     CParlevoDlg::IDC_CREATE_LEAVE};
+constexpr int kAfterChecks[] = {CParlevoDlg::IDC_MUTE, CParlevoDlg::IDC_LECTURE};
+static_assert(std::size(kAfterChecks) == kBelowChecks);
 
 }  // namespace
+
+wxWindow* CParlevoDlg::OwnControl(int id) const {
+    if (!root_) return nullptr;
+    for (wxWindow* child : root_->GetChildren())
+        if (child->GetId() == id) return child;
+    return nullptr;
+}
 
 wxWindow* CParlevoDlg::AddControl(wxWindow* window, const Rect& at, const Anchor& anchor) {
     if (!window) return nullptr;
@@ -80,10 +89,10 @@ void CParlevoDlg::CreateControls() {
     // waiting-room box.
     remoteControl_ = new wxButton(root_, RemoteControl::kButtonId, wxString());
     for (int id : kStacked)
-        if (!FindWindow(id)) new wxButton(root_, id, wxString());
+        if (!OwnControl(id)) new wxButton(root_, id, wxString());
     new wxCheckBox(root_, IDC_NO_VIDEO, wxString());
     new wxCheckBox(root_, IDC_NO_AUDIO, wxString());
-    for (int id : kBelowChecks) new wxButton(root_, id, wxString());
+    for (int id : kAfterChecks) new wxButton(root_, id, wxString());
     // The create-meeting button of the original form: 1021 carries its command; kept, disabled, unseen.
     (new wxButton(root_, IDC_CREATE_MEETING, wxString()))->Hide();
     screenSend_ = new wxButton(root_, IDC_SCREENSEND, wxString());
@@ -143,18 +152,19 @@ void CParlevoDlg::ApplyAnchors() {
 }
 
 void CParlevoDlg::LayoutButtons() {
-    wxWindow* first = FindWindow(IDC_REMOTE);
-    wxWindow* check = FindWindow(IDC_NO_VIDEO);
+    wxWindow* first = OwnControl(IDC_REMOTE);
+    wxWindow* check = OwnControl(IDC_NO_VIDEO);
     if (!first || !check || !root_) return;
     const Rect column = mainlayout::Create(createdWidth_, createdHeight_).column;
-    const Buttons b = mainlayout::LayoutButtons(column, kColumnWidth, kButtonHeight, kColumnWidth - 3, kSmallHeight);
+    const Buttons b =
+        mainlayout::LayoutButtons(column, kColumnWidth, kButtonHeight, kColumnWidth - 3, kSmallHeight);
     for (size_t i = 0; i < std::size(kStacked); ++i)
-        if (wxWindow* w = FindWindow(kStacked[i])) w->SetSize(ToWx(b.buttons[i]));
+        if (wxWindow* w = OwnControl(kStacked[i])) w->SetSize(ToWx(b.buttons[i]));
     check->SetSize(ToWx(b.noVideo));
-    if (wxWindow* w = FindWindow(IDC_NO_AUDIO)) w->SetSize(ToWx(b.noAudio));
+    if (wxWindow* w = OwnControl(IDC_NO_AUDIO)) w->SetSize(ToWx(b.noAudio));
     int y = b.noAudio.bottom + 4;
-    for (int id : kBelowChecks)
-        if (wxWindow* w = FindWindow(id)) {
+    for (int id : kAfterChecks)
+        if (wxWindow* w = OwnControl(id)) {
             w->SetSize(ToWx(Rect::At(column.left, y, kColumnWidth, kButtonHeight)));
             y += kButtonHeight + 4;
         }
@@ -171,7 +181,7 @@ void CParlevoDlg::LayoutRightColumn() {
     messages_->Window()->SetSize(ToWx(r.messages));
     messages_->Window()->Refresh();
     for (const auto& [id, at] : {std::pair{int(IDOK_SEND), r.send}, std::pair{int(IDC_INPUT), r.input}})
-        if (wxWindow* w = FindWindow(id)) {
+        if (wxWindow* w = OwnControl(id)) {
             w->SetSize(ToWx(at));
             w->Show(r.inputShown);
         }
@@ -195,7 +205,8 @@ void CParlevoDlg::CreateTabHost() {
         if (!listSelector_ || !page) return;
         if (toListTab) {
             page->Reparent(listSelector_);
-            listSelector_->AddPage(page, wxString::FromUTF8(GetLangText("common", "SpokesmanVideo")), false, 3);
+            listSelector_->AddPage(page, wxString::FromUTF8(GetLangText("common", "SpokesmanVideo")), false,
+                                   3);
             return;
         }
         const int at = listSelector_->FindPage(page);
@@ -204,9 +215,12 @@ void CParlevoDlg::CreateTabHost() {
     };
     // The tool windows the libraries made, each on its page; a tool that is missing leaves its page out.
     if (ToolBinding* tools = tools_ ? tools_->Binding() : nullptr) {
-        const auto windowOf = [](plat::ui::Hwnd hwnd) { return hwnd ? plat::ui::TargetWindow(hwnd) : nullptr; };
+        const auto windowOf = [](plat::ui::Hwnd hwnd) {
+            return hwnd ? plat::ui::TargetWindow(hwnd) : nullptr;
+        };
         if (tools->Whiteboard() && tools->WhiteboardCalls().window)
-            tab->SetPageWindow(TabPage::Whiteboard, windowOf(tools->WhiteboardCalls().window(tools->Whiteboard())));
+            tab->SetPageWindow(TabPage::Whiteboard,
+                               windowOf(tools->WhiteboardCalls().window(tools->Whiteboard())));
         if (tools->Browser() && tools->BrowserCalls().window)
             tab->SetPageWindow(TabPage::Browse, windowOf(tools->BrowserCalls().window(tools->Browser())));
         tab->SetPageWindow(TabPage::DocShare, windowOf(tools->DocShareWindow()));
@@ -226,7 +240,7 @@ wxWindow* CParlevoDlg::MakeLecturePage(IOratel* lecture) {
     return new COratelDlg(
         root_, lecture, handle_,
         [this] {
-            if (wxWindow* broadcast = FindWindow(IDC_BROADCAST)) broadcast->Enable();
+            if (wxWindow* broadcast = OwnControl(IDC_BROADCAST)) broadcast->Enable();
             Iconize(false);
             Raise();
         },
@@ -251,8 +265,8 @@ void CParlevoDlg::BindLayoutCommands() {
         [this](wxCommandEvent&) {
             std::error_code ec;
             std::filesystem::current_path(app_.Config().folder, ec);  // the dialog starts there
-            wxFileDialog dialog(this, wxString(), wxString::FromUTF8(app_.Config().folder.string()), wxString(),
-                                "Skin Files (*.skn)|*.skn||", wxFD_OPEN);
+            wxFileDialog dialog(this, wxString(), wxString::FromUTF8(app_.Config().folder.string()),
+                                wxString(), "Skin Files (*.skn)|*.skn||", wxFD_OPEN);
             dialog.ShowModal();  // the chosen file is not loaded: skins are not applied by this window
         },
         mainmenus::kLoadSkinFile);
@@ -261,14 +275,15 @@ void CParlevoDlg::BindLayoutCommands() {
 void CParlevoDlg::OnRelayout() {
     if (fullScreen_ || !app_.core || !app_.core->IsRunning()) return;
     auto* tab = dynamic_cast<CAppTab*>(tabHost_.get());
-    const bool speakerActive = tab && !tab->Model().SpeakerMovedOut() && tab->Model().Selected() >= 0 &&
-                               tab->Model().Tabs()[static_cast<size_t>(tab->Model().Selected())].page ==
-                                   TabPage::Speaker &&
-                               !tab->Model().Tabs()[static_cast<size_t>(tab->Model().Selected())].placeholder;
+    const bool speakerActive =
+        tab && !tab->Model().SpeakerMovedOut() && tab->Model().Selected() >= 0 &&
+        tab->Model().Tabs()[static_cast<size_t>(tab->Model().Selected())].page == TabPage::Speaker &&
+        !tab->Model().Tabs()[static_cast<size_t>(tab->Model().Selected())].placeholder;
     const bool mainOnPage = speakerActive && app_.core->MeetingState().GetWindowCount() == 0 && video_ &&
                             video_->PutMainPlaceOn(tab->PageWindow(TabPage::Speaker));
-    if (tab) tab->SetLabel(TabPage::Speaker, mainOnPage ? GetLangText("others", "MainSpeaker")
-                                                        : GetLangText("others", "Speaker"));
+    if (tab)
+        tab->SetLabel(TabPage::Speaker,
+                      mainOnPage ? GetLangText("others", "MainSpeaker") : GetLangText("others", "Speaker"));
 }
 
 void CParlevoDlg::OnFloatPage(int command) {
@@ -279,7 +294,9 @@ void CParlevoDlg::OnFloatPage(int command) {
                          : command == mainmenus::kFloatDocShare ? TabPage::DocShare
                                                                 : TabPage::Lecture;
     tab->Float(page, !tab->Model().Floating(page));
-    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(command)) bar->Check(command, tab->Model().Floating(page));
+    const int native = mainmenus::NativeId(command);
+    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(native))
+        bar->Check(native, tab->Model().Floating(page));
 }
 
 void CParlevoDlg::OnSelectSkin(int command) {

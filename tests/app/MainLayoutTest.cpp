@@ -25,6 +25,9 @@ TEST(MainLayout, CreationPlacesTheLeftColumnAndTheToolAreaAsTheWindowIsWide) {
     EXPECT_EQ(c.waitingRoom.top - c.screenSend.top, 94);
     EXPECT_EQ(c.screenSend.Width(), 120);
     EXPECT_EQ(c.screenSend.Height(), 20);
+    // The column's buttons, check boxes and the two after them end above 2170.
+    const Buttons b = LayoutButtons(c.column, kColumnWidth, kButtonHeight, kColumnWidth - 3, kSmallHeight);
+    EXPECT_LE(b.noAudio.bottom + 4 + kBelowChecks * (kButtonHeight + 4), c.screenSend.top);
     // Nothing of the left column reaches into the tool area.
     for (const Rect& r : {c.videoTab, c.listSelector, c.screenSend, c.waitingRoom, c.column})
         EXPECT_LT(r.right, c.tabHost.left);
@@ -107,8 +110,10 @@ TEST_F(FullScreen, OldWindowsStayBehindAndNinetySecondsIsTheEdge) {
     std::vector<uint32_t> users;
     bool local = false;
     for (const FullScreenVideo& v : c.shown) {
-        if (v.local) local = true;
-        else users.push_back(v.user);
+        if (v.local)
+            local = true;
+        else
+            users.push_back(v.user);
     }
     EXPECT_EQ(users, (std::vector<uint32_t>{5, 6})) << "a window at most 90 seconds old is shown, 91 is not";
     EXPECT_TRUE(local);

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 int Position(MenuId in, int idOrSubmenu, bool submenu) {
     const auto& items = MenuOf(in).items;
     for (size_t p = 0; p < items.size(); ++p)
-        if (submenu ? items[p].submenu == idOrSubmenu : items[p].id == idOrSubmenu) return static_cast<int>(p);
+        if (submenu ? items[p].submenu == idOrSubmenu : items[p].id == idOrSubmenu)
+            return static_cast<int>(p);
     return -1;
 }
 
@@ -41,8 +42,9 @@ TEST(MainMenus, EveryCommandOfTheMainMenuIsAnItemOnce) {
     for (MenuId m : {kSystem, kAction, kMeetingRecord, kSetting, kDoubleScreen, kSelectLanguage, kHelp})
         for (const Item& item : MenuOf(m).items)
             if (item.id != 0) ids.insert(item.id);
-    for (int id : {139, 140, 142, 141, 164, 172, 32836, 174, 175, 177, 32855, 32857, 165, 32777, 186, 198, 147,
-                   32856, 32867, 32866, 32864, 32882, 32771, 32806, 32809, 32807, 32853, 32879, 32858, 144, 145})
+    for (int id : {139,   140,   142,   141,   164,   172,   32836, 174,   175,   177,   32855,
+                   32857, 165,   32777, 186,   198,   147,   32856, 32867, 32866, 32864, 32882,
+                   32771, 32806, 32809, 32807, 32853, 32879, 32858, 144,   145})
         EXPECT_EQ(ids.count(id), 1u) << id;
     for (int id : {178, 32847, 32848, 32842, 32800, 152, 32874, 159, 153, 154, 32875, 155})
         EXPECT_EQ(Position(kUserMenu, id, false) >= 0, true) << id;
@@ -51,6 +53,21 @@ TEST(MainMenus, EveryCommandOfTheMainMenuIsAnItemOnce) {
     EXPECT_EQ(MenuOf(kMeetControl).items.size(), 2u);
     EXPECT_EQ(MenuOf(kAttachment).items[0].id, 265);
     EXPECT_EQ(MenuOf(kTransfer).items[0].id, 267);
+}
+
+TEST(MainMenus, EveryItemHasANativeIdThatLeadsBackToItsCommand) {
+    std::set<int> natives;
+    std::set<int> commands;
+    for (const Menu& menu : Menus())
+        for (const Item& item : menu.items)
+            if (item.id != 0) {
+                const int native = NativeId(item.id);
+                EXPECT_LT(native, 0x7fff) << item.id;
+                EXPECT_EQ(ResourceId(native), item.id);
+                commands.insert(item.id);
+                natives.insert(native);
+            }
+    EXPECT_EQ(natives.size(), commands.size()) << "no two commands share a native id";
 }
 
 fs::path Write(const std::string& name, const std::string& text) {
@@ -99,7 +116,8 @@ TEST(MainMenus, ShippedFilesLabelEveryItemOfEveryMenu) {
         ASSERT_EQ(file.Load((fs::path(PARLEVO_SOURCE_DIR) / "res" / name).string()), 0);
         for (const Menu& menu : Menus()) {
             SCOPED_TRACE(std::string(menu.section));
-            EXPECT_EQ(file.GetSection(menu.section).GetKeyCount() >= static_cast<int>(menu.items.size()), true);
+            EXPECT_EQ(file.GetSection(menu.section).GetKeyCount() >= static_cast<int>(menu.items.size()),
+                      true);
         }
         // Spot checks that the entries are in the menus' order.
         EXPECT_EQ(file.GetSection("System").GetKeyAt(1).GetName(), "OffLine");
