@@ -191,13 +191,18 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
     const std::vector<std::string> libraries{"foliant", "scribvel", "cobrova",
                                              "slidara", "ballotix", "oratel"};
     // What each library's fake records at start and at the controlled exit.
+    // Besides: the docked styles of the tab host's pages, the presentation window kept out of sight, and
+    // the language file with each tool's own section.
     const std::map<std::string, std::vector<std::string>> calls{
-        {"foliant", {"CreateDS", "SetDSSendFunc", "SetDSListener 1", "SetDSADPath"}},
-        {"scribvel", {"CreateEB", "SetEBSendFunc 1", "DestroyEB"}},
-        {"cobrova", {"CreateCobrova", "SetCobrovaSendFunc 1", "DestroyCobrova"}},
-        {"slidara", {"CreateCPClient", "CP.SetDownloadDir"}},
-        {"ballotix", {"CreatePollClient", "Poll.SetSendFunc 1", "Poll.Close"}},
-        {"oratel", {"COratel.new", "Oratel.Destroy", "COratel.delete"}}};
+        {"foliant", {"CreateDS", "SetDSSendFunc", "SetDSListener 1", "SetDSADPath", "SetDSPop", "SetDSLang"}},
+        {"scribvel", {"CreateEB", "SetEBSendFunc 1", "DestroyEB", "SetEBStyle 1", "lang_en.ini Scribvel"}},
+        {"cobrova",
+         {"CreateCobrova", "SetCobrovaSendFunc 1", "DestroyCobrova", "SetCobrovaStyle",
+          "lang_en.ini Cobrova"}},
+        {"slidara", {"CreateCPClient", "CP.SetDownloadDir", "CP.GetHwnd", "CP.Show 1", "CP.SetLanguage"}},
+        {"ballotix", {"CreatePollClient", "Poll.SetSendFunc 1", "Poll.Close", "Poll.SetLanguage"}},
+        {"oratel",
+         {"COratel.new", "Oratel.Destroy", "COratel.delete", "Oratel.Create", "lang_en.ini Oratel"}}};
     std::vector<std::string> runs{""};
     runs.insert(runs.end(), libraries.begin(), libraries.end());
     for (const std::string& missing : runs) {
