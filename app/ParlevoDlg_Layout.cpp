@@ -231,6 +231,9 @@ void CParlevoDlg::CreateTabHost() {
             tools->BrowserCalls().setStyle(tools->Browser(), handle_.value);
         if (const FoliantCalls* docShare = tools->DocShare(); docShare && docShare->setPop)
             docShare->setPop(tools->DocShareWindow(), handle_);
+        // The pages with a window are docked: each a tab after the co-browsing page.
+        for (TabPage page : {TabPage::Whiteboard, TabPage::DocShare, TabPage::Lecture})
+            if (tab->PageWindow(page)) tab->Float(page, false);
     }
     if (tools_) tools_->HidePresentationWindow();
 }

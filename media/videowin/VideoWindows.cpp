@@ -248,6 +248,8 @@ bool CVideoWindows::EnterFullScreen(CMeetingState& state, bool cameraAvailable) 
         mainPlace_->Show();
         mainPlace_->SetFocus();
     }
+    // The whole screen, with or without a window manager to maximise it.
+    mainDialog_->SetSize(wxGetClientDisplayRect());
     mainDialog_->Show();
     mainDialog_->Maximize();
     mainDialog_->SetFocus();
