@@ -231,8 +231,7 @@ private:
     std::vector<Placed> placed_;  // controls the anchors move
     int createdWidth_ = 0, createdHeight_ = 0;
     std::vector<std::unique_ptr<wxMenu>> popupMenus_;
-    std::vector<wxMenu*> topMenus_;  // System, Action, Setting, Help as built
-    bool mainVideoInTab_ = false;
+    std::vector<wxMenu*> topMenus_;   // System, Action, Setting, Help as built
     std::vector<std::string> skins_;  // the [change_skin] entries, at most 50
     std::unique_ptr<CTextBox> messages_;
     std::unique_ptr<CTextBox> waitingRoom_;

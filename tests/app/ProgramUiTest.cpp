@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -99,6 +100,23 @@ protected:
 using uitest::DarkPixels;
 using uitest::GrabScreen;
 
+// Waits for the program's line "main window shown x,y wxh"; where the window is on the screen.
+std::optional<wxRect> ShownWindow(const fs::path& home, std::string& log) {
+    std::smatch shown;
+    if (!WaitForText(home / "log.txt", [&](const std::string& text) {
+            log = text;
+            static const std::regex re("main window shown (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
+            return std::regex_search(log, shown, re);
+        }))
+        return std::nullopt;
+    return wxRect(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
+}
+
+// Whether the whiteboard library was built beside the program (its page is then in the tool area).
+bool WhiteboardBesideProgram() {
+    return fs::exists(fs::path(PARLEVO_BIN).parent_path() / "libscribvel.so");
+}
+
 bool LoggedOutBy(const std::vector<confsrv::TrafficEvent>& events, uint32_t user) {
     for (const auto& e : events)
         if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.user == user && e.Code() == 2005)
@@ -109,13 +127,9 @@ bool LoggedOutBy(const std::vector<confsrv::TrafficEvent>& events, uint32_t user
 TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     const fs::path home = Home("ada");
     const pid_t first = Start(home, "ada");
-    std::smatch shown;
     std::string log;
-    ASSERT_TRUE(WaitForText(home / "log.txt", [&](const std::string& text) {
-        log = text;
-        static const std::regex re("main window shown (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
-        return std::regex_search(log, shown, re);
-    })) << log;
+    const std::optional<wxRect> shown = ShownWindow(home, log);
+    ASSERT_TRUE(shown) << log;
     EXPECT_TRUE(Has(log, "app start."));
     EXPECT_TRUE(Has(log, "all dialog create.begin do modal"));
     EXPECT_TRUE(Has(log, "CLoginDialog::End"));
@@ -127,7 +141,7 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     EXPECT_NE(ada, 0u) << "logged in";
 
     // The window as the screen shows it: menu bar, list selector, message view with the login line, buttons.
-    const wxRect window(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
+    const wxRect window = *shown;
     wxImage shot;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     do {
@@ -142,7 +156,12 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     // window background.
     EXPECT_GT(DarkPixels(shot, wxRect(8, 52, 240, 120), 600), 240 * 120 / 2) << "local video area, top left";
     EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons";
-    EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+    // The tool area: the whiteboard's page when its library is beside the program, else empty.
+    if (WhiteboardBesideProgram()) {
+        EXPECT_GT(DarkPixels(shot, wxRect(390, 30, 90, 200)), 100) << "the whiteboard's tools";
+    } else {
+        EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+    }
 
     // A second copy runs fully, without a screen-sharing server.
     const fs::path other = Home("ben");
@@ -363,15 +382,10 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         SCOPED_TRACE(language.name);
         const fs::path home = Home(std::string("lang-") + language.name, language.id);
         const pid_t pid = Start(home, std::string("lang") + language.name);
-        std::smatch shown;
         std::string log;
-        ASSERT_TRUE(WaitForText(home / "log.txt", [&](const std::string& text) {
-            log = text;
-            static const std::regex re("main window shown (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
-            return std::regex_search(log, shown, re);
-        })) << log;
-        const wxRect window(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]),
-                            std::stoi(shown[4]));
+        const std::optional<wxRect> shown = ShownWindow(home, log);
+        ASSERT_TRUE(shown) << log;
+        const wxRect window = *shown;
         std::this_thread::sleep_for(1500ms);
         const wxImage shot =
             ImportScreen(window, plat::DataFolder() / (std::string("main-") + language.name + ".png"));
@@ -379,8 +393,9 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 300, 24)), 30) << "menu bar labels";
         // The button column right of the left column: labels on each button.
         EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons' labels";
-        // The tool area (no tool libraries here): empty above the splitter.
-        EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+        if (!WhiteboardBesideProgram()) {
+            EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+        }
         for (const wxImage& other : menuBars) {
             const wxImage mine = shot.GetSubImage(wxRect(0, 0, 300, 24));
             EXPECT_NE(0, memcmp(mine.GetData(), other.GetData(), 300 * 24 * 3))
