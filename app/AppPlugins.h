@@ -16,6 +16,7 @@
 
 class wxWindow;
 class CMeetingCore;
+class CMeetingState;
 class ToolBinding;
 class ClientConfig;
 class scrServer;
@@ -50,6 +51,11 @@ public:
     virtual void Destroy() = 0;
     // The tools' hand-offs and commands (null when none were bound).
     virtual ToolBinding* Binding() { return nullptr; }
+    // The presentation client's window: kept out of sight (10 x 10 at -1000, -1000) and shown, so that
+    // it exists for the presentation library without being seen.
+    virtual void HidePresentationWindow() {}
+    // The presentation client's language file (nothing without one).
+    virtual void SetPresentationLanguage(const std::string& /*file*/) {}
 };
 
 // The video windows: the local-video tab of the main window and the main video dialog.
@@ -67,6 +73,17 @@ public:
     virtual void OpenParticipantVideo(uint32_t /*user*/, const std::string& /*name*/, int /*codePage*/) {}
     // The local preview's message target (the camera's preview goes there); none without one.
     virtual plat::ui::Hwnd LocalPreviewWindow() { return {}; }
+    // Labels the local-video tab's pages again from the current language ([others] "LocalVideo",
+    // "MainSpeaker").
+    virtual void RefreshTexts() {}
+    // Moves the main-place window onto the speaker page (out of the local-video tab when it is a page
+    // there), sized to the largest 4:3 rectangle at the page's top left; false when there is none.
+    virtual bool PutMainPlaceOn(wxWindow* /*speakerPage*/) { return false; }
+    // Full screen over the main video dialog: false (nothing changed) when no picture is recent enough.
+    virtual bool EnterFullScreen(CMeetingState& /*state*/, bool /*cameraAvailable*/) { return false; }
+    virtual void LeaveFullScreen() {}
+    // Whether the main window is in full-screen mode, and how the full-screen dialog leaves it.
+    virtual void SetFullScreenLinks(std::function<bool()> /*isOn*/, std::function<void()> /*leave*/) {}
 };
 
 // The tool tab host (id 232).
@@ -95,6 +112,8 @@ public:
     virtual void CreateWindow(wxWindow* mainWindow) = 0;
     // Relabels the window from the current language file.
     virtual void SetLangText() {}
+    // The folder a dialog's library keeps its configuration in (the camera control setting's).
+    virtual void SetConfigFolder(const std::string& /*folder*/) {}
 };
 
 struct AppPlugins {

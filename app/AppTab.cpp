@@ -105,7 +105,9 @@ void CAppTab::Sync() {
         if (!window) continue;
         window->Show();  // the strip shows only its selected page; a hidden page would get no tab
         if (static_cast<int>(i) == model_.Selected()) selection = static_cast<int>(book_->GetPageCount());
-        book_->AddPage(window, Label(tabs[i].page), false, AppTabModel::Image(tabs[i].page));
+        const bool own = tabs[i].page == TabPage::Speaker && !tabs[i].placeholder && !speakerLabel_.empty();
+        book_->AddPage(window, own ? wxString::FromUTF8(speakerLabel_) : Label(tabs[i].page), false,
+                       AppTabModel::Image(tabs[i].page));
     }
     if (selection >= 0) book_->ChangeSelection(static_cast<size_t>(selection));
     syncing_ = false;
@@ -160,6 +162,13 @@ void CAppTab::Float(TabPage page, bool floating) {
         frame->Destroy();
     }
     Apply(model_.Float(page, floating));
+}
+
+void CAppTab::SetLabel(TabPage page, const std::string& text) {
+    if (page == TabPage::Speaker) speakerLabel_ = text;
+    if (!book_) return;
+    const int at = book_->FindPage(TabWindow(page));
+    if (at != wxNOT_FOUND) book_->SetPageText(static_cast<size_t>(at), wxString::FromUTF8(text));
 }
 
 bool CAppTab::SelectPage(TabPage page) {

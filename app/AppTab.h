@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "AppPlugins.h"
 #include "AppTabModel.h"
@@ -34,6 +35,14 @@ public:
     void FloatDocShare(bool floating) { Float(TabPage::DocShare, floating); }
     void FloatLecture(bool floating) { Float(TabPage::Lecture, floating); }
     void Float(TabPage page, bool floating);
+    // Relabels the page's tab, when the page is a tab (the speaker page reads "MainSpeaker" while the
+    // main place is on it).
+    void SetLabel(TabPage page, const std::string& text);
+    // Labels every tab again from the current language.
+    void RefreshTexts() {
+        speakerLabel_.clear();
+        Sync();
+    }
     // Programmatic selection (no floor command); false when the page is no tab.
     bool SelectPage(TabPage page);
     void SelectFirstDockedPage();
@@ -64,4 +73,5 @@ private:
     std::array<wxWindow*, kPages> placeholders_{};
     std::array<wxFrame*, kPages> frames_{};
     bool syncing_ = false;
+    std::string speakerLabel_;  // the speaker tab's label when set by SetLabel
 };

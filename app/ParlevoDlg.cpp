@@ -9,11 +9,13 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include "MainMenus.h"
 #include "ParlevoApp.h"
 #include "RemoteControl.h"
 #include "Skintol.h"
 #include "SoundOutput.h"
 #include "StartupRules.h"
+#include "audio/MixerControl.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
 #include "controls/BitmapRegion.h"
@@ -24,6 +26,7 @@
 #include "dialogs/LoginDialog.h"
 #include "dialogs/ProxySetDlg.h"
 #include "lists/HandDlg.h"
+#include "lists/PPMeetingList.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "msg/MessageBox.h"
@@ -32,18 +35,6 @@
 #include "protocol/CoreMessages.h"
 #include "sys/Paths.h"
 #include "ui/WxPump.h"
-
-#ifndef PARLEVO_DIRECTORY_HOST
-#define PARLEVO_DIRECTORY_HOST "localhost"
-#endif
-
-namespace {
-
-wxString Wx(const std::string& utf8) {
-    return wxString::FromUTF8(utf8);
-}
-
-}  // namespace
 
 CParlevoDlg::CParlevoDlg(CParlevoApp& app)
     : CDIBDialog(kTemplateId, nullptr, "Parlevo", wxSize(820, 580)),
@@ -62,16 +53,21 @@ CParlevoDlg::~CParlevoDlg() {
 bool CParlevoDlg::OnInitDialog() {
     AppLogger& log = AppLogger::Instance();
     ClientConfig& config = app_.Config();
-    // 1-3: the window's own set-up: its font and icon.
+    // 1-3: the window's own set-up: its font, its big and small icons.
     log.Write("CParlevoDlg init...", 3);
     notInWaitingRoom_ = false;
     plat::ui::SetOwnerWindow(handle_, this);
     menuFont_ = wxFont(wxFontInfo(wxSize(0, 12)).Family(wxFONTFAMILY_SWISS));
+    SetFont(menuFont_);
     const wxImage logo = LoadDibImage((plat::ResourceFolder() / "logo.bmp").string());
     if (logo.IsOk()) {
-        wxIcon icon;
-        icon.CopyFromBitmap(wxBitmap(logo.Scale(32, 32, wxIMAGE_QUALITY_HIGH)));
-        SetIcon(icon);
+        wxIconBundle icons;
+        for (int size : {32, 16}) {
+            wxIcon icon;
+            icon.CopyFromBitmap(wxBitmap(logo.Scale(size, size, wxIMAGE_QUALITY_HIGH)));
+            icons.AddIcon(icon);
+        }
+        SetIcons(icons);
     }
     // 4: the language file to start with; the stored language replaces it below.
     LoadLanguageFile("lang_cn.ini");
@@ -89,14 +85,18 @@ bool CParlevoDlg::OnInitDialog() {
         app_.splash->Update();
         plat::ui::SendMessage(app_.splash->Handle(), WM_SPLASHNOTIFY, 1, 0);
     }
-    // 8, 10, 12: the menus (native, with their text map) and the selected skin command.
+    // 8, 10, 12: the menus (native, with their text map), the skin list and the selected skin command.
     BuildMenus();
-    skinCommand_ = 5050 + config.skin;
+    skins_ = mainmenus::SkinEntries(*CurrentLanguageFile());
+    skinCommand_ = mainmenus::kFirstSkin + config.skin;
     // 13: the controls.
     CreateControls();
     // 14: the meeting core.
     CreateMeetingCore();
     CreateListPages();
+    // 2: the create-meeting and join buttons start disabled.
+    if (wxWindow* create = OwnControl(IDC_CREATE_MEETING)) create->Disable();
+    if (wxWindow* join = meetingPage_ ? meetingPage_->FindWindow(IDC_JOIN_MEETING) : nullptr) join->Disable();
     CreateRemoteControl();
     CreateRecordingControl();
     // 15-17: the tools and the presentation host.
@@ -110,15 +110,8 @@ bool CParlevoDlg::OnInitDialog() {
     const auto download = std::filesystem::path(config.folder) / "CPDown";
     PrepareDownloadFolder(download);
     if (tools_) tools_->SetDownloadFolder(download.string());
-    // 19: the tool tab host.
-    if (Plugins().tabHost) tabHost_ = Plugins().tabHost();
-    if (tabHost_) {
-        if (wxWindow* host = tabHost_->Create(pageArea_)) {
-            auto* sizer = new wxBoxSizer(wxVERTICAL);
-            sizer->Add(host, 1, wxEXPAND);
-            pageArea_->SetSizer(sizer);
-        }
-    }
+    // 19: the tool tab host with the tools' pages.
+    CreateTabHost();
     controlsCreated_ = true;
     // 21: the audio settings form's window.
     if (app_.audioForm) app_.audioForm->CreateWindow(this);
@@ -128,13 +121,19 @@ bool CParlevoDlg::OnInitDialog() {
         if (app_.splash) app_.splash->Hide();
         return false;
     }
+    // 23: the microphone is not heard on the speakers and is the recording source.
+    mixer::MuteMicrophoneMonitor();
+    mixer::SelectRecordSource(mixer::kMicrophone);
     // 25: the caption as built.
     caption_ = GetTitle().utf8_string();
+    // 26: the camera library's configuration folder.
+    if (app_.cameraSetting)
+        app_.cameraSetting->SetConfigFolder((std::filesystem::path(config.folder) / "").string());
     // 27: the windows of the long-lived dialogs, none shown.
     if (app_.bandwidthTest) app_.bandwidthTest->CreateWindow(this);
     if (app_.serverChoice) {
         app_.serverChoice->Create();
-        app_.serverChoice->SetServer(PARLEVO_DIRECTORY_HOST, kDirectoryPort);
+        app_.serverChoice->SetServer(config.directory_host, kDirectoryPort);
     }
     for (IAppDialog* d : {app_.fileTransfer.get(), app_.mail.get(), app_.recordPlayer.get()})
         if (d) d->CreateWindow(this);
@@ -157,96 +156,22 @@ bool CParlevoDlg::OnInitDialog() {
     // 32: the audio/video settings.
     if (Plugins().runAvWizard) Plugins().runAvWizard(this);
     // 34: the main video dialog and the about box.
-    if (video_) video_->CreateMainVideoDialog(this);
+    if (video_) {
+        video_->CreateMainVideoDialog(this);
+        video_->SetFullScreenLinks([this] { return fullScreen_; }, [this] { LeaveFullScreen(); });
+    }
     fullScreen_ = false;
     about_ = new CAboutDialog();
     // 35: the login, before the window is first shown.
     app_.login->DoModal();
     // 36-37: lay out and run.
     if (tabHost_) tabHost_->ActivateFirstPage();
+    LayoutButtons();
+    LayoutRightColumn();
     LayOut();
     app_.core->SetRunning(true);
     StartCommands();
     return true;
-}
-
-void CParlevoDlg::BuildMenus() {
-    auto* system = new wxMenu;
-    system->Append(wxID_ANY, "Login");
-    system->AppendSeparator();
-    system->Append(ID_MENU_EXIT, "Exit");
-    auto* help = new wxMenu;
-    help->Append(ID_MENU_ABOUT, "About");
-    auto* bar = new wxMenuBar;
-    bar->Append(system, "System");
-    bar->Append(help, "Help");
-    SetMenuBar(bar);
-    menu_ = std::make_unique<CDIBMenu>(bar);
-    menu_->MakeOwnerDraw();
-    const int loginId = system->FindItemByPosition(0)->GetId();
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (!loggedIn_ && app_.login) app_.login->DoModal();
-        },
-        loginId);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { ShutDown(-1); }, ID_MENU_EXIT);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (about_) about_->Popup();
-        },
-        ID_MENU_ABOUT);
-}
-
-void CParlevoDlg::CreateControls() {
-    auto* root = new wxPanel(this);
-    splitter_ = new wxSplitterWindow(root, IDC_SPLITTER, wxDefaultPosition, wxDefaultSize,
-                                     wxSP_3DSASH | wxSP_LIVE_UPDATE);
-    splitter_->SetMinimumPaneSize(45);
-    pageArea_ = new wxPanel(splitter_, IDC_TABHOST);
-    pageArea_->SetBackgroundColour(wxColour(0xF4, 0xF6, 0xF9));
-    messages_ = std::make_unique<CTextBox>(splitter_, IDC_MESSAGES);
-    splitter_->SplitHorizontally(pageArea_, messages_->Window(), 305);
-
-    auto* column = new wxPanel(root);
-    auto* videoArea = new wxPanel(column, IDC_VIDEOTAB, wxDefaultPosition, wxSize(176, 144));
-    videoArea->SetBackgroundColour(wxColour(0x20, 0x24, 0x2B));
-    if (Plugins().videoWindows) video_ = Plugins().videoWindows();
-    if (video_) {
-        if (wxWindow* tab = video_->CreateLocalVideoTab(videoArea)) {
-            auto* s = new wxBoxSizer(wxVERTICAL);
-            s->Add(tab, 1, wxEXPAND);
-            videoArea->SetSizer(s);
-        }
-    }
-    info_ = new wxStaticText(column, IDC_INFO, wxString(), wxDefaultPosition, wxDefaultSize,
-                             wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    info_->SetFont(menuFont_);
-    waitingRoom_ = std::make_unique<CTextBox>(column, IDC_WAITROOM);
-    screenSend_ = new wxButton(column, IDC_SCREENSEND, wxString());
-    auto* hidden = new wxButton(column, IDC_HIDDEN, wxString());
-    hidden->Hide();
-    remoteControl_ = new wxButton(column, RemoteControl::kButtonId, wxString());
-    leave_ = new wxButton(column, IDC_LEAVE, wxString());
-    leave_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShutDown(-1); });
-
-    auto* col = new wxBoxSizer(wxVERTICAL);
-    col->Add(videoArea, 0, wxEXPAND | wxBOTTOM, 6);
-    col->Add(info_, 0, wxEXPAND | wxBOTTOM, 4);
-    col->Add(waitingRoom_->Window(), 1, wxEXPAND | wxBOTTOM, 6);
-    col->Add(screenSend_, 0, wxEXPAND | wxBOTTOM, 4);
-    col->Add(remoteControl_, 0, wxEXPAND | wxBOTTOM, 4);
-    col->Add(leave_, 0, wxEXPAND);
-    column->SetSizer(col);
-
-    auto* rows = new wxBoxSizer(wxHORIZONTAL);
-    rows->Add(CreateListSelector(root), 0, wxEXPAND | wxTOP | wxLEFT | wxBOTTOM, 6);
-    rows->Add(splitter_, 1, wxEXPAND | wxALL, 6);
-    rows->Add(column, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 6);
-    root->SetSizer(rows);
-    CreateStatusBar(1, wxSTB_DEFAULT_STYLE, IDC_STATUS);
 }
 
 void CParlevoDlg::CreateMeetingCore() {
@@ -273,36 +198,8 @@ void CParlevoDlg::CreateMeetingCore() {
     app_.login->SetCore(app_.core.get());
 }
 
-void CParlevoDlg::ChooseLanguage() {
-    ClientConfig& config = app_.Config();
-    LoadLanguageFile(LanguageFileFor(config.language));
-    config.Save();
-}
-
-void CParlevoDlg::RefreshTexts() {
-    if (app_.proxy) app_.proxy->SetLangText();
-    if (app_.fileTransfer) app_.fileTransfer->SetLangText();
-    info_->SetLabel(Wx(GetLangText("ST", "Info")));
-    leave_->SetLabel(Wx(GetLangText("ST", "Leave")));
-    screenSend_->SetLabel(Wx(GetLangText("ST", "ScreenSend")));
-    if (remote_) remote_->RefreshLabel();
-    const LangKey top[] = {LangKey{"MainMenu", "System"}, LangKey{"MainMenu", "Help"}};
-    for (int p = 0; p < 2; ++p) menu_->SetItemText(p, GetLangText(top[p]), 0);
-    if (CDIBMenu* system = menu_->GetSubMenu(0)) {
-        system->SetItemText(0, GetLangText("System", "Login"), system->Index());
-        system->SetItemText(2, GetLangText("System", "Exit"), system->Index());
-    }
-    if (CDIBMenu* help = menu_->GetSubMenu(1))
-        help->SetItemText(0, GetLangText("Help", "About"), help->Index());
-    SetTitle(std::string_view(GetLangText("ST", "Caption")));
-    RefreshListTexts();
-    RefreshRecordingTexts();
-}
-
 void CParlevoDlg::LayOut() {
-    Layout();
-    if (wxWindow* root = GetChildren().GetFirst() ? GetChildren().GetFirst()->GetData() : nullptr)
-        root->Layout();
+    OnRelayout();
     // Placed by the window manager, so that two copies do not cover each other exactly.
     Refresh();
     Update();
@@ -313,7 +210,8 @@ void CParlevoDlg::SetTitle(std::string_view utf8) {
 }
 
 void CParlevoDlg::EnableMenuItem(int id, bool enable) {
-    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(id)) bar->Enable(id, enable);
+    const int native = mainmenus::NativeId(id);
+    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(native)) bar->Enable(native, enable);
 }
 
 void CParlevoDlg::ShutDown(int exitCode) {

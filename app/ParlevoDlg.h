@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppPlugins.h"
+#include "MainLayout.h"
 #include "controls/DialogI.h"
 #include "msg/MessageRegistry.h"  // before the ports, which use its handles
 #include "ports/UiPorts.h"
@@ -23,6 +25,8 @@ class wxButton;
 class wxStaticText;
 class wxSplitterWindow;
 class wxNotebook;
+class wxMenu;
+class IOratel;
 class CPPMeetingList;
 class CPPAllUsers;
 class CPPUserList;
@@ -53,6 +57,21 @@ public:
         ID_MENU_EXIT = 5002,
         ID_MENU_LOGIN = 139,
         ID_MENU_OFFLINE = 140,
+        // The main window's own controls.
+        IDOK_SEND = 1,
+        IDC_INPUT = 1013,
+        IDC_CREATE_LEAVE = 1021,
+        IDC_MUTE = 1023,
+        IDC_RECORD = 1024,
+        IDC_BROADCAST = 1026,
+        IDC_CREATE_MEETING = 1027,
+        IDC_HANDUP = 2061,
+        IDC_FULLSCREEN = 2062,
+        IDC_JOIN_MEETING = 2064,
+        IDC_REMOTE = 2067,
+        IDC_LECTURE = 2068,
+        IDC_NO_VIDEO = 2150,
+        IDC_NO_AUDIO = 2152,
     };
 
     explicit CParlevoDlg(CParlevoApp& app);
@@ -66,8 +85,22 @@ public:
     [[noreturn]] void ShutDown(int exitCode);
     plat::ui::Hwnd Handle() const { return handle_; }
     bool LoggedIn() const { return loggedIn_; }
-    // Texts of the window from the current language.
+    // Texts of the window from the current language: the long-lived dialogs, the own controls
+    // (SetLangText), the menus (SetMenuTexts).
     void RefreshTexts();
+    // The language commands (ParlevoDlg_Language.cpp): load the file, tell the tools, relabel, store.
+    void OnSelectLanguage(int command);
+    void SetLangText();
+    void SetMenuTexts();
+    // The user menus (UserMenu, AllUserMenu, Zoom, MeetControl, LitileWND, FullScreen), the attachment
+    // menu and the transfer menu, by their index in mainmenus::MenuId; null for other indexes.
+    wxMenu* MenuResource(int menuId) const;
+    // Layout, full screen, floating pages and skins (ParlevoDlg_Layout.cpp).
+    void OnRelayout();
+    void OnFullScreen();
+    bool FullScreen() const { return fullScreen_; }
+    void OnFloatPage(int command);
+    void OnSelectSkin(int command);
 
     // MainWindowPort.
     using CDIBDialog::SetTitle;
@@ -143,6 +176,22 @@ private:
     void CreateMeetingCore();
     void LayOut();
     void ChooseLanguage();
+    // ParlevoDlg_Layout.cpp: the controls in their places, the anchors, the button column, the right
+    // column under the splitter, the tool pages handed to the tab host.
+    wxWindow* AddControl(wxWindow* window, const mainlayout::Rect& at, const mainlayout::Anchor& anchor);
+    void ApplyAnchors();
+    void LayoutButtons();
+    void LayoutRightColumn();
+    void CreateTabHost();
+    // One of the window's own controls by its id (the video windows inside hold ids of their own).
+    wxWindow* OwnControl(int id) const;
+    wxWindow* MakeLecturePage(IOratel* lecture);
+    void BindLayoutCommands();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void ApplySkin(int command);
+    // ParlevoDlg_Language.cpp: the menus of the main window and the pop-up menus.
+    void BindLanguageCommands();
     // ParlevoDlg_Lists.cpp: the (empty) list selector among the controls, its pages once the core
     // exists, the handlers of the core's messages, the texts of the pages.
     wxWindow* CreateListSelector(wxWindow* parent);
@@ -170,8 +219,20 @@ private:
     std::unique_ptr<IVideoWindows> video_;
     std::unique_ptr<ITabHost> tabHost_;
     CAboutDialog* about_ = nullptr;
-    wxSplitterWindow* splitter_ = nullptr;
-    wxWindow* pageArea_ = nullptr;
+    wxWindow* root_ = nullptr;  // the client area every control sits on
+    class CSplitBar* splitBar_ = nullptr;
+    wxWindow* tabHostWindow_ = nullptr;
+    class UStatusBarCtrl* status_ = nullptr;
+    struct Placed {
+        wxWindow* window;
+        mainlayout::Rect created;
+        mainlayout::Anchor anchor;
+    };
+    std::vector<Placed> placed_;  // controls the anchors move
+    int createdWidth_ = 0, createdHeight_ = 0;
+    std::vector<std::unique_ptr<wxMenu>> popupMenus_;
+    std::vector<wxMenu*> topMenus_;   // System, Action, Setting, Help as built
+    std::vector<std::string> skins_;  // the [change_skin] entries, at most 50
     std::unique_ptr<CTextBox> messages_;
     std::unique_ptr<CTextBox> waitingRoom_;
     wxNotebook* listSelector_ = nullptr;

@@ -11,6 +11,7 @@
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "controls/TextBox.h"
+#include "controls/UStatusBarCtrl.h"
 #include "lists/AllUserListCtrl.h"
 #include "lists/HandDlg.h"
 #include "lists/MeetingListCtrl.h"
@@ -172,17 +173,16 @@ void CParlevoDlg::OnMemberRecord(uint32_t user) {
 
 void CParlevoDlg::ShowMeetingStatus() {
     CMeetingCore* core = app_.core.get();
-    wxStatusBar* bar = GetStatusBar();
-    if (!core || !bar) return;
+    if (!core || !status_) return;
     const uint32_t meeting = core->MeetingState().GetMeetingId();
-    const std::string name = ToUtf8(core->Meetings().GetMeetingName(meeting),
-                                    static_cast<int>(core->Meetings().GetMeetingCodePage(meeting)));
+    const int meetingCodePage = static_cast<int>(core->Meetings().GetMeetingCodePage(meeting));
+    const std::string name = core->Meetings().GetMeetingName(meeting);
     const uint32_t chairman = core->Meetings().GetChairman(meeting);
-    const std::string chair = ToUtf8(core->Directory().GetUserNameText(chairman),
-                                     static_cast<int>(core->Directory().GetUserCodePage(chairman)));
-    bar->SetStatusText(Wx(GetLangText("common", "Meeting") + " " + name + "    " +
-                          GetLangText("common", "Compere") + " " + (chairman != 0 ? chair : std::string())));
-    info_->SetLabel(Wx(name));
+    // Each name in its own pane and code page, after its label.
+    status_->SetMeeting(name, meetingCodePage);
+    status_->SetCompere(chairman != 0 ? core->Directory().GetUserNameText(chairman) : std::string(),
+                        static_cast<int>(core->Directory().GetUserCodePage(chairman)));
+    info_->SetLabel(Wx(ToUtf8(name, meetingCodePage)));
 }
 
 void CParlevoDlg::OnMeetingLeft() {
@@ -209,10 +209,9 @@ void CParlevoDlg::OnMainSpeaker(uint32_t user) {
     CMeetingCore* core = app_.core.get();
     if (!core || user == 0) return;
     core->CloseUserWindow(user);
-    const std::string name = ToUtf8(core->Directory().GetUserNameText(user),
-                                    static_cast<int>(core->Directory().GetUserCodePage(user)));
-    if (wxStatusBar* bar = GetStatusBar())
-        bar->SetStatusText(Wx(GetLangText("common", "Spokesman") + " " + name));
+    if (status_)
+        status_->SetSpokesman(core->Directory().GetUserNameText(user),
+                              static_cast<int>(core->Directory().GetUserCodePage(user)));
 }
 
 void CParlevoDlg::OnShowAddOnPage(uint32_t) {

@@ -182,9 +182,6 @@ void CParlevoDlg::RefreshRecordingTexts() {
                      {RecordReplayControl::ID_STOP, LangKey{"MeetingRecord", "Stop"}}};
         for (const auto& item : items)
             if (bar->FindItem(item.id)) bar->SetLabel(item.id, Wx(GetLangText(item.text)));
-        for (size_t i = 0; i < bar->GetMenuCount(); ++i)
-            if (bar->GetMenu(i)->FindItem(RecordReplayControl::ID_RECORD))
-                bar->SetMenuLabel(i, Wx(GetLangText("others", "MeetingRecord")));
     }
     // The Record button reads by the state, never by its previous label.
     if (wxWindow* button = FindWindow(RecordReplayControl::IDC_RECORD)) {

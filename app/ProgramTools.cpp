@@ -1,5 +1,9 @@
 #include "ProgramTools.h"
 
+#include <wx/window.h>
+
+#include "ui/WindowMap.h"
+
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "meeting/ClientConfig.h"
@@ -84,6 +88,20 @@ void ProgramTools::SetDownloadFolder(const std::string& path) {
     if (binding_)
         if (const FoliantCalls* docShare = binding_->DocShare())
             docShare->setDownloadPath(binding_->DocShareWindow(), path.c_str());
+}
+
+void ProgramTools::HidePresentationWindow() {
+    ICPresentation* client = presentation_ ? presentation_->Presentation() : nullptr;
+    if (!client) return;
+    plat::ui::Hwnd hwnd{};
+    if (client->GetHwnd(&hwnd) == 0)
+        if (wxWindow* window = plat::ui::TargetWindow(hwnd)) window->SetSize(-1000, -1000, 10, 10);
+    client->Show(true);
+}
+
+void ProgramTools::SetPresentationLanguage(const std::string& file) {
+    if (ICPresentation* client = presentation_ ? presentation_->Presentation() : nullptr)
+        client->SetLanguage(file.c_str());
 }
 
 void ProgramTools::Destroy() {

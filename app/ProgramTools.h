@@ -19,6 +19,8 @@ public:
     void SetDownloadFolder(const std::string& path) override;
     void Destroy() override;
     ToolBinding* Binding() override { return binding_.get(); }
+    void HidePresentationWindow() override;
+    void SetPresentationLanguage(const std::string& file) override;
 
     // The folder of the running program.
     static std::filesystem::path ProgramFolder();

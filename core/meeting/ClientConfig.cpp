@@ -79,6 +79,7 @@ const Field kFields[] = {
     {"display_url:", &ClientConfig::display_url},
     {"wait_url:", &ClientConfig::wait_url},
     {"smtp_server:", &ClientConfig::smtp_server},
+    {"directory_host:", &ClientConfig::directory_host},
     {"pwd:", &ClientConfig::pwd, Special::LoginPassword},
     {"proxy_addr:", &ClientConfig::proxy_addr},
     {"proxy_port:", &ClientConfig::proxy_port, Special::Port},

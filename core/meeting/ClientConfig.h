@@ -117,6 +117,7 @@ public:
 
     // E-mail: the SMTP server as "host" or "host:port"; empty: the recipient domain's mail exchanger.
     std::string smtp_server;
+    std::string directory_host = "localhost";  // the server directory asked on UDP port 8123
 
     // Media files played into the meeting.
     int32_t media_quality = 10;

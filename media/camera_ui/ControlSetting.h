@@ -49,6 +49,11 @@ public:
 
     // The window, filled from the camera object and the configuration; the stored settings applied once.
     void CreateWindow(wxWindow* mainWindow) override;
+    void SetLangText() override { SetLang(); }
+    // The camera library keeps its protocol files in the folder given (the working folder).
+    void SetConfigFolder(const std::string& folder) override {
+        if (camera_) camera_->SetConfigDir(folder.c_str());
+    }
     // Texts of the language section "DecoderSetting".
     void SetLang();
     void Show();

@@ -34,3 +34,9 @@ bool CVideoTab::TakeWindow(CSmallVideo* window) {
     }
     return false;
 }
+
+void CVideoTab::RefreshTexts() {
+    for (size_t i = 0; i < GetPageCount(); ++i)
+        SetPageText(i, wxString::FromUTF8(GetPage(i) == local_ ? GetLangText("others", "LocalVideo")
+                                                               : GetLangText("others", "MainSpeaker")));
+}

@@ -19,6 +19,9 @@ public:
     void PutWindow(CSmallVideo* window, const char* key);
     // Takes the window's page out without destroying the window; false when it has none.
     bool TakeWindow(CSmallVideo* window);
+    // Labels the pages again from the current language: the local video ("others", "LocalVideo"), any
+    // other page ("others", "MainSpeaker").
+    void RefreshTexts();
 
 private:
     CSmallVideo* local_ = nullptr;

@@ -1,14 +1,22 @@
 #include "videowin/VideoWindows.h"
 
+#include <wx/gdicmn.h>
 #include <wx/panel.h>
 
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "MainLayout.h"
 #include "ParlevoApp.h"
 #include "base/LangText.h"
 #include "camera_ui/CameraDialogs.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
 #include "msg/MessageBox.h"
+#include "ui/WindowMap.h"
 #include "videowin/MainVideoDialog.h"
+#include "videowin/VideoLayout.h"
 #include "videowin/VideoTab.h"
 #include "videowin/VideosDlg.h"
 
@@ -144,6 +152,10 @@ void CVideoWindows::CreateMainVideoDialog(wxWindow* mainWindow) {
         if (wxWindow* page = wxWindow::FindWindowById(kSpeakerPageId, mainWindow)) SetSpeakerPage(page);
     }
     CMainVideoDialog::Links links;
+    links.relayoutFullScreen = [this] { ArrangeFullScreen(); };
+    links.leaveFullScreen = [this] {
+        if (leaveFullScreen) leaveFullScreen();
+    };
     links.putLocalBack = [this] {
         if (!tab_ || !tab_->LocalVideo()) return;
         tab_->PutWindow(tab_->LocalVideo(), "LocalVideo");
@@ -176,6 +188,112 @@ CSmallVideo* CVideoWindows::OpenUserVideo(uint32_t user, const std::string& name
     speakers_->AddVideo(window);
     core->RequestMediaStart(meeting, own, user, CMeetingCore::kMediaAudio);
     return window;
+}
+
+void CVideoWindows::RefreshTexts() {
+    if (tab_) tab_->RefreshTexts();
+}
+
+bool CVideoWindows::PutMainPlaceOn(wxWindow* speakerPage) {
+    if (!mainPlace_ || !speakerPage) return false;
+    if (tab_) tab_->TakeWindow(mainPlace_);
+    if (mainPlace_->GetParent() != speakerPage) mainPlace_->Reparent(speakerPage);
+    const wxSize page = speakerPage->GetClientSize();
+    const mainlayout::Rect fit = mainlayout::Fit43(page.x, page.y);
+    mainPlace_->SetSize(fit.left, fit.top, fit.Width(), fit.Height());
+    mainPlace_->Show();
+    mainPlace_->Refresh();
+    return true;
+}
+
+bool CVideoWindows::EnterFullScreen(CMeetingState& state, bool cameraAvailable) {
+    if (!mainDialog_) return false;
+    mainDialog_->Refresh();
+    mainDialog_->Update();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    std::optional<mainlayout::FullScreenVideo> main;
+    if (mainPlace_) main = mainlayout::FullScreenVideo{0, false, mainPlace_->Media().GetLastFrameTime()};
+    std::vector<mainlayout::FullScreenVideo> users;
+    std::map<uint32_t, CSmallVideo*> windows;
+    state.ForEachWindow([&](uint32_t user, ParticipantVideoPort* port) {
+        auto* window = dynamic_cast<CSmallVideo*>(plat::ui::TargetWindow(port->GetHwnd()));
+        if (!window) return;
+        windows[user] = window;
+        users.push_back({user, false, port->GetLastFrameTime()});
+    });
+    const mainlayout::FullScreenChoice choice =
+        mainlayout::ChooseFullScreen(main, users, cameraAvailable, mainDialog_->ShowLocal(), now);
+    if (choice.count == 0) return false;
+    fullScreenWindows_.clear();
+    mainPlaceOn_ = mainWasInTab_ = false;
+    for (const mainlayout::FullScreenVideo& v : choice.shown) {
+        CSmallVideo* window = v.local  ? (tab_ ? tab_->LocalVideo() : nullptr)
+                              : v.user ? windows[v.user]
+                                       : mainPlace_;
+        if (!window) continue;
+        if (v.local) {
+            tab_->TakeWindow(window);
+            window->Show();
+        } else if (v.user) {
+            window->ShowControls(false);
+        } else {
+            mainWasInTab_ = tab_ && tab_->TakeWindow(window);
+            mainPlaceOn_ = true;
+        }
+        window->SetDisplayMode(2);
+        fullScreenWindows_.push_back(window);
+    }
+    ArrangeFullScreen();
+    if (mainPlace_) {
+        mainPlace_->Show();
+        mainPlace_->SetFocus();
+    }
+    // The whole screen, with or without a window manager to maximise it.
+    mainDialog_->SetSize(wxGetClientDisplayRect());
+    mainDialog_->Show();
+    mainDialog_->Maximize();
+    mainDialog_->SetFocus();
+    for (CSmallVideo* window : fullScreenWindows_) window->Redraw();
+    return true;
+}
+
+void CVideoWindows::ArrangeFullScreen() {
+    if (!mainDialog_ || fullScreenWindows_.empty()) return;
+    VideoLayout layout;
+    const wxRect screen = wxGetClientDisplayRect();
+    layout.SetParent(mainDialog_, wxRect(0, 0, screen.width, screen.height));
+    for (CSmallVideo* window : fullScreenWindows_) layout.Add(window);
+    CSmallVideo* focus = mainDialog_->CurrentVideo() ? mainDialog_->CurrentVideo()
+                         : mainPlaceOn_              ? mainPlace_
+                                                     : nullptr;
+    if (mainDialog_->MainPlaceMode() && focus)
+        layout.ArrangeWithFocus(focus, 2, 0, 0, 0, 0, 4, 3);
+    else
+        layout.ArrangeGrid(0, 0, 4, 3);
+}
+
+void CVideoWindows::LeaveFullScreen() {
+    if (mainDialog_) mainDialog_->Hide();
+    for (CSmallVideo* window : fullScreenWindows_) {
+        if (window == mainPlace_ || (tab_ && window == tab_->LocalVideo()) || !speakers_) continue;
+        window->Reparent(speakers_->Page());
+        window->SetFloating(false);
+        window->ShowControls(true);
+        window->SetDisplayMode(0);
+    }
+    if (speakers_) speakers_->Layout(nullptr);
+    if (mainDialog_ && mainDialog_->ShowLocal() && tab_ && tab_->LocalVideo()) {
+        tab_->PutWindow(tab_->LocalVideo(), "LocalVideo");
+        tab_->LocalVideo()->SetDisplayMode(0);
+    }
+    if (mainWasInTab_ && mainPlace_ && tab_) tab_->PutWindow(mainPlace_, "MainSpeaker");
+    mainWasInTab_ = false;
+    if (mainPlace_) {
+        mainPlace_->LayoutVideo();
+        mainPlace_->SetDisplayMode(0);
+    }
+    fullScreenWindows_.clear();
+    mainPlaceOn_ = false;
 }
 
 void RegisterVideoWindowPlugins(AppPlugins& plugins) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppPlugins.h"
 #include "videowin/SmallVideo.h"
@@ -27,6 +28,16 @@ public:
     void CreateMainVideoDialog(wxWindow* mainWindow) override;
     void DestroyMainVideoDialog() override;
     plat::ui::Hwnd LocalPreviewWindow() override;
+    void RefreshTexts() override;
+    bool PutMainPlaceOn(wxWindow* speakerPage) override;
+    bool EnterFullScreen(CMeetingState& state, bool cameraAvailable) override;
+    void LeaveFullScreen() override;
+    void SetFullScreenLinks(std::function<bool()> isOn, std::function<void()> leave) override {
+        fullScreen = std::move(isOn);
+        leaveFullScreen = std::move(leave);
+    }
+    // What the full-screen dialog's own leave command asks of the main window.
+    std::function<void()> leaveFullScreen;
 
     // The speaker page over a window of the caller's (when the main window has none of its own).
     void SetSpeakerPage(wxWindow* page);
@@ -50,11 +61,16 @@ public:
 
 private:
     SmallVideoLinks Links();
+    void ArrangeFullScreen();
     std::function<CMeetingCore*()> core_;
     CVideoTab* tab_ = nullptr;
     CSmallVideo* mainPlace_ = nullptr;
     std::unique_ptr<CVideosDlg> speakers_;
     CMainVideoDialog* mainDialog_ = nullptr;
+    // Full screen: the windows shown, and whether the main place came out of the video tab.
+    std::vector<CSmallVideo*> fullScreenWindows_;
+    bool mainPlaceOn_ = false;  // in full screen
+    bool mainWasInTab_ = false;
 };
 
 // The instance plugged into the program (null before the main window made it).

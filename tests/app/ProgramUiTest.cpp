@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -63,13 +64,13 @@ protected:
     }
 
     // A data folder whose configuration names the server and logs in by name.
-    fs::path Home(const std::string& name) {
+    fs::path Home(const std::string& name, int language = 0x409) {
         const fs::path home = plat::DataFolder() / name;
         fs::remove_all(home);
         fs::create_directories(home);
         std::ofstream(home / "client.ini")
             << "server0:127.0.0.1\r\ntcp_port:" << server_->TcpPort() << "\r\nudp_port:" << server_->UdpPort()
-            << "\r\nauto_id:1\r\nlanguage:1033\r\n";
+            << "\r\nauto_id:1\r\nlanguage:" << language << "\r\n";
         return home;
     }
 
@@ -99,6 +100,23 @@ protected:
 using uitest::DarkPixels;
 using uitest::GrabScreen;
 
+// Waits for the program's line "main window shown x,y wxh"; where the window is on the screen.
+std::optional<wxRect> ShownWindow(const fs::path& home, std::string& log) {
+    std::smatch shown;
+    if (!WaitForText(home / "log.txt", [&](const std::string& text) {
+            log = text;
+            static const std::regex re("main window shown (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
+            return std::regex_search(log, shown, re);
+        }))
+        return std::nullopt;
+    return wxRect(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
+}
+
+// Whether the whiteboard library was built beside the program (its page is then in the tool area).
+bool WhiteboardBesideProgram() {
+    return fs::exists(fs::path(PARLEVO_BIN).parent_path() / "libscribvel.so");
+}
+
 bool LoggedOutBy(const std::vector<confsrv::TrafficEvent>& events, uint32_t user) {
     for (const auto& e : events)
         if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.user == user && e.Code() == 2005)
@@ -109,13 +127,9 @@ bool LoggedOutBy(const std::vector<confsrv::TrafficEvent>& events, uint32_t user
 TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     const fs::path home = Home("ada");
     const pid_t first = Start(home, "ada");
-    std::smatch shown;
     std::string log;
-    ASSERT_TRUE(WaitForText(home / "log.txt", [&](const std::string& text) {
-        log = text;
-        static const std::regex re("main window shown (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
-        return std::regex_search(log, shown, re);
-    })) << log;
+    const std::optional<wxRect> shown = ShownWindow(home, log);
+    ASSERT_TRUE(shown) << log;
     EXPECT_TRUE(Has(log, "app start."));
     EXPECT_TRUE(Has(log, "all dialog create.begin do modal"));
     EXPECT_TRUE(Has(log, "CLoginDialog::End"));
@@ -127,23 +141,27 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     EXPECT_NE(ada, 0u) << "logged in";
 
     // The window as the screen shows it: menu bar, list selector, message view with the login line, buttons.
-    const wxRect window(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
+    const wxRect window = *shown;
     wxImage shot;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     do {
         std::this_thread::sleep_for(100ms);
         shot = GrabScreen(window);
-    } while (DarkPixels(shot, wxRect(302, 330, 300, 40)) == 0 && std::chrono::steady_clock::now() < deadline);
+    } while (DarkPixels(shot, wxRect(390, 364, 300, 16)) == 0 && std::chrono::steady_clock::now() < deadline);
     ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "main-window.png").string(), wxBITMAP_TYPE_PNG));
     EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, 24)), 20) << "menu bar labels";
-    EXPECT_GT(DarkPixels(shot, wxRect(6, 30, 280, 30)), 20) << "the list selector's tabs";
-    EXPECT_GT(DarkPixels(shot, wxRect(302, 340, 300, 24)), 20) << "the login line in the message view";
+    EXPECT_GT(DarkPixels(shot, wxRect(6, 272, 240, 26)), 20) << "the list selector's tabs";
+    EXPECT_GT(DarkPixels(shot, wxRect(390, 364, 300, 16)), 20) << "the login line in the message view";
     // The local video shows the virtual camera's picture (black bars and a colour ramp), not the light
     // window background.
-    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, 32, 170, 130), 600), 170 * 130 / 2)
-        << "local video area";
-    EXPECT_GT(DarkPixels(shot, wxRect(window.width - 180, window.height - 100, 170, 70)), 20) << "buttons";
-    EXPECT_EQ(DarkPixels(shot, wxRect(320, 60, 240, 200)), 0) << "the empty page area";
+    EXPECT_GT(DarkPixels(shot, wxRect(8, 52, 240, 120), 600), 240 * 120 / 2) << "local video area, top left";
+    EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons";
+    // The tool area: the whiteboard's page when its library is beside the program, else empty.
+    if (WhiteboardBesideProgram()) {
+        EXPECT_GT(DarkPixels(shot, wxRect(390, 30, 90, 200)), 100) << "the whiteboard's tools";
+    } else {
+        EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+    }
 
     // A second copy runs fully, without a screen-sharing server.
     const fs::path other = Home("ben");
@@ -192,13 +210,18 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
     const std::vector<std::string> libraries{"foliant", "scribvel", "cobrova",
                                              "slidara", "ballotix", "oratel"};
     // What each library's fake records at start and at the controlled exit.
+    // Besides: the docked styles of the tab host's pages, the presentation window kept out of sight, and
+    // the language file with each tool's own section.
     const std::map<std::string, std::vector<std::string>> calls{
-        {"foliant", {"CreateDS", "SetDSSendFunc", "SetDSListener 1", "SetDSADPath"}},
-        {"scribvel", {"CreateEB", "SetEBSendFunc 1", "DestroyEB"}},
-        {"cobrova", {"CreateCobrova", "SetCobrovaSendFunc 1", "DestroyCobrova"}},
-        {"slidara", {"CreateCPClient", "CP.SetDownloadDir"}},
-        {"ballotix", {"CreatePollClient", "Poll.SetSendFunc 1", "Poll.Close"}},
-        {"oratel", {"COratel.new", "Oratel.Destroy", "COratel.delete"}}};
+        {"foliant", {"CreateDS", "SetDSSendFunc", "SetDSListener 1", "SetDSADPath", "SetDSPop", "SetDSLang"}},
+        {"scribvel", {"CreateEB", "SetEBSendFunc 1", "DestroyEB", "SetEBStyle 1", "lang_en.ini Scribvel"}},
+        {"cobrova",
+         {"CreateCobrova", "SetCobrovaSendFunc 1", "DestroyCobrova", "SetCobrovaStyle",
+          "lang_en.ini Cobrova"}},
+        {"slidara", {"CreateCPClient", "CP.SetDownloadDir", "CP.GetHwnd", "CP.Show 1", "CP.SetLanguage"}},
+        {"ballotix", {"CreatePollClient", "Poll.SetSendFunc 1", "Poll.Close", "Poll.SetLanguage"}},
+        {"oratel",
+         {"COratel.new", "Oratel.Destroy", "COratel.delete", "Oratel.Create", "lang_en.ini Oratel"}}};
     std::vector<std::string> runs{""};
     runs.insert(runs.end(), libraries.begin(), libraries.end());
     for (const std::string& missing : runs) {
@@ -326,6 +349,63 @@ TEST_F(ProgramTest, AsksAboutARequestToWatchAndServesNoViewerWithoutConsent) {
     ASSERT_TRUE(inject(2021, viewer, own));
     EXPECT_TRUE(WaitForText(home / "log.txt",
                             [&](const std::string& t) { return Has(t, text("UnableConnection")); }));
+}
+
+}  // namespace
+
+namespace {
+
+// What the X server shows in a rectangle, read afresh by imagemagick's import into file.
+wxImage ImportScreen(const wxRect& r, const fs::path& file) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                             std::to_string(r.x) + "+" + std::to_string(r.y);
+    const plat::SpawnResult s = plat::SpawnProcess({"/usr/bin/import", "-display", display ? display : ":0",
+                                                    "-window", "root", "-crop", crop, file.string()});
+    EXPECT_TRUE(s.ok()) << s.error;
+    EXPECT_EQ(plat::WaitProcess(s.pid, 20000), 0);
+    wxImage image;
+    image.LoadFile(file.string(), wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+// The main window in each of the five languages, as the screen shows it: the menu bar and the buttons read
+// the language's texts (the Chinese, Japanese and Korean ones drawn with a font that has them), the
+// controls stand in their places, and the stored language is kept.
+TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
+    const struct {
+        const char* name;
+        int id;
+    } languages[] = {{"en", 0x409}, {"cn", 0x804}, {"ccn", 0x404}, {"jp", 0x411}, {"ko", 0x412}};
+    std::vector<wxImage> menuBars;
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        const fs::path home = Home(std::string("lang-") + language.name, language.id);
+        const pid_t pid = Start(home, std::string("lang") + language.name);
+        std::string log;
+        const std::optional<wxRect> shown = ShownWindow(home, log);
+        ASSERT_TRUE(shown) << log;
+        const wxRect window = *shown;
+        std::this_thread::sleep_for(1500ms);
+        const wxImage shot =
+            ImportScreen(window, plat::DataFolder() / (std::string("main-") + language.name + ".png"));
+        ASSERT_TRUE(shot.IsOk());
+        EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 300, 24)), 30) << "menu bar labels";
+        // The button column right of the left column: labels on each button.
+        EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons' labels";
+        if (!WhiteboardBesideProgram()) {
+            EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+        }
+        for (const wxImage& other : menuBars) {
+            const wxImage mine = shot.GetSubImage(wxRect(0, 0, 300, 24));
+            EXPECT_NE(0, memcmp(mine.GetData(), other.GetData(), 300 * 24 * 3))
+                << "each language reads its own";
+        }
+        menuBars.push_back(shot.GetSubImage(wxRect(0, 0, 300, 24)));
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+        EXPECT_TRUE(Has(ReadFile(home / "client.ini"), "language:" + std::to_string(language.id)));
+    }
 }
 
 }  // namespace

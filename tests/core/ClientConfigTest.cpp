@@ -64,6 +64,7 @@ const char* const kDefaultLines[] = {
     "display_url:",
     "wait_url:",
     "smtp_server:",
+    "directory_host:localhost",
     "pwd:",
     "proxy_addr:",
     "proxy_port:0",
@@ -126,6 +127,7 @@ const char* const kFullLines[] = {
     "display_url:http://example.net/show",
     "wait_url:http://example.net/wait",
     "smtp_server:mail.example.net:2525",
+    "directory_host:directory.example.net",
     "pwd:",
     "proxy_addr:10.0.0.1",
     "proxy_port:1080",
@@ -331,7 +333,7 @@ TEST_F(ClientConfigTest, CaptureDeviceMustBeOneOfThoseFound) {
 
 TEST_F(ClientConfigTest, FullConfigurationRoundTrip) {
     std::vector<std::string> lines(std::begin(kFullLines), std::end(kFullLines));
-    const size_t pwdLine = 45, proxyPwdLine = 49;
+    const size_t pwdLine = 46, proxyPwdLine = 50;
     lines[pwdLine] = "pwd:" + OldFormPassword("s3cret;#pass");
     lines[proxyPwdLine] = "proxy_pwd:pr0xy pass";
     WriteConfig(Joined(lines));
@@ -345,6 +347,7 @@ TEST_F(ClientConfigTest, FullConfigurationRoundTrip) {
         EXPECT_EQ(config.auto_meeting, "Room 7 ");
         EXPECT_EQ(config.media_framerate, -12);
         EXPECT_EQ(config.smtp_server, "mail.example.net:2525");
+        EXPECT_EQ(config.directory_host, "directory.example.net");
         first = Saved(config);
     }
     ClientConfig again(folder, TwoDevices());
