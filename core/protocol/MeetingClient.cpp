@@ -34,6 +34,8 @@ void CMeetingClient::Shutdown() {
     // The UDP delivery thread ends first, then the transport with its threads; nothing calls in after.
     udp_.Close();
     if (!shutDown_.exchange(true)) {
+        // A send that passed the check before the flag turned is finished before the transport goes.
+        { std::unique_lock<std::shared_mutex> sends(sendGuard_); }
         loginSettled_.Set();
         plat::ui::JoinWithMessages(loginWatch_);
         delete transport_;
@@ -41,7 +43,9 @@ void CMeetingClient::Shutdown() {
 }
 
 int CMeetingClient::Send(uint32_t channel, const void* data, uint32_t length, int32_t priority) {
-    if (length > kMaxPayload || shutDown_) return -1;
+    if (length > kMaxPayload) return -1;
+    std::shared_lock<std::shared_mutex> guard(sendGuard_);
+    if (shutDown_) return -1;
     std::vector<uint8_t> body(8 + size_t{length});
     PutLE32(body.data(), channel);
     PutLE32(body.data() + 4, length);
@@ -73,6 +77,7 @@ void CMeetingClient::SetLoginName(std::string_view name) {
 }
 
 void CMeetingClient::SetRetryCount(int count) {
+    std::shared_lock<std::shared_mutex> guard(sendGuard_);
     if (!shutDown_) transport_->SetRetryCount(count);
 }
 

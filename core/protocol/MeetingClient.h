@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -237,6 +238,9 @@ private:
     // into this object: the pointer stays valid until the deletion is over, and shutDown_ turns sends away.
     MeetingTransport* transport_;
     std::atomic<bool> shutDown_{false};
+    // Held shared by every call that reaches the transport from another thread; Shutdown takes it once
+    // exclusively after turning shutDown_, so no such call is still inside the transport when it is deleted.
+    std::shared_mutex sendGuard_;
     plat::Event loginSettled_{false, false};
     plat::Thread loginWatch_;
 };
