@@ -232,10 +232,15 @@ TEST_F(MeetingClientNet, AConnectionLostWhileLoggingInIsATimeoutAndNothingElse) 
 }
 
 TEST_F(MeetingClientNet, AnUnansweredLoginTimesOutOnTheClockAndMayBeTriedAgain) {
-    // A server that reads the login and never answers.
+    // A server that reads the login and never answers; it keeps the second connection until the client
+    // ends it, so that the second login is still waiting when it is looked at.
     testnet::ScriptedServer silent([](testnet::Conn& conn, testnet::ScriptedServer& server) {
         conn.Read(24 + 1472);
-        server.HoldUntilReleased();
+        if (server.Accepted() == 1) {
+            server.HoldUntilReleased();
+        } else {
+            conn.ReadUntilClosed(10000);
+        }
     });
     RecordingClient client{testnet::Loopback(), silent.Port(), 1, &clock_};
     ASSERT_EQ(client.Login(1001, "secret1", kVersion), 0);
