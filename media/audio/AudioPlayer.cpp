@@ -63,6 +63,6 @@ void CAudioPlayer::PlayoutLoop() {
     while (running_) {
         if (!notify_.Wait(kWakeMs)) continue;
         if (!running_) break;
-        stream_->HandleNotification();
+        stream_->RefillPlayed();
     }
 }

@@ -87,6 +87,31 @@ int StreamingSound::HandleNotification() {
     return sound::kOk;
 }
 
+int StreamingSound::RefillPlayed() {
+    if (!buffer_ || !source_) return sound::kNotInitialized;
+    if (RestoreBuffer()) {
+        FillBuffer(false);
+        segmentsRead_ = buffer_->PlayedBytes() / notifySize_;
+        return sound::kOk;
+    }
+    // Segment n of the device's time is refilled with the sound of segment n + notifyCount.
+    const uint64_t played = buffer_->PlayedBytes() / notifySize_;
+    int read = 0;
+    std::vector<uint8_t> late;
+    for (; segmentsRead_ < played; ++segmentsRead_, ++read) {
+        if (segmentsRead_ + notifyCount_ > played) {
+            const int result = HandleNotification();
+            if (result != sound::kOk) return result;
+            continue;
+        }
+        late.resize(notifySize_);
+        uint32_t got = 0;
+        source_->Read(late.data(), notifySize_, &got);
+        nextWriteOffset_ = (nextWriteOffset_ + notifySize_) % buffer_->Size();
+    }
+    return read;
+}
+
 int StreamingSound::Play() {
     return buffer_ && buffer_->Play() ? sound::kOk : sound::kDeviceFailed;
 }

@@ -23,6 +23,13 @@ public:
 
     // Refills one segment; 0 or an error code.
     int HandleNotification();
+    // Refills, one by one, every segment play has left since the last call: notifications that came
+    // together (a late wake-up, or a device that moved past two positions at once) still cost one refill
+    // each, so the source is read once per segment of device time. A segment whose next turn has already
+    // begun (the thread or the device stalled for a whole round) is read and its sound dropped: it is too
+    // late to play, and keeping it would add its length to the delay for good. The number of segments
+    // read, or an error code.
+    int RefillPlayed();
     int Play();
     void Stop();
     uint32_t NextWrite() const { return nextWriteOffset_; }
@@ -38,4 +45,5 @@ private:
     uint32_t notifySize_;
     uint32_t notifyCount_;
     uint32_t nextWriteOffset_ = 0;
+    uint64_t segmentsRead_ = 0;  // by RefillPlayed: refilled or dropped since play began
 };

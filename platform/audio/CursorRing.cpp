@@ -16,9 +16,15 @@ uint32_t CursorRing::Cursor() const {
     return cursor_;
 }
 
+uint64_t CursorRing::Moved() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return moved_;
+}
+
 void CursorRing::Rewind() {
     std::lock_guard<std::mutex> hold(lock_);
     cursor_ = 0;
+    moved_ = 0;
 }
 
 void CursorRing::Play(uint8_t* out, uint32_t length) {
@@ -46,6 +52,7 @@ void CursorRing::Move(uint8_t* out, const uint8_t* in, bool capturing, uint32_t 
             for (uint32_t p : positions_)
                 if (p >= cursor_ && p < cursor_ + run) event_->Set();
         cursor_ = (cursor_ + run) % size;
+        moved_ += run;
         if (out) out += run;
         if (in) in += run;
         length -= run;

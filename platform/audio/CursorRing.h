@@ -17,6 +17,8 @@ public:
     uint32_t Size() const { return static_cast<uint32_t>(bytes_.size()); }
     void SetNotifications(const std::vector<uint32_t>& positions, Event* event);
     uint32_t Cursor() const;
+    // Bytes the cursor has moved since it was made or rewound, every round counted.
+    uint64_t Moved() const;
     // Moves the cursor by length bytes: playing copies them out to `out` (may be null), capturing copies
     // `in` over them (null: silence). Sets the event once for each notification position passed.
     void Play(uint8_t* out, uint32_t length);
@@ -31,6 +33,7 @@ private:
     mutable std::mutex lock_;
     std::vector<uint8_t> bytes_;
     uint32_t cursor_ = 0;
+    uint64_t moved_ = 0;
     std::vector<uint32_t> positions_;
     Event* event_ = nullptr;
 };
@@ -50,6 +53,7 @@ public:
         if (play) *play = cursor;
         if (write) *write = ring_.Size() ? (cursor + ahead_) % ring_.Size() : 0;
     }
+    uint64_t PlayedBytes() const override { return ring_.Moved(); }
     bool WriteAt(uint32_t offset, const uint8_t* data, uint32_t length) override {
         return ring_.WriteAt(offset, data, length);
     }

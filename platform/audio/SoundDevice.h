@@ -30,6 +30,8 @@ public:
     virtual void SetNotifications(const std::vector<uint32_t>& positions, Event* event) = 0;
     // The play cursor and the write cursor: bytes from play up to write are committed to the device.
     virtual void GetCursors(uint32_t* play, uint32_t* write) = 0;
+    // Bytes played since the buffer was made, every round of the loop counted.
+    virtual uint64_t PlayedBytes() const = 0;
     // Copies into the buffer at offset; offset + length must not pass the end.
     virtual bool WriteAt(uint32_t offset, const uint8_t* data, uint32_t length) = 0;
     virtual bool Play() = 0;

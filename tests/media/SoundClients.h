@@ -1,7 +1,8 @@
 #pragma once
 // Meeting clients with the real sound engine on virtual devices, for the end-to-end sound test and the
-// latency benchmark: fakes for everything but sound, a listening window with its own jitter buffer, a
-// mouth that speaks on cue and an ear that keeps what was played.
+// latency benchmark: fakes for everything but sound, a listening window with its own jitter buffer (and
+// the times each packet reached it and left it), a mouth that speaks on cue and an ear that keeps what
+// was played.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -40,7 +41,37 @@ inline bool WaitUntil(const std::function<bool()>& ready,
     return true;
 }
 
-// A participant's window as far as sound goes: its own jitter buffer.
+inline int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// When each of the last 1,024 sequence numbers got somewhere (steady-clock nanoseconds; 0: not yet).
+class SequenceStamps {
+public:
+    // A slot is written again 1,024 numbers (about 15 s of sound) later.
+    void Stamp(uint32_t number, int64_t ns) {
+        Slot& s = slots_[number % kSlots];
+        s.number = number;
+        s.ns = ns;
+    }
+    int64_t At(uint32_t number) const {
+        const Slot& s = slots_[number % kSlots];
+        return s.number == number ? s.ns.load() : 0;
+    }
+
+private:
+    static constexpr uint32_t kSlots = 1024;
+    struct Slot {
+        std::atomic<uint32_t> number{0};
+        std::atomic<int64_t> ns{0};
+    };
+    Slot slots_[kSlots];
+};
+
+// A participant's window as far as sound goes: its own jitter buffer, and when each packet was pushed
+// and when it was pulled (played or given up) from it.
 class ListeningWindow final : public ParticipantVideoPort {
 public:
     plat::ui::Hwnd GetHwnd() const override { return {}; }
@@ -48,13 +79,26 @@ public:
     void OnAudioPacket(const uint8_t* data, uint32_t length) override {
         ++packets;
         buffer.Push(data, length);
+        if (length >= 14)
+            pushed.Stamp(static_cast<uint32_t>(data[10] | data[11] << 8 | data[12] << 16 |
+                                               static_cast<uint32_t>(data[13]) << 24),
+                         SteadyNs());
     }
     bool PullAudioBlock(int16_t* block) override {
         buffer.Pull(block);
+        const uint32_t next = buffer.NextId();
+        const int64_t now = SteadyNs();
+        if (next - lastPulled_ < 64)
+            for (uint32_t n = lastPulled_ + 1; n != next + 1; ++n) pulled.Stamp(n, now);
+        lastPulled_ = next;
         return true;
     }
     AudioJitterBuffer buffer;
     std::atomic<int> packets{0};
+    SequenceStamps pushed, pulled;
+
+private:
+    uint32_t lastPulled_ = 0;  // on the playout thread
 };
 
 // Capture that is silent until told to speak, then plays the speech once.
@@ -97,10 +141,11 @@ struct Client {
         parts.makePlayer = [this] { return std::make_unique<CAudioPlayer>(device); };
         parts.makeJitterBuffer = [] { return std::make_unique<AudioJitterBuffer>(); };
         parts.makeAudioSource = [this](CAVDest& sink, bool vad, bool noise) {
-            auto source = std::make_unique<CAudioSource>(&sink, device);
-            source->SetVad(vad);
-            source->SetNoiseSuppression(noise);
-            return source;
+            auto made = std::make_unique<CAudioSource>(&sink, device);
+            made->SetVad(vad);
+            made->SetNoiseSuppression(noise);
+            source = made.get();
+            return made;
         };
         parts.mainWindow = main.Handle();
         parts.loginDialog = login.Handle();
@@ -127,6 +172,7 @@ struct Client {
     plat::ui::RecordingTarget main, login, userPage;
     ClientConfig config;
     std::shared_ptr<VirtualSoundDevice> device;
+    CAudioSource* source = nullptr;  // the core's, once made
     std::unique_ptr<CMeetingCore> core;
 };
 

@@ -144,6 +144,78 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+// Fills every read with its own number: which read a played segment came from.
+class NumberingSource final : public SoundSource {
+public:
+    int Read(uint8_t* buffer, uint32_t size, uint32_t* read) override {
+        ++reads;
+        std::fill_n(reinterpret_cast<int16_t*>(buffer), size / 2, static_cast<int16_t>(reads));
+        *read = size;
+        return 0;
+    }
+    int Reset() override { return 0; }
+    plat::audio::PcmFormat GetFormat() const override { return {}; }
+    int reads = 0;
+};
+
+// The playout thread's part: after a stall of the device's clock (a late wake-up, notifications that
+// came together, a whole round of the stream gone by), every segment of device time is still read from
+// the source exactly once, and what plays afterwards is as far behind the source as before the stall.
+TEST(StreamingSound, EverySegmentOfDeviceTimeIsReadOnceAndStallsAddNoDelay) {
+    struct Case {
+        uint32_t stallMs;
+        const char* what;
+    } cases[] = {
+        {0, "no stall"},
+        {45, "one segment late"},
+        {75, "two notifications together"},
+        {117, "a whole round: the play cursor is back in the segment it was in"},
+        {150, "more than a round"},
+        {400, "several rounds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::ManualClock clock;
+        std::vector<int16_t> played;
+        VirtualSoundDevice device(
+            VirtualSoundDevice::Silence(),
+            [&](const int16_t* s, size_t n) { played.insert(played.end(), s, s + n); }, &clock);
+        NumberingSource source;
+        plat::Event event(false, false);
+        std::unique_ptr<StreamingSound> stream;
+        ASSERT_EQ(CSoundManager::GetSoundManager().CreateStreaming(&stream, &source, 4, 640, &event, &device),
+                  0);
+        ASSERT_EQ(stream->Play(), 0);
+        auto run = [&](int ms) {
+            for (int i = 0; i < ms; ++i) {
+                clock.Advance(1);
+                device.Pump();
+                if (event.Wait(0)) {
+                    ASSERT_GE(stream->RefillPlayed(), 1);
+                }
+            }
+        };
+        run(500);
+        const size_t stalledAt = played.size();
+        clock.Advance(c.stallMs);
+        device.Pump();
+        const size_t resumedAt = played.size();
+        if (event.Wait(0)) {
+            ASSERT_GE(stream->RefillPlayed(), 0);
+        }
+        run(1000);
+        // One read at creation, then one per whole segment played.
+        EXPECT_EQ(static_cast<size_t>(source.reads), 1 + played.size() / 320);
+        // The creation's read fills the first round; read n plays in segment n + 2 from then on, before
+        // the stall and after it (what the device played while nobody refilled it is left aside).
+        for (size_t k = 4; k < played.size() / 320; ++k) {
+            if (k >= stalledAt / 320 && k <= resumedAt / 320) continue;
+            ASSERT_EQ(played[k * 320], static_cast<int16_t>(k - 2)) << "segment " << k;
+            ASSERT_EQ(played[k * 320 + 319], static_cast<int16_t>(k - 2)) << "segment " << k;
+        }
+    }
+}
+
 TEST(VirtualSoundDevice, APlayoutRecordedToAWavFileIsTheToneAtItsRate) {
     const std::string path = (plat::DataFolder() / "playout.wav").string();
     ToneObserver tone;
