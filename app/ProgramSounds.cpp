@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "SoundManager.h"
 #include "audio/WavPlayer.h"
 #include "base/AppLogger.h"
 
@@ -12,8 +13,10 @@ bool PlayProgramSound(const std::string& path) {
     static std::once_flag opened;
     static std::unique_ptr<plat::audio::WavPlayer> player;
     std::call_once(opened, [] {
-        if (auto device = plat::audio::OpenDefaultSoundDevice())
-            player = std::make_unique<plat::audio::WavPlayer>(std::move(device));
+        // The device the program's sound output plays on, else the default one.
+        auto device = CSoundManager::GetSoundManager().Device();
+        if (!device) device = plat::audio::OpenDefaultSoundDevice();
+        if (device) player = std::make_unique<plat::audio::WavPlayer>(std::move(device));
     });
     if (!player) return false;
     const bool played = player->Play(path);
