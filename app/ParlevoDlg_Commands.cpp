@@ -40,8 +40,6 @@ void CParlevoDlg::StartCommands() {
         OnShowWindow(event.IsShown());
         event.Skip();
     });
-    // A window hidden before the handler was bound.
-    if (!IsShown()) OnShowWindow(false);
 }
 
 void CParlevoDlg::OnShowWindow(bool shown) {
