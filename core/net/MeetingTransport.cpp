@@ -45,7 +45,9 @@ void MeetingTransport::StopParser() {
 }
 
 bool MeetingTransport::WaitUntilSent(uint32_t timeoutMs) {
-    return plat::ui::WaitWithMessages([this] { return unsent_.load() == 0; }, timeoutMs);
+    // Handed to the socket, and acknowledged by the server: a close cannot take them back any more.
+    return plat::ui::WaitWithMessages([this] { return unsent_.load() == 0 && UnacknowledgedBytes() == 0; },
+                                      timeoutMs);
 }
 
 void MeetingTransport::ResetReceive() {

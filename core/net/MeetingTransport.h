@@ -39,8 +39,9 @@ public:
     // Called with every whole frame on the parser thread; forwards it to the dealer.
     virtual int DeliverFrame(const uint8_t* frame, uint32_t length);
 
-    // Waits, serving messages, until every queued frame has been handed to the socket (or refused by it),
-    // at most timeoutMs; true when none is left. The sender keeps running.
+    // Waits, serving messages, until every queued frame has been handed to the socket (or refused by it)
+    // and the server has acknowledged what was sent, at most timeoutMs; true when none is left. The
+    // sender keeps running.
     bool WaitUntilSent(uint32_t timeoutMs);
     size_t QueuedFrames() const { return queue_.Count(); }
     uint32_t QueuedBytes() const { return queue_.TotalBytes(); }

@@ -365,7 +365,7 @@ TEST_F(MeetingClientNet, TheExitStepsSendLeaveAndLogoutBeforeTheConnectionCloses
             alice.SendMeetingData(2, 1001, meeting, frame.size(), frame.data());
         alice.LeaveMeeting(meeting, 1001);
         alice.Logout();
-        alice.DrainSendQueue(1000);
+        const bool drained = alice.DrainSendQueue(1000);
         alice.StopParser();
         EXPECT_EQ(alice.CloseConnection(), 0);
         EXPECT_EQ(alice.CloseConnection(), -1) << "closed already";
@@ -377,7 +377,7 @@ TEST_F(MeetingClientNet, TheExitStepsSendLeaveAndLogoutBeforeTheConnectionCloses
             left = left || (e.channel == ClientMeetingDealer::kChannel && e.Code() == 1014);
             loggedOut = loggedOut || (e.channel == ClientLoginDealer::kChannel && e.Code() == 2005);
         }
-        EXPECT_TRUE(left) << "leave (1014) reached the server";
+        EXPECT_TRUE(left) << "leave (1014) reached the server; drained in time: " << drained;
         EXPECT_TRUE(loggedOut) << "logout (2005) reached the server";
         EXPECT_EQ(Count(alice, "OnDisconnected"), 1) << "the close is reported once";
     }
