@@ -129,6 +129,10 @@ struct AppPlugins {
         fileSource, cameraSetting, fluxDialog;
     // The audio/video settings dialog run modally at start; answers when done.
     std::function<void(wxWindow* mainWindow)> runAvWizard;
+    // The user-menu commands served by parts built elsewhere: remote tuning of a member's camera, and
+    // the change of a meeting's settings; an empty slot leaves its command without effect.
+    std::function<void(wxWindow* mainWindow, uint32_t user)> remoteTune;
+    std::function<void(wxWindow* mainWindow, uint32_t meeting)> changeMeeting;
 };
 
 // The process-wide plug-in table; filled before the application object starts.

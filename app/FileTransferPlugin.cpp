@@ -13,6 +13,7 @@ public:
     void OnPacket(const uint8_t* data, uint32_t length, uint32_t sender) override {
         transmit_.OnRecv(data, length, sender);
     }
+    int Offer(uint32_t own, uint32_t peer) { return transmit_.SendFile(own, peer); }
 
 private:
     // Packets go to the peer user through the core's login channel, while there is a core.
@@ -26,4 +27,9 @@ private:
 
 void RegisterFileTransferPlugin(AppPlugins& plugins) {
     plugins.fileTransfer = [] { return std::make_unique<FileTransferDialog>(); };
+}
+
+int OfferFileTo(IAppDialog* dialog, uint32_t ownUser, uint32_t peerUser) {
+    auto* transfer = dynamic_cast<FileTransferDialog*>(dialog);
+    return transfer ? transfer->Offer(ownUser, peerUser) : 0;
 }

@@ -4,3 +4,7 @@
 #include "AppPlugins.h"
 
 void RegisterFileTransferPlugin(AppPlugins& plugins);
+
+// Asks for a file and offers it to peer (the send-file commands); 0 when dialog is not the file-transfer
+// one or nothing was offered.
+int OfferFileTo(IAppDialog* dialog, uint32_t ownUser, uint32_t peerUser);

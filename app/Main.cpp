@@ -10,12 +10,15 @@
 #include "BroadcastPlugins.h"
 #include "EnginePlugins.h"
 #include "FileTransferPlugin.h"
+#include "MailPlugin.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramTools.h"
 #include "RecordPlayerSlot.h"
 #include "camera_ui/CameraDialogs.h"
+#include "meeting/MeetingCore.h"
 #include "msg/MessageRegistry.h"
+#include "videowin/RemoteTune.h"
 #include "videowin/VideoWindows.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CParlevoApp);
@@ -50,5 +53,9 @@ int main(int argc, char** argv) {
     RegisterVideoWindowPlugins(Plugins());
     RegisterCameraDialogPlugins(Plugins());
     RegisterRecordPlayerPlugin(Plugins());
+    RegisterMailPlugin(Plugins());
+    Plugins().remoteTune = [](wxWindow* mainWindow, uint32_t user) {
+        if (CParlevoApp* app = TheApp(); app && app->core) RunRemoteTune(mainWindow, *app->core, user);
+    };
     return wxEntry(argc, argv);
 }

@@ -31,10 +31,16 @@
 #include "meeting/MeetingCore.h"
 #include "msg/MessageBox.h"
 #include "msg/MessageLoop.h"
-#include "net/SendQueue.h"
 #include "protocol/CoreMessages.h"
 #include "sys/Paths.h"
 #include "ui/WxPump.h"
+
+namespace {
+
+// How long the exit waits for the last records to leave.
+constexpr uint32_t kDrainMs = 1000;
+
+}  // namespace
 
 CParlevoDlg::CParlevoDlg(CParlevoApp& app)
     : CDIBDialog(kTemplateId, nullptr, "Parlevo", wxSize(820, 580)),
@@ -42,6 +48,7 @@ CParlevoDlg::CParlevoDlg(CParlevoApp& app)
       handle_(plat::ui::CreateTarget()) {
     BindCoreMessages();
     BindNoteMessages();
+    BindMainCommands();
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShutDown(-1); });
 }
 
@@ -224,19 +231,25 @@ void CParlevoDlg::ShutDown(int exitCode) {
         CMeetingCore* core = app_.core.get();
         if (core) {
             core->SetRunning(false);
+            if (AudioCapturePort* audio = core->AudioCapture()) audio->Stop();
             const uint32_t meeting = core->MeetingState().GetMeetingId();
             const uint32_t own = core->MeetingState().GetOwnUserId();
             if (meeting != 0) core->LeaveMeeting(meeting, own);
             if (core->State() == CMeetingClient::kLoggedIn) core->Logout();
-            tray_.reset();
+        }
+        tray_.reset();
+        if (core) {
             // The leave and logout records go out before the connection closes, for at most a second.
-            plat::ui::WaitWithMessages([] { return SendQueueBytes.load() == 0; }, 1000);
+            if (!core->DrainSendQueue(kDrainMs)) log.Write("shut down: records left unsent.", 3);
+            // The parser stops first: it hands tool data to the tools until then.
+            core->StopParser();
+            core->CloseConnection();
         }
         if (tabHost_) tabHost_->DropPages();
-        // The parser stops first: it hands tool data to the tools until then.
         if (core) core->Shutdown();
         if (tools_) tools_->Destroy();
         app_.Config().Save();
+        if (core) core->DestroyVideoCapture();
         UninitializeUI();
     }
     std::_Exit(exitCode);

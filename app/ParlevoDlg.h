@@ -12,6 +12,7 @@
 
 #include "AppPlugins.h"
 #include "MainLayout.h"
+#include "MeetingFormPort.h"
 #include "controls/DialogI.h"
 #include "msg/MessageRegistry.h"  // before the ports, which use its handles
 #include "ports/UiPorts.h"
@@ -38,6 +39,7 @@ struct RecordingPartsDeleter {
     void operator()(RecordingParts* parts) const;
 };
 class CHandDlg;
+struct MainCommandState;
 
 class CParlevoDlg : public CDIBDialog, public MainWindowPort {
 public:
@@ -107,7 +109,7 @@ public:
     void UpdateChairMenus() override;
     void SetTitle(std::string_view utf8) override;
     void EnableMenuItem(int id, bool enable) override;
-    void ClickMuteButton() override {}
+    void ClickMuteButton() override;
     plat::ui::Hwnd LocalPreviewWindow() override {
         return video_ ? video_->LocalPreviewWindow() : plat::ui::Hwnd{};
     }
@@ -117,8 +119,9 @@ public:
     void OnReplayStopped() override;
     void ShowReplayDialog(bool show) override;
     void StopReplay();
-    bool TakeEnterAfterCreate() override { return false; }
-    bool TakeMainPlaceOnEntry() override { return false; }
+    // The requests the create dialog leaves for the core (ParlevoDlg_MeetingDialogs.cpp): read and reset.
+    bool TakeEnterAfterCreate() override;
+    bool TakeMainPlaceOnEntry() override;
     // Receive hand-offs of tool data (ParlevoDlg_Tools.cpp): each passes the block to its tool, if any.
     void OnWhiteboardData(const uint8_t* data, uint32_t length) override;
     void OnDocShareData(const uint8_t* data, uint32_t length) override;
@@ -169,7 +172,22 @@ public:
     void ShowNotice(const std::wstring& text, uint32_t stayMs, std::unique_ptr<ITipAction> action,
                     const std::string& okText = {});
 
+    // The buttons' and main menu's commands (ParlevoDlg_MainMenu.cpp): one command of the table, the end of
+    // a lecture (button 1026 enabled again, the window restored), the labels that follow the flags.
+    void OnMainCommand(int id);
+    void OnLectureEnded();
+    void RefreshCommandLabels();
+    // The meeting dialogs (ParlevoDlg_MeetingDialogs.cpp), modal: the plan notice and the options.
+    void RunPlanDialog();
+    void RunOptionsDialog();
+
 private:
+    friend class MainMenuBridge;
+    void BindMainCommands();
+    MainCommandState CommandState() const;
+    // The user-menu commands that open the meeting dialogs, the e-mail dialog, the file offer, the
+    // remote tuning and the member page's view.
+    void RegisterMeetingDialogs();
     void BuildMenus();
     void BindToolCommands();
     void CreateControls();
@@ -204,6 +222,8 @@ private:
     std::function<int(uint32_t, const std::string&)> NoteSender();
     // ParlevoDlg_Commands.cpp: timer 1 and the tray icon, once the window runs.
     void StartCommands();
+    // WM_SHOWWINDOW with the min_icon setting: shown, the tray icon goes; hidden, it comes with the big icon.
+    void OnShowWindow(bool shown);
     void OnCommandTimer(uintptr_t id);
     void CreateRecordingControl();
     void RefreshRecordingTexts();
@@ -260,4 +280,18 @@ private:
     uint32_t pickedUser_ = 0;
     std::unique_ptr<CNotifyIcon> tray_;
     std::map<int, UserMenuExtension> extensions_;
+    // The commands' state: the input box's text, and flags in place of button labels, so that a language
+    // switch cannot lose them.
+    std::string input_;
+    bool broadcasting_ = false;
+    bool screenSending_ = false;
+    bool lectureRunning_ = false;
+    bool videoPaused_ = false;
+    bool audioPaused_ = false;
+    plat::ui::Hwnd mediaPlayer_;
+    // 0 none, 1 enter the meeting just created, 2 enter nothing (read on the parser thread).
+    std::atomic<int> enterAfterCreate_{0};
+    std::atomic<bool> takeMainPlace_{false};
+    std::unique_ptr<MeetingFormPort> forms_;
+    wxIcon trayPicture_;
 };

@@ -1,12 +1,13 @@
 // The main window's running parts that start once the initialisation is done: timer 1 (the UDP hello,
-// once a second while logged in) and the tray icon with its menu.
+// once a second while logged in), the command handlers' dialogs, and the tray icon with its menu.
 #include <wx/menu.h>
 
+#include "MainMenuCommands.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "TrayIcon.h"
 #include "base/LangText.h"
-#include "dialogs/LoginDialog.h"
+#include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 
 namespace {
@@ -18,40 +19,38 @@ constexpr uint32_t kHelloPeriodMs = 1000;
 
 void CParlevoDlg::StartCommands() {
     plat::ui::SetTimer(handle_, kHelloTimer, kHelloPeriodMs);
+    RegisterMeetingDialogs();
+    RefreshCommandLabels();
 
+    // The tray menu is the System menu: log in, go offline, exit; its commands are the main menu's.
     tray_ = std::make_unique<CNotifyIcon>(*this, [] {
         auto* menu = new wxMenu;
-        menu->Append(ID_MENU_LOGIN, "Login");
-        menu->Append(ID_MENU_OFFLINE, "OffLine");
+        menu->Append(kCmdLogin, wxString::FromUTF8(GetLangText("System", "Login")));
+        menu->Append(kCmdOffline, wxString::FromUTF8(GetLangText("common", "OffLine")));
         menu->AppendSeparator();
-        menu->Append(ID_MENU_EXIT, "Exit");
+        menu->Append(kCmdExit, wxString::FromUTF8(GetLangText("System", "Exit")));
         return menu;
     });
+    plat::ui::SetHandler(handle_, CShellNotifyIcon::WM_TRAYNOTIFY,
+                         [this](plat::ui::WPARAM id, plat::ui::LPARAM message) {
+                             if (id != 0 && tray_) tray_->OnNotify(id, static_cast<uint32_t>(message));
+                             return 0;
+                         });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        OnShowWindow(event.IsShown());
+        event.Skip();
+    });
+}
+
+void CParlevoDlg::OnShowWindow(bool shown) {
+    if (!tray_ || app_.Config().min_icon == 0) return;
+    if (shown) {
+        tray_->Create(plat::ui::Hwnd{});
+        return;
+    }
+    trayPicture_ = GetIcon();
+    tray_->SetIcon(&trayPicture_);
     tray_->Create(handle_);
-    // The tray menu's log-in and offline commands.
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            CMeetingCore* core = app_.core.get();
-            if (loggedIn_ || !core) return;
-            app_.login->DoModal();
-            if (loggedIn_) core->RequestMeetingList(core->MeetingState().GetOwnUserId());
-        },
-        ID_MENU_LOGIN);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            CMeetingCore* core = app_.core.get();
-            if (!loggedIn_ || !core) return;
-            if (LangMessageBox("MsgMakeSureOffLine", plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION,
-                               handle_) != plat::ui::IDYES)
-                return;
-            const uint32_t own = core->MeetingState().GetOwnUserId();
-            core->OnMediaStopRequest(own, core->MeetingState().GetMeetingId(), CMeetingCore::kMediaAudio);
-            core->OnMediaStopRequest(own, core->MeetingState().GetMeetingId(), CMeetingCore::kMediaVideo);
-            core->Logout();
-        },
-        ID_MENU_OFFLINE);
 }
 
 void CParlevoDlg::OnCommandTimer(uintptr_t id) {

@@ -167,6 +167,7 @@ void CParlevoDlg::RefreshTexts() {
     if (app_.cameraSetting) app_.cameraSetting->SetLangText();
     SetMenuTexts();
     RefreshRecordingTexts();
+    RefreshCommandLabels();
 }
 
 void CParlevoDlg::SetLangText() {

@@ -8,6 +8,7 @@
 #include "NoteWnd.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
+#include "ProgramSounds.h"
 #include "base/AppLogger.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
@@ -114,6 +115,7 @@ void CParlevoDlg::OnNoteReceived(uint32_t sender, const std::string& note) {
                      ToWideString(text, codePage), NoteSender());
     window->Show();
     window->Raise();
+    PlayProgramSound(app_.Config().msg_videofile);
     AppLogger::Instance().Write(("note received from " + std::to_string(sender)).c_str(), 3);
     NoteLog::AppendEntry(
         NoteLog::ReceivedEntry(sender, FromUtf8(nameUtf8, systemPage), true, text, ::time(nullptr)));
@@ -152,6 +154,7 @@ void CParlevoDlg::ShowNotice(const std::wstring& text, uint32_t stayMs, std::uni
 }
 
 void CParlevoDlg::OnUserEntered(uint32_t user) {
+    PlayProgramSound(app_.Config().enter_videofile);
     CMeetingCore* core = app_.core.get();
     if (!core || app_.Config().enter_meeting_tip != 1) return;
     ShowNotice(UserText(*core, user, GetLangText("wsprintf_set", "EnterMeeting")), kEnterStayMs,

@@ -24,8 +24,21 @@ public:
         return shown_ ? 0 : -1;
     }
     uint32_t Flags() const { return flags_; }
-    void AddFlags(uint32_t flags) { flags_ |= flags; }
-    void ToggleFlags(uint32_t flags) { flags_ ^= flags; }
+    // Sets the record's flags and changes the icon on the tray: 0, or -1 when it is on none.
+    int Modify(uint32_t flags) {
+        flags_ = flags;
+        return shown_ && ModifyTray() ? 0 : -1;
+    }
+    int AddFlags(uint32_t flags) { return Modify(flags_ | flags); }
+    int ToggleFlags(uint32_t flags) { return Modify(flags_ ^ flags); }
+    // A picture (owned by the caller, alive while it is set) is kept and the icon flag added; none
+    // toggles the icon flag.
+    int SetIcon(const void* icon) {
+        if (!icon) return ToggleFlags(kIconFlag);
+        icon_ = icon;
+        return AddFlags(kIconFlag);
+    }
+    const void* Icon() const { return icon_; }
     plat::ui::Hwnd Owner() const { return owner_; }
     uint64_t Id() const { return reinterpret_cast<uintptr_t>(this); }
 
@@ -108,9 +121,12 @@ protected:
     // The real tray: true when the icon is on one.
     virtual bool AddToTray() { return false; }
     virtual void RemoveFromTray() {}
+    // The record changed while the icon is on a tray: true when the tray took it.
+    virtual bool ModifyTray() { return true; }
     bool shown_ = false;
 
 private:
     plat::ui::Hwnd owner_;
     uint32_t flags_ = 0;
+    const void* icon_ = nullptr;
 };

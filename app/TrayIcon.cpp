@@ -21,10 +21,24 @@ bool CNotifyIcon::AddToTray() {
         return false;
     }
     icon_ = std::make_unique<wxTaskBarIcon>();
-    icon_->Bind(wxEVT_TASKBAR_RIGHT_DOWN, [this](wxTaskBarIconEvent&) { OnNotify(Id(), 516); });
-    icon_->Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { OnNotify(Id(), 515); });
-    icon_->Bind(wxEVT_TASKBAR_MOVE, [this](wxTaskBarIconEvent&) { OnNotify(Id(), 512); });
-    return icon_->SetIcon(window_.GetIcon(), window_.GetTitle());
+    // The tray's mouse messages reach the owner as its WM_TRAYNOTIFY, which hands them back here.
+    auto forward = [this](uint32_t message) {
+        return [this, message](wxTaskBarIconEvent&) {
+            plat::ui::PostMessage(Owner(), WM_TRAYNOTIFY, static_cast<plat::ui::WPARAM>(Id()), message);
+        };
+    };
+    icon_->Bind(wxEVT_TASKBAR_RIGHT_DOWN, forward(516));
+    icon_->Bind(wxEVT_TASKBAR_LEFT_DCLICK, forward(515));
+    icon_->Bind(wxEVT_TASKBAR_MOVE, forward(512));
+    return ModifyTray();
+}
+
+bool CNotifyIcon::ModifyTray() {
+    if (!icon_) return false;
+    // The picture set last, else the main window's.
+    const auto* picture = static_cast<const wxIcon*>(Icon());
+    const bool own = (Flags() & kIconFlag) != 0 && picture && picture->IsOk();
+    return icon_->SetIcon(own ? *picture : window_.GetIcon(), window_.GetTitle());
 }
 
 void CNotifyIcon::RemoveFromTray() {

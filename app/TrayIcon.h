@@ -21,6 +21,7 @@ public:
 protected:
     bool AddToTray() override;
     void RemoveFromTray() override;
+    bool ModifyTray() override;
 
 private:
     wxTopLevelWindow& window_;

@@ -35,12 +35,19 @@ int MeetingTransport::SendFrame(const void* body, uint32_t length, int32_t prior
     SendQueue::Block block = blocks_.Get(length + 4);
     PutLE32(block.get(), length);
     std::memcpy(block.get() + 4, body, length);
+    ++unsent_;
     return static_cast<int>(queue_.Push(std::move(block), length + 4, priority));
 }
 
 void MeetingTransport::StopParser() {
     stop_ = true;
     dataArrived_.Set();
+}
+
+bool MeetingTransport::WaitUntilSent(uint32_t timeoutMs) {
+    // Handed to the socket, and acknowledged by the server: a close cannot take them back any more.
+    return plat::ui::WaitWithMessages([this] { return unsent_.load() == 0 && UnacknowledgedBytes() == 0; },
+                                      timeoutMs);
 }
 
 void MeetingTransport::ResetReceive() {
@@ -90,6 +97,7 @@ void MeetingTransport::SenderThread() {
         // A frame the socket refuses (no connection, reconnecting, error) is dropped.
         Send(block.get(), static_cast<int>(length));
         blocks_.Put(std::move(block), length);
+        --unsent_;
     }
 }
 

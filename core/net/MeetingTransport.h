@@ -39,6 +39,10 @@ public:
     // Called with every whole frame on the parser thread; forwards it to the dealer.
     virtual int DeliverFrame(const uint8_t* frame, uint32_t length);
 
+    // Waits, serving messages, until every queued frame has been handed to the socket (or refused by it)
+    // and the server has acknowledged what was sent, at most timeoutMs; true when none is left. The
+    // sender keeps running.
+    bool WaitUntilSent(uint32_t timeoutMs);
     size_t QueuedFrames() const { return queue_.Count(); }
     uint32_t QueuedBytes() const { return queue_.TotalBytes(); }
     // Received bytes not yet taken by the parser, and the storage the receive ring holds for them.
@@ -69,6 +73,8 @@ private:
     SendQueue queue_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{true};
+    // Frames queued and not yet through the sender's Send (the queue alone misses the one in flight).
+    std::atomic<uint32_t> unsent_{0};
     plat::Event dataArrived_{false, false};
     // Set by the parser when it has taken bytes while the receive thread waits for room.
     std::atomic<bool> receiveHeld_{false};

@@ -182,6 +182,11 @@ int CTCPClient::Stop() {
     return Shutdown() ? 0 : kTcpNoSocket;
 }
 
+int CTCPClient::UnacknowledgedBytes() const {
+    const int fd = CurrentSocket();
+    return fd < 0 ? 0 : net::UnacknowledgedBytes(fd);
+}
+
 int CTCPClient::Close() {
     {
         std::lock_guard<std::mutex> life(lifecycleLock_);

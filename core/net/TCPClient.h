@@ -61,6 +61,8 @@ public:
     void SetRetryCount(int count) { retryCount_ = count; }
     int RetryCount() const { return retryCount_; }
     bool HasSocket() const;
+    // Bytes the connection has sent that the server has not acknowledged yet.
+    int UnacknowledgedBytes() const;
     int ReconnectingCount() const { return reconnecting_.load(); }
 
 protected:

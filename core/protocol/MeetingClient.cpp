@@ -42,6 +42,19 @@ void CMeetingClient::Shutdown() {
     }
 }
 
+bool CMeetingClient::DrainSendQueue(uint32_t timeoutMs) {
+    return !shutDown_ && transport_->WaitUntilSent(timeoutMs);
+}
+
+void CMeetingClient::StopParser() {
+    if (!shutDown_) transport_->StopParser();
+}
+
+int CMeetingClient::CloseConnection() {
+    if (shutDown_) return -1;
+    return transport_->Close() == 0 ? 0 : -1;
+}
+
 int CMeetingClient::Send(uint32_t channel, const void* data, uint32_t length, int32_t priority) {
     if (length > kMaxPayload) return -1;
     std::shared_lock<std::shared_mutex> guard(sendGuard_);

@@ -45,6 +45,14 @@ public:
     // operation is called any more. A subclass calls it first in its destructor; idempotent.
     void Shutdown();
 
+    // The steps of a controlled exit, in their order. DrainSendQueue waits (serving messages) until the
+    // queued records have gone to the socket, at most timeoutMs, while the sender still runs: true when
+    // nothing is left. StopParser: no received frame is dispatched any more. CloseConnection ends the
+    // connection for good and raises the closing events (OnDisconnected, once); -1 when there is none.
+    bool DrainSendQueue(uint32_t timeoutMs);
+    void StopParser();
+    int CloseConnection();
+
     // Operations of the login half that this layer implements.
     int Send(uint32_t channel, const void* data, uint32_t length, int32_t priority) override;
     void OnLoginResult(bool ok, uint32_t reason) override;

@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -226,6 +228,11 @@ int ReceiveDatagram(int fd, void* buffer, size_t capacity, uint32_t* addressNet,
 
 void ShutdownSocket(int fd) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+int UnacknowledgedBytes(int fd) {
+    int pending = 0;
+    return ::ioctl(fd, SIOCOUTQ, &pending) == 0 ? pending : 0;
 }
 
 void CloseSocket(int fd) {

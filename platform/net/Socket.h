@@ -34,6 +34,8 @@ PLATFORM_API int WaitReadable(int fd, int timeoutMs);
 
 // Sends every byte (looping over short writes, interruptions and a full buffer), never raising SIGPIPE.
 PLATFORM_API int SendAll(int fd, const void* data, size_t length);
+// Bytes a TCP socket has sent that the peer has not acknowledged yet (0 when none or on error).
+PLATFORM_API int UnacknowledgedBytes(int fd);
 // Receives up to capacity bytes. On 0, *received holds the count; 0 bytes means an orderly close.
 PLATFORM_API int ReceiveSome(int fd, void* buffer, size_t capacity, int timeoutMs, size_t* received);
 // Receives exactly length bytes, each wait at most timeoutMs; ECONNRESET when the peer closes first.

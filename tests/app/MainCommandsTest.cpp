@@ -1,10 +1,12 @@
-// The main window's command models without a display: the user-menu commands, the note prefix, the
+// The main window's command models without a display: the buttons' and main menu's commands, the
+// user-menu commands, the note prefix, the
 // notice's movement on a hand-driven clock and the note reminder.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "MainMenuCommands.h"
 #include "NotePrefix.h"
 #include "NoteReminder.h"
 #include "ShellNotifyIcon.h"
@@ -222,7 +224,7 @@ TEST(NoteReminder, ThirtyBeepsUnlessAnswered) {
 // Counts its events and pretends to stand on a tray.
 class CountingIcon final : public CShellNotifyIcon {
 public:
-    int lDouble = 0, rDown = 0, balloon = 0, added = 0, removed = 0;
+    int lDouble = 0, rDown = 0, balloon = 0, added = 0, removed = 0, modified = 0;
     int OnLButtonDblClk() override { return ++lDouble; }
     int OnRButtonDown() override { return ++rDown; }
     int OnBalloonUserClick() override { return ++balloon; }
@@ -230,6 +232,7 @@ public:
 protected:
     bool AddToTray() override { return ++added > 0; }
     void RemoveFromTray() override { ++removed; }
+    bool ModifyTray() override { return ++modified > 0; }
 };
 
 TEST(ShellNotifyIcon, DispatchesItsOwnMessagesAndANullOwnerRemovesIt) {
@@ -251,6 +254,207 @@ TEST(ShellNotifyIcon, DispatchesItsOwnMessagesAndANullOwnerRemovesIt) {
     icon.ToggleFlags(CShellNotifyIcon::kIconFlag);
     icon.ToggleFlags(CShellNotifyIcon::kIconFlag);
     EXPECT_EQ(icon.Flags() & CShellNotifyIcon::kIconFlag, 0u);
+    EXPECT_EQ(icon.modified, 0) << "an icon on no tray is not modified";
+}
+
+TEST(ShellNotifyIcon, APictureSetsTheIconFlagAndNoneTogglesIt) {
+    CountingIcon icon;
+    const int picture = 0;
+    EXPECT_EQ(icon.SetIcon(&picture), -1) << "not on a tray yet";
+    EXPECT_EQ(icon.Create(plat::ui::Hwnd{7}), 0);
+    EXPECT_EQ(icon.Flags(), CShellNotifyIcon::kIconFlag | CShellNotifyIcon::kMessageFlag);
+    EXPECT_EQ(icon.Icon(), &picture);
+    EXPECT_EQ(icon.SetIcon(nullptr), 0);
+    EXPECT_EQ(icon.Flags() & CShellNotifyIcon::kIconFlag, 0u) << "none takes the flag away";
+    EXPECT_EQ(icon.SetIcon(nullptr), 0);
+    EXPECT_EQ(icon.Flags() & CShellNotifyIcon::kIconFlag, CShellNotifyIcon::kIconFlag) << "and gives it back";
+    EXPECT_EQ(icon.modified, 2);
+    EXPECT_EQ(icon.Modify(CShellNotifyIcon::kTipFlag), 0);
+    EXPECT_EQ(icon.Flags(), CShellNotifyIcon::kTipFlag) << "Modify sets the flags as given";
+}
+
+// Records each operation of the main command table; questions are answered from a script.
+class MainRecorder final : public MainCommandActions {
+public:
+    std::vector<std::string> log;
+    std::vector<MainAnswer> answers;
+    bool loginSucceeds = false;
+    int cameraResult = 0;
+    void Add(const std::string& s) { log.push_back(s); }
+    static std::string N(uint32_t v) { return std::to_string(v); }
+    MainAnswer Ask(MainBox box) override {
+        static const char* const kNames[] = {"leave?", "offline?", "continuous?", "only-in-meeting",
+                                             "camera-error"};
+        Add(kNames[static_cast<int>(box)]);
+        if (answers.empty()) return MainAnswer::kCancel;
+        const MainAnswer a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    void Open(MainView view) override { Add("open " + N(static_cast<uint32_t>(view))); }
+    void SendTyped(const std::string& text) override { Add("text " + text); }
+    void EnableSend(bool on) override { Add(on ? "send on" : "send off"); }
+    void LeaveMeeting(uint32_t m, uint32_t o) override { Add("1014 " + N(m) + " " + N(o)); }
+    void ResetMeetingControls() override { Add("reset"); }
+    void SetMuted(bool m) override { Add(m ? "muted" : "unmuted"); }
+    void BeginLecture() override { Add("lecture"); }
+    void SendSpeakText() override { Add("speak text"); }
+    void RequestSpeak(uint32_t m, uint32_t o, uint32_t t) override {
+        Add("1072 " + N(m) + " " + N(o) + " " + N(t));
+    }
+    void EnterSelectedMeeting() override { Add("enter"); }
+    void StopScreenSend() override { Add("stop screen-send"); }
+    void ShowPointerWindow() override { Add("pointer"); }
+    void StopBroadcast() override { Add("stop broadcast"); }
+    void StartContinuousBroadcast() override { Add("continuous"); }
+    void AnnounceBroadcast() override { Add("6009"); }
+    void PauseVideo(bool p) override { Add(p ? "video paused" : "video on"); }
+    void PauseAudio(bool p) override { Add(p ? "audio paused" : "audio on"); }
+    bool RunLogin() override {
+        Add("login dialog");
+        return loginSucceeds;
+    }
+    void RequestMeetingList(uint32_t o) override { Add("1019 " + N(o)); }
+    void StopOwnMedia(uint32_t kind) override { Add("stop media " + N(kind)); }
+    void Logout() override { Add("2005"); }
+    void SaveConfig() override { Add("save"); }
+    void SetMediaMode(int m) override { Add("mode " + N(static_cast<uint32_t>(m))); }
+    void ShutDown() override { Add("shut down"); }
+    int ShowCameraProperties() override {
+        Add("camera pages");
+        return cameraResult;
+    }
+};
+
+MainCommandState Leading() {
+    MainCommandState s;
+    s.loggedIn = true;
+    s.inMeeting = true;
+    s.ownUser = 2001;
+    s.meetingId = 7;
+    s.mainUser = 2001;
+    return s;
+}
+
+std::vector<std::string> Main(int id, const MainCommandState& s, std::vector<MainAnswer> answers = {},
+                              bool loginSucceeds = false) {
+    MainRecorder r;
+    r.answers = std::move(answers);
+    r.loginSucceeds = loginSucceeds;
+    EXPECT_TRUE(RunMainCommand(id, s, r)) << id;
+    return r.log;
+}
+
+TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
+    using A = MainAnswer;
+    MainCommandState typed = Leading();
+    typed.input = "hello";
+    MainCommandState outside = typed;
+    outside.inMeeting = false;
+    outside.meetingId = 0;
+    MainCommandState follower = Leading();
+    follower.mainUser = 2002;
+    MainCommandState loggedOut;
+    MainCommandState broadcasting = Leading();
+    broadcasting.broadcasting = true;
+    MainCommandState screenSending = Leading();
+    screenSending.screenSending = true;
+    MainCommandState lecturing = Leading();
+    lecturing.lectureRunning = true;
+    MainCommandState muted = Leading();
+    muted.muted = true;
+    const struct {
+        const char* what;
+        int id;
+        MainCommandState state;
+        std::vector<A> answers;
+        bool loginSucceeds;
+        Log expected;
+    } cases[] = {
+        {"send in a meeting", kCmdSend, typed, {}, false, {"text hello"}},
+        {"send with an empty box", kCmdSend, Leading(), {}, false, {}},
+        {"send outside a meeting keeps the text", kCmdSend, outside, {}, false, {}},
+        {"typing enables Send", kCmdInputChanged, typed, {}, false, {"send on"}},
+        {"an emptied box disables Send", kCmdInputChanged, Leading(), {}, false, {"send off"}},
+        {"leave, confirmed", kCmdCreateLeave, Leading(), {A::kYes}, false, {"leave?", "1014 7 2001"}},
+        {"leave, refused", kCmdCreateMenu, Leading(), {A::kNo}, false, {"leave?"}},
+        {"create outside a meeting opens no dialog", kCmdCreateButton, outside, {}, false, {"reset"}},
+        {"mute", kCmdMute, Leading(), {}, false, {"muted"}},
+        {"mute again", kCmdMute, muted, {}, false, {"unmuted"}},
+        {"lecture by the main user", kCmdLecture, Leading(), {}, false, {"lecture"}},
+        {"lecture by another member", kCmdLecture, follower, {}, false, {}},
+        {"no second lecture", kCmdLecture, lecturing, {}, false, {}},
+        {"hand up in a meeting", kCmdHandUp, Leading(), {}, false, {"speak text", "1072 7 2001 2001"}},
+        {"hand up outside sends 1072 only", kCmdHandUp, outside, {}, false, {"1072 0 2001 2001"}},
+        {"screen-send starts", kCmdScreenSend, Leading(), {}, false, {"pointer", "open 14"}},
+        {"screen-send stops", kCmdScreenSendLecture, screenSending, {}, false, {"stop screen-send"}},
+        {"screen-send logged out", kCmdScreenSend, loggedOut, {}, false, {}},
+        {"broadcast, continuous",
+         kCmdScreenBroadcast,
+         Leading(),
+         {A::kYes},
+         false,
+         {"continuous?", "continuous", "6009"}},
+        {"broadcast, one picture",
+         kCmdScreenBroadcast,
+         Leading(),
+         {A::kNo},
+         false,
+         {"continuous?", "open 14", "6009"}},
+        {"broadcast, cancelled", kCmdScreenBroadcast, Leading(), {A::kCancel}, false, {"continuous?"}},
+        {"broadcast stops whoever leads", kCmdScreenBroadcast, broadcasting, {}, false, {"stop broadcast"}},
+        {"broadcast by another member", kCmdScreenBroadcast, follower, {}, false, {"only-in-meeting"}},
+        {"video pause box", kCmdPauseVideo, Leading(), {}, false, {"video paused"}},
+        {"audio pause box", kCmdPauseAudio, Leading(), {}, false, {"audio paused"}},
+        {"login, then the list", kCmdLogin, loggedOut, {}, true, {"login dialog", "1019 0"}},
+        {"login cancelled", kCmdOffline, loggedOut, {}, false, {"login dialog"}},
+        {"offline, confirmed",
+         kCmdOffline,
+         Leading(),
+         {A::kYes},
+         false,
+         {"offline?", "stop media 3", "stop media 2", "2005"}},
+        {"offline, refused", kCmdLoginRequest, Leading(), {A::kNo}, false, {"offline?"}},
+        {"exit saves, then the exit saves again",
+         kCmdExit,
+         Leading(),
+         {},
+         false,
+         {"save", "mode 2", "shut down"}},
+        {"the leave button", kCmdLeave, Leading(), {}, false, {"shut down"}},
+        {"143 does nothing", kCmdNothing, Leading(), {}, false, {}},
+        {"join the selected meeting", kCmdJoinMeeting, loggedOut, {}, false, {"enter"}},
+        {"options", kCmdOptions, Leading(), {}, false, {"open 12"}},
+        {"poll", kCmdPoll, Leading(), {}, false, {"open 8"}},
+        {"ftp", kCmdFtp, Leading(), {}, false, {"open 13"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Main(c.id, c.state, c.answers, c.loginSucceeds), c.expected) << c.what;
+}
+
+TEST(MainCommands, CameraPagesErrorAndUnknownIds) {
+    MainRecorder r;
+    r.cameraResult = -1;
+    EXPECT_TRUE(RunMainCommand(kCmdCameraProperties, Leading(), r));
+    EXPECT_EQ(r.log, (Log{"camera pages", "camera-error"}));
+    r.log.clear();
+    r.cameraResult = 0;
+    EXPECT_TRUE(RunMainCommand(kCmdCameraProperties, Leading(), r));
+    EXPECT_EQ(r.log, Log{"camera pages"});
+    r.log.clear();
+    for (int id : {0, 174, 2062, 32806, 178}) EXPECT_FALSE(RunMainCommand(id, Leading(), r)) << id;
+    EXPECT_TRUE(r.log.empty()) << "ids of other tables do nothing here";
+}
+
+TEST(MainCommands, EnableStateFollowsTheInputAndTheLecture) {
+    MainCommandState s = Leading();
+    EXPECT_FALSE(MainCommandEnabled(kCmdSend, s));
+    s.input = "x";
+    EXPECT_TRUE(MainCommandEnabled(kCmdSend, s));
+    EXPECT_TRUE(MainCommandEnabled(kCmdLecture, s));
+    s.lectureRunning = true;
+    EXPECT_FALSE(MainCommandEnabled(kCmdLecture, s));
+    EXPECT_TRUE(MainCommandEnabled(kCmdHandUp, s)) << "controls the table does not govern stay enabled";
 }
 
 }  // namespace

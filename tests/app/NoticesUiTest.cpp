@@ -9,6 +9,7 @@
 #include "DlgTip.h"
 #include "NoteWnd.h"
 #include "UiTestSupport.h"
+#include "base/LangText.h"
 #include "sys/Paths.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct CountingAction final : ITipAction {
 };
 
 TEST(NoticeUi, SlidesInShowsItsTextAndEndsThroughItsAction) {
+    ASSERT_EQ(LoadLanguageFile("lang_en.ini"), 0) << "the buttons' texts";
     uint32_t now = 1003;
     int ok = 0, cancel = 0;
     wxWindowID id = 0;
@@ -42,13 +44,18 @@ TEST(NoticeUi, SlidesInShowsItsTextAndEndsThroughItsAction) {
         EXPECT_GE(screen.width - tip->GetRect().GetRight() - 1, 10);
         ASSERT_TRUE(RunUiUntil([&] { return !tip->Motion().Sliding(); }));
         EXPECT_LT(tip->GetRect().GetBottom(), screen.height - 18) << "arrived wholly on the screen";
+        // Wait until the notice is drawn (its light face covers most of it: a black grab is not a notice),
+        // then look for the blue text.
         wxImage shot;
-        RunUiUntil(
+        EXPECT_TRUE(RunUiUntil(
             [&] {
-                shot = GrabScreen(tip->GetScreenRect());
-                return uitest::DarkPixels(shot, wxRect(0, 0, shot.GetWidth(), 40), 400) > 20;
+                shot = uitest::GrabClientArea(*tip);
+                const int all = shot.GetWidth() * shot.GetHeight();
+                return all > 0 && uitest::DarkPixels(shot, wxRect(0, 0, shot.GetWidth(), shot.GetHeight()),
+                                                     400) < all / 2;
             },
-            3000);
+            3000))
+            << "the notice is drawn";
         ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "notice.png").string(), wxBITMAP_TYPE_PNG));
         EXPECT_GT(uitest::DarkPixels(shot, wxRect(0, 0, shot.GetWidth(), 40), 400), 20) << "the blue text";
         tip->Press(1);

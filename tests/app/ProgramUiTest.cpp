@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -257,13 +259,57 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
 
 // Notes from another user, in a Japanese and a Chinese code page, come through the server into the program:
 // each opens a note window and is appended to the private notes file with its text proper.
+// A 16-bit mono WAV at 11,025 Hz: half a second of a loud 1 kHz tone.
+void WriteToneWav(const fs::path& path) {
+    const uint32_t rate = 11025, samples = rate / 2, bytes = samples * 2;
+    std::string wav = "RIFF";
+    auto u32 = [&wav](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&wav](uint16_t v) {
+        wav.push_back(static_cast<char>(v));
+        wav.push_back(static_cast<char>(v >> 8));
+    };
+    u32(36 + bytes);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(bytes);
+    for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>(i % 11 < 5 ? 12000 : -12000));
+    std::ofstream(path, std::ios::binary) << wav;
+}
+
+// The loudest sample of a 16-bit WAV file that is still being written (its header may not be final).
+int Loudest(const fs::path& path) {
+    const std::string wav = ReadFile(path);
+    int loudest = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+        const int v =
+            static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8));
+        loudest = std::max(loudest, std::abs(v));
+    }
+    return loudest;
+}
+
 TEST_F(ProgramTest, ANoteFromAnotherUserOpensANoteWindowAndGoesIntoTheNotesFile) {
     const fs::path home = Home("ada");
-    const pid_t ada = Start(home, "ada");
+    // The message sound, and what the virtual sound device plays, in a file.
+    WriteToneWav(home / "message.wav");
+    std::ofstream(home / "client.ini", std::ios::app)
+        << "msg_videofile:" << (home / "message.wav").string() << "\r\n";
+    const fs::path playout = home / "playout.wav";
+    const pid_t ada = Start(home, "ada", true, PARLEVO_BIN, {"PARLEVO_AUDIO_PLAYOUT=" + playout.string()});
     ASSERT_TRUE(
         WaitForText(home / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
     const uint32_t adaId = server_->UserOfConn(1);
     ASSERT_NE(adaId, 0u);
+    EXPECT_LT(Loudest(playout), 4000) << "quiet before the notes";
     confsrv::test::TestClient demo;
     ASSERT_TRUE(demo.Connect(server_->TcpPort()));
     ASSERT_TRUE(demo.LogIn(2001, "demo"));
@@ -292,6 +338,9 @@ TEST_F(ProgramTest, ANoteFromAnotherUserOpensANoteWindowAndGoesIntoTheNotesFile)
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the notes file is private";
     const std::string log = ReadFile(home / "log.txt");
     EXPECT_TRUE(Has(log, "note received from 2001")) << log;
+    // The message sound was played.
+    EXPECT_TRUE(WaitForText(playout, [&](const std::string&) { return Loudest(playout) > 4000; }))
+        << "loudest sample " << Loudest(playout);
 
     // The two note windows on the screen.
     std::this_thread::sleep_for(1s);

@@ -356,6 +356,38 @@ TEST_F(MeetingClientNet, ListCreateEnterWithPasswordListMembersAndLeave) {
     EXPECT_TRUE(bob.log.WaitFor("OnLeaveMeeting 1002 " + m + " 0")) << bob.log.Joined();
 }
 
+TEST_F(MeetingClientNet, TheExitStepsSendLeaveAndLogoutBeforeTheConnectionClosesEvenBehindAVideoBacklog) {
+    for (const int backlogFrames : {0, 1000}) {
+        SCOPED_TRACE(backlogFrames);
+        StartServer();
+        RecordingClient& alice = LoggedIn(1001, "secret1");
+        const uint32_t meeting = CreateMeeting(alice, 1001, "");
+        Enter(alice, 1001, meeting, "");
+        const confsrv::ConnId conn = server_->ConnOfUser(1001);
+        // Video (priority 2) queued faster than the socket takes it, then the two records of the exit.
+        const Bytes frame(16000, 0x5A);
+        for (int i = 0; i < backlogFrames; ++i)
+            alice.SendMeetingData(2, 1001, meeting, frame.size(), frame.data());
+        alice.LeaveMeeting(meeting, 1001);
+        alice.Logout();
+        const bool drained = alice.DrainSendQueue(1000);
+        alice.StopParser();
+        EXPECT_EQ(alice.CloseConnection(), 0);
+        EXPECT_EQ(alice.CloseConnection(), -1) << "closed already";
+        // The server reads what was sent before it sees the end of the connection.
+        EXPECT_TRUE(WaitUntil([&] { return server_->OpenConnections() == 0; }, 10s));
+        server_->Settle();
+        bool left = false, loggedOut = false;
+        for (const auto& e : FromClient(conn)) {
+            left = left || (e.channel == ClientMeetingDealer::kChannel && e.Code() == 1014);
+            loggedOut = loggedOut || (e.channel == ClientLoginDealer::kChannel && e.Code() == 2005);
+        }
+        EXPECT_TRUE(left) << "leave (1014) reached the server; drained in time: " << drained;
+        EXPECT_TRUE(loggedOut) << "logout (2005) reached the server";
+        EXPECT_EQ(Count(alice, "OnDisconnected"), 1) << "the close is reported once";
+    }
+}
+
 TEST_F(MeetingClientNet, MeetingDataOfEachCodeIsRelayedBetweenTwoClients) {
     RecordingClient& alice = LoggedIn(1001, "secret1");
     RecordingClient& bob = LoggedIn(1002, "pw2");
