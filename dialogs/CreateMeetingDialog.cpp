@@ -64,10 +64,6 @@ auto* OverPlaceholder(wxWindow* dialog, int id, Make make) {
     return control;
 }
 
-std::string Check() {
-    return FromUtf8(GetLangText("common", "Check"), CodePageInfo::Instance().SystemCodePage());
-}
-
 }  // namespace
 
 CCreateMeetingDialog::CCreateMeetingDialog(MeetingFormPort& port) : port_(port) {}
@@ -159,7 +155,7 @@ void CCreateMeetingDialog::Fill() {
 }
 
 void CCreateMeetingDialog::ShowRow(size_t row) {
-    const std::string check = Check();
+    const std::string check = RoleMarkText();
     for (int c = MeetingRoleGrid::kParticipator; c <= MeetingRoleGrid::kSecretary; ++c)
         list_->SetItemText(static_cast<long>(row), c, grid_.Marked(row, c) ? check : std::string());
 }

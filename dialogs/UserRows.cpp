@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/CodePageInfo.h"
+#include "base/LangText.h"
 #include "controls/MLListCtrl.h"
 
 std::vector<uint32_t> FillUserRows(CMLListCtrl& list, const std::vector<UserEntry>& users) {
@@ -14,4 +16,8 @@ std::vector<uint32_t> FillUserRows(CMLListCtrl& list, const std::vector<UserEntr
         ids.push_back(entry.user);
     }
     return ids;
+}
+
+std::string RoleMarkText() {
+    return FromUtf8(GetLangText("common", "Check"), CodePageInfo::Instance().SystemCodePage());
 }
