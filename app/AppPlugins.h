@@ -17,6 +17,7 @@
 class wxWindow;
 class CMeetingCore;
 class ToolBinding;
+class PPTShare;
 class ClientConfig;
 class scrServer;
 struct MeetingCoreParts;
@@ -50,6 +51,8 @@ public:
     virtual void Destroy() = 0;
     // The tools' hand-offs and commands (null when none were bound).
     virtual ToolBinding* Binding() { return nullptr; }
+    // The presentation host (null when there is none).
+    virtual PPTShare* PresentationHost() { return nullptr; }
 };
 
 // The video windows: the local-video tab of the main window and the main video dialog.
@@ -65,6 +68,10 @@ public:
     // Opens the participant's video window on the speaker page (the meeting user page asks, live or in
     // a replay); nothing when it has one.
     virtual void OpenParticipantVideo(uint32_t /*user*/, const std::string& /*name*/, int /*codePage*/) {}
+    // Told whenever a participant's video window closes (the meeting user page counts them).
+    virtual void SetWindowClosed(std::function<void()> /*closed*/) {}
+    // The main place's window shows this name (bytes in the code page; empty: none).
+    virtual void SetMainVideoName(const std::string& /*name*/, int /*codePage*/) {}
     // The local preview's message target (the camera's preview goes there); none without one.
     virtual plat::ui::Hwnd LocalPreviewWindow() { return {}; }
 };
@@ -76,6 +83,11 @@ public:
     virtual wxWindow* Create(wxWindow* parent) = 0;
     virtual void ActivateFirstPage() = 0;
     virtual void DropPages() = 0;
+    // The page a floor command names (6002, 6003, 6005, 6006, 6007, 6012) comes to the front; any
+    // other code changes nothing.
+    virtual void ActivatePageOfFloorCode(uint32_t /*code*/) {}
+    // Every floating tool page docks back into the host.
+    virtual void DockFloatingPages() {}
 };
 
 // The screen-sharing server (only in the first copy of the program).

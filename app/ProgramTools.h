@@ -19,6 +19,7 @@ public:
     void SetDownloadFolder(const std::string& path) override;
     void Destroy() override;
     ToolBinding* Binding() override { return binding_.get(); }
+    PPTShare* PresentationHost() override { return presentation_.get(); }
 
     // The folder of the running program.
     static std::filesystem::path ProgramFolder();
