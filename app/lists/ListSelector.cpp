@@ -3,6 +3,8 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 
+#include <algorithm>
+
 #include "base/LangText.h"
 #include "lists/PPAllUsers.h"
 #include "lists/PPMeetingList.h"
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr int kImageSize = 20;
+// What a tab takes around its text (the toolkit's padding and frame) and between picture and text.
+constexpr int kTabPadding = 30, kImageGap = 6;
 const LangKey kTabTexts[] = {LangKey{"common", "RoomList"}, LangKey{"common", "CurrentRoom"},
                              LangKey{"common", "UserList"}};
 
@@ -53,7 +57,9 @@ wxBitmap TabImage(int index) {
 }  // namespace
 
 CListSelector::CListSelector(wxWindow* parent, const wxSize& size)
-    : wxNotebook(parent, wxID_ANY, wxDefaultPosition, size) {}
+    : wxNotebook(parent, wxID_ANY, wxDefaultPosition, size) {
+    SetMinSize(size);
+}
 
 void CListSelector::InitPages(CMeetingCore& core) {
     auto* images = new wxImageList(kImageSize, kImageSize, true, 16);
@@ -69,6 +75,17 @@ void CListSelector::InitPages(CMeetingCore& core) {
 }
 
 void CListSelector::SetLangText() {
-    for (size_t i = 0; i < GetPageCount() && i < 3; ++i)
-        SetPageText(i, wxString::FromUTF8(GetLangText(kTabTexts[i])));
+    const size_t pages = std::min<size_t>(GetPageCount(), 3);
+    int width = 0, imagesWidth = 0;
+    for (size_t i = 0; i < pages; ++i) {
+        const wxString text = wxString::FromUTF8(GetLangText(kTabTexts[i]));
+        SetPageText(i, text);
+        width += GetTextExtent(text).x + kTabPadding;
+        imagesWidth += kImageSize + kImageGap;
+    }
+    // The tab pictures only while all three tabs fit with them: the toolkit would rather scroll the
+    // strip and show one tab at a time.
+    const int room = std::max(GetSize().x, GetMinSize().x);
+    const bool images = room <= 0 || width + imagesWidth <= room;
+    for (size_t i = 0; i < pages; ++i) SetPageImage(i, images ? static_cast<int>(i) : wxNOT_FOUND);
 }

@@ -14,7 +14,8 @@ public:
     // Creates the pages and adds the tabs in their order: [common] "RoomList" with the meeting list
     // (image 0), "CurrentRoom" with the meeting's users (image 1), "UserList" with the directory (image 2).
     void InitPages(CMeetingCore& core);
-    // The tab texts from the current language.
+    // The tab texts from the current language; the pictures stay off while the tabs would not fit with
+    // them.
     void SetLangText();
 
     CPPMeetingList* MeetingPage() const { return meetings_; }

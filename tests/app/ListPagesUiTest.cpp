@@ -93,7 +93,7 @@ protected:
         c.core->SetRunning(true);
 
         c.frame = new wxFrame(nullptr, wxID_ANY, name, wxPoint(x, 0), wxSize(300, 420));
-        c.selector = new CListSelector(c.frame, wxDefaultSize);
+        c.selector = new CListSelector(c.frame, wxSize(300, -1));
         c.selector->InitPages(*c.core);
         c.meetings = c.selector->MeetingPage();
         c.users = c.selector->AllUsersPage();
