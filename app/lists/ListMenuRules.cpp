@@ -17,14 +17,14 @@ const std::vector<ListMenuItem>& ListMenuItems(ListMenu menu) {
         {kCmdSendEmail, LangKey{"user_menu", "SendEmail"}},
         {kCmdScreenRequest, LangKey{"user_menu", "ScrRequest"}},
         {kCmdChatRequest, LangKey{"user_menu", "RequestCommunion"}},
-        {0, LangKey{}},
+        {0, {}},
         {kCmdFloorAction, LangKey{"user_menu", "OpenBranchHall"}},
         {kCmdViewUser, LangKey{"user_menu", "ViewUser"}},
         {kCmdSetMainVideo, LangKey{"user_menu", "SetMainVideo"}},
         {kCmdSetAdministrator, LangKey{"user_menu", "SetAdministrator"}},
         {kCmdKickOut, LangKey{"user_menu", "KickOut"}},
         {kCmdTune, LangKey{"user_menu", "Tune"}},
-        {0, LangKey{}},
+        {0, {}},
         {kCmdMemberProperties, LangKey{"user_menu", "UserProperties"}},
     };
     static const std::vector<ListMenuItem> allUsers = {
@@ -34,7 +34,7 @@ const std::vector<ListMenuItem>& ListMenuItems(ListMenu menu) {
         {kCmdChatRequest, LangKey{"all_user_menu", "RequestCommunion"}},
         {kCmdInvite, LangKey{"all_user_menu", "InviteToMeeting"}},
         {kCmdKickUser, LangKey{"all_user_menu", "KickUser"}},
-        {0, LangKey{}},
+        {0, {}},
         {kCmdUserProperties, LangKey{"all_user_menu", "UserProperties"}},
     };
     static const std::vector<ListMenuItem> meeting = {
