@@ -72,18 +72,7 @@ void CChangeMeetingInfoDlg::Build(wxWindow* parent) {
     list_ = new CMLListCtrl(window_, IDC_LIST, r.GetPosition(), r.GetSize(),
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     list_->MoveAfterInTabOrder(plat::ui::GetDlgItem(window_, IDC_MODE3));
-    list_->InsertColumn(0, "", wxLIST_FORMAT_LEFT, 55);
-    list_->InsertColumn(1, "", wxLIST_FORMAT_LEFT, 80);
-    list_->InsertColumn(2, "", wxLIST_FORMAT_CENTRE, 60);
-    list_->InsertColumn(3, "", wxLIST_FORMAT_CENTRE, 60);
-    list_->InsertColumn(4, "", wxLIST_FORMAT_CENTRE, 75);
-    list_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-        int flags = 0;
-        long column = -1;
-        const long row = list_->HitTest(e.GetPosition(), flags, &column);
-        if (row >= 0 && (flags & wxLIST_HITTEST_ONITEM)) OnClickCell(row, static_cast<int>(column));
-        e.Skip();
-    });
+    SetUpRoleList(*list_, [this](long row, int column) { OnClickCell(row, column); });
     window_->OnCommand(plat::ui::IDOK, [this] { OnOK(); });
     window_->Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
         OnShow(e.IsShown());
@@ -109,15 +98,7 @@ void CChangeMeetingInfoDlg::SetLangText() {
                                               {2023, LangKey{kSection, "User"}}};
     for (const auto& [id, key] : labels) plat::ui::SetDlgItemText(window_, id, GetLangText(key));
     window_->SetTitle(wxString::FromUTF8(GetLangText("meet_control", "ChangeSetting")));
-    const LangKey headings[] = {LangKey{kSection, "ID"}, LangKey{kSection, "NameCreate"},
-                                LangKey{kSection, "participator"}, LangKey{kSection, "speaker"},
-                                LangKey{kSection, "secretary"}};
-    for (int c = 0; c < 5; ++c) {
-        wxListItem item;
-        item.SetMask(wxLIST_MASK_TEXT);
-        item.SetText(wxString::FromUTF8(GetLangText(headings[c])));
-        list_->SetColumn(c, item);
-    }
+    SetRoleHeadings(*list_);
 }
 
 int CChangeMeetingInfoDlg::DoModal(wxWindow* parent) {
@@ -148,9 +129,7 @@ void CChangeMeetingInfoDlg::OnShow(bool show) {
 }
 
 void CChangeMeetingInfoDlg::ShowRow(size_t row) {
-    const std::string check = RoleMarkText();
-    for (int c = MeetingRoleGrid::kParticipator; c <= MeetingRoleGrid::kSecretary; ++c)
-        list_->SetItemText(static_cast<long>(row), c, grid_.Marked(row, c) ? check : std::string());
+    ShowRoleRow(*list_, grid_, row);
 }
 
 void CChangeMeetingInfoDlg::OnClickCell(long row, int column) {
