@@ -18,6 +18,7 @@ class wxWindow;
 class CMeetingCore;
 class CMeetingState;
 class ToolBinding;
+class PPTShare;
 class ClientConfig;
 class scrServer;
 struct MeetingCoreParts;
@@ -56,6 +57,8 @@ public:
     virtual void HidePresentationWindow() {}
     // The presentation client's language file (nothing without one).
     virtual void SetPresentationLanguage(const std::string& /*file*/) {}
+    // The presentation host (null when there is none).
+    virtual PPTShare* PresentationHost() { return nullptr; }
 };
 
 // The video windows: the local-video tab of the main window and the main video dialog.
@@ -71,6 +74,10 @@ public:
     // Opens the participant's video window on the speaker page (the meeting user page asks, live or in
     // a replay); nothing when it has one.
     virtual void OpenParticipantVideo(uint32_t /*user*/, const std::string& /*name*/, int /*codePage*/) {}
+    // Told whenever a participant's video window closes (the meeting user page counts them).
+    virtual void SetWindowClosed(std::function<void()> /*closed*/) {}
+    // The main place's window shows this name (bytes in the code page; empty: none).
+    virtual void SetMainVideoName(const std::string& /*name*/, int /*codePage*/) {}
     // The local preview's message target (the camera's preview goes there); none without one.
     virtual plat::ui::Hwnd LocalPreviewWindow() { return {}; }
     // Labels the local-video tab's pages again from the current language ([others] "LocalVideo",
@@ -93,6 +100,11 @@ public:
     virtual wxWindow* Create(wxWindow* parent) = 0;
     virtual void ActivateFirstPage() = 0;
     virtual void DropPages() = 0;
+    // The page a floor command names (6002, 6003, 6005, 6006, 6007, 6012) comes to the front; any
+    // other code changes nothing.
+    virtual void ActivatePageOfFloorCode(uint32_t /*code*/) {}
+    // Every floating tool page docks back into the host.
+    virtual void DockFloatingPages() {}
 };
 
 // The screen-sharing server (only in the first copy of the program).

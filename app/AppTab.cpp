@@ -197,6 +197,15 @@ void CAppTab::ActivateFirstPage() {
     SelectFirstDockedPage();
 }
 
+void CAppTab::ActivatePageOfFloorCode(uint32_t code) {
+    if (const std::optional<TabPage> page = AppTabModel::PageOfFloorCode(code)) SelectPage(*page);
+}
+
+void CAppTab::DockFloatingPages() {
+    for (TabPage page : {TabPage::Whiteboard, TabPage::Browse, TabPage::DocShare, TabPage::Lecture})
+        if (model_.Floating(page)) Float(page, false);
+}
+
 void CAppTab::DropPages() {
     model_.DropPages();
     Sync();

@@ -23,6 +23,8 @@ public:
     wxWindow* Create(wxWindow* parent) override;
     void ActivateFirstPage() override;
     void DropPages() override;
+    void ActivatePageOfFloorCode(uint32_t code) override;
+    void DockFloatingPages() override;
 
     // The window a page shows (the tool's own window, made by the tool library); the host reparents it.
     void SetPageWindow(TabPage page, wxWindow* window);

@@ -56,6 +56,15 @@ int AppTabModel::FloorCommand(TabPage page) {
     return 0;
 }
 
+std::optional<TabPage> AppTabModel::PageOfFloorCode(uint32_t code) {
+    constexpr uint32_t kLectureCode = 6012;
+    if (code == kLectureCode) return TabPage::Lecture;
+    for (TabPage page :
+         {TabPage::Speaker, TabPage::Whiteboard, TabPage::Browse, TabPage::DocShare, TabPage::Fourth})
+        if (static_cast<uint32_t>(FloorCommand(page)) == code) return page;
+    return std::nullopt;
+}
+
 void AppTabModel::InitPages() {
     tabs_ = {{TabPage::Browse}};
     selected_ = 0;

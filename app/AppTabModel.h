@@ -30,6 +30,8 @@ public:
     static LangKey LabelKey(TabPage page);
     // The floor command sent when the user selects the page (0: none).
     static int FloorCommand(TabPage page);
+    // The page a floor command brings forward (the lecture's is 6012); none for any other code.
+    static std::optional<TabPage> PageOfFloorCode(uint32_t code);
 
     // The tabs after the pages are made: the co-browsing page only.
     void InitPages();

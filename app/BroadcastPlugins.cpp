@@ -37,6 +37,7 @@ public:
           view_(&window_) {}
     void OnFragment(const uint8_t* data, uint32_t length) override { view_.OnFragment(data, length); }
     void Hide() override { view_.Hide(); }
+    void Reset() override { view_.Reset(); }
 
 private:
     broadcast::RemoteScreenWindow window_;

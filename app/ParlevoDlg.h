@@ -28,6 +28,7 @@ class wxSplitterWindow;
 class wxNotebook;
 class wxMenu;
 class IOratel;
+class CListSelector;
 class CPPMeetingList;
 class CPPAllUsers;
 class CPPUserList;
@@ -138,6 +139,7 @@ public:
     // The list selector's pages and the handlers of the core's messages (ParlevoDlg_Lists.cpp).
     CPPMeetingList* MeetingPage() const { return meetingPage_; }
     CPPUserList* UserPage() const { return userPage_; }
+    CPPAllUsers* AllUsersPage() const { return allUsersPage_; }
     // The pointer window; the screen broadcast shows and hides it (CHandDlg::SetBroadcasting).
     CHandDlg* HandWindow() const { return hand_; }
     void OnLoginResult(plat::ui::WPARAM ok);
@@ -217,6 +219,9 @@ private:
     void BindCoreMessages();
     void RefreshListTexts();
     void ShowMeetingStatus();
+    // A control of the window by id (buttons the handlers switch); nothing when there is none.
+    void EnableControl(int id, bool enable);
+    void SetControlText(int id, const std::string& utf8);
     void CreateRemoteControl();
     void BindNoteMessages();
     std::function<int(uint32_t, const std::string&)> NoteSender();
@@ -255,7 +260,7 @@ private:
     std::vector<std::string> skins_;  // the [change_skin] entries, at most 50
     std::unique_ptr<CTextBox> messages_;
     std::unique_ptr<CTextBox> waitingRoom_;
-    wxNotebook* listSelector_ = nullptr;
+    CListSelector* listSelector_ = nullptr;
     CPPMeetingList* meetingPage_ = nullptr;
     CPPAllUsers* allUsersPage_ = nullptr;
     CPPUserList* userPage_ = nullptr;

@@ -2,23 +2,31 @@
 // handlers of the core's messages about login, logout, entering and leaving a meeting, the main speaker
 // and the tool pages.
 #include <wx/button.h>
-#include <wx/notebook.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
+#include "PresentationHost.h"
+#include "ToolBinding.h"
+#include "base/ByteOrder.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "controls/TextBox.h"
 #include "controls/UStatusBarCtrl.h"
 #include "lists/AllUserListCtrl.h"
 #include "lists/HandDlg.h"
+#include "lists/ListSelector.h"
 #include "lists/MeetingListCtrl.h"
 #include "lists/PPAllUsers.h"
 #include "lists/PPMeetingList.h"
 #include "lists/PPUserList.h"
 #include "lists/UserListCtrl.h"
+#include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
 #include "msg/MessageBox.h"
@@ -34,21 +42,77 @@ wxString Wx(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
 
+// Buttons and menu items the handlers switch.
+enum : int {
+    kBtnCreateLeave = 1021,
+    kBtnCreateMeeting = 1027,
+    kBtnEnterMeeting = 2064,
+    kMenuLogin = 139,
+    kMenuOffLine = 140,
+    kMenuCreateMeeting = 141,
+    kMenuBroadMsg = 164,
+    kMenuWizard = 32777,
+    kMenuRecord = 174,
+    kMenuReplay = 175,
+    kMenuStop = 177,
+    kMenuPlayMedia = 32855,
+    kMenuPolling = 32857,
+    kMenuFloatBoard = 32867,
+    kMenuFloatBrowse = 32866,
+    kMenuFloatDocShare = 32864,
+};
+
+// The menu states that follow a login and a logout.
+struct LoginMenuState {
+    int id;
+    bool afterLogin, afterLogout;
+};
+constexpr LoginMenuState kLoginMenus[] = {{kMenuLogin, false, true},         {kMenuOffLine, true, false},
+                                          {kMenuCreateMeeting, true, false}, {kMenuBroadMsg, true, false},
+                                          {kMenuWizard, false, true},        {kMenuRecord, false, false},
+                                          {kMenuReplay, false, true},        {kMenuStop, false, false}};
+
+// A menu item and whether it is enabled.
+struct MenuState {
+    int id;
+    bool enabled;
+};
+
+// The record that opens a start page in co-browsing as if it had been received: navigate, the start
+// page's tab key, the address in a 1,024-byte field.
+std::vector<uint8_t> StartPageRecord(const std::string& address) {
+    constexpr uint32_t kNavigate = 3, kKey[] = {200, 20000, 100}, kAddressField = 1024;
+    std::vector<uint8_t> r(20 + kAddressField, 0);
+    PutLE32(&r[0], kNavigate);
+    for (size_t i = 0; i < 3; ++i) PutLE32(&r[4 + 4 * i], kKey[i]);
+    PutLE32(&r[16], kAddressField);
+    std::copy_n(address.begin(), std::min<size_t>(address.size(), kAddressField), r.begin() + 20);
+    return r;
+}
+
 }  // namespace
 
 wxWindow* CParlevoDlg::CreateListSelector(wxWindow* parent) {
-    listSelector_ = new wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxSize(290, -1));
+    listSelector_ = new CListSelector(parent, wxSize(290, -1));
     return listSelector_;
 }
 
 void CParlevoDlg::CreateListPages() {
     CMeetingCore& core = *app_.core;
-    meetingPage_ = new CPPMeetingList(listSelector_, core);
-    allUsersPage_ = new CPPAllUsers(listSelector_, core);
-    userPage_ = new CPPUserList(listSelector_, core);
-    listSelector_->AddPage(meetingPage_, wxString());
-    listSelector_->AddPage(allUsersPage_, wxString());
-    listSelector_->AddPage(userPage_, wxString());
+    listSelector_->InitPages(core);
+    meetingPage_ = listSelector_->MeetingPage();
+    allUsersPage_ = listSelector_->AllUsersPage();
+    userPage_ = listSelector_->UserPage();
+    ListMenuHost host;
+    host.command = [this](int id, uint32_t user) { OnUserMenuCommand(id, user); };
+    host.chairMenus = [this] { return ChairMenusEnabled(); };
+    meetingPage_->SetMenuHost(host);
+    allUsersPage_->SetMenuHost(host);
+    userPage_->SetMenuHost(host);
+    if (video_)
+        video_->SetWindowClosed([this] {
+            if (userPage_) userPage_->OnVideoWindowClosed();
+        });
     // A meeting entered before its record came shows its name once the record is in.
     meetingPage_->List().SetReloaded([this] {
         if (!inMeeting_) return;
@@ -58,10 +122,8 @@ void CParlevoDlg::CreateListPages() {
 }
 
 void CParlevoDlg::RefreshListTexts() {
-    if (!listSelector_ || listSelector_->GetPageCount() < 3) return;
-    const LangKey keys[] = {LangKey{"common", "RoomList"}, LangKey{"common", "UserList"},
-                            LangKey{"common", "CurrentRoom"}};
-    for (size_t i = 0; i < 3; ++i) listSelector_->SetPageText(i, Wx(GetLangText(keys[i])));
+    if (!listSelector_ || !meetingPage_) return;
+    listSelector_->SetLangText();
     meetingPage_->SetLangText();
     meetingPage_->List().RefreshHeadings();
     allUsersPage_->List().RefreshHeadings();
@@ -96,11 +158,25 @@ void CParlevoDlg::BindCoreMessages() {
     });
 }
 
+void CParlevoDlg::EnableControl(int id, bool enable) {
+    if (wxWindow* w = FindWindow(id)) w->Enable(enable);
+}
+
 void CParlevoDlg::OnLoginResult(plat::ui::WPARAM ok) {
     if (ok != 1) return;
     loggedIn_ = true;
-    if (meetingPage_) meetingPage_->EnableEnter(false);
-    if (CMeetingCore* core = app_.core.get()) core->RequestMeetingList(core->MeetingState().GetOwnUserId());
+    for (int id : {kBtnCreateMeeting, kBtnEnterMeeting, kBtnCreateLeave}) EnableControl(id, true);
+    for (const LoginMenuState& m : kLoginMenus) EnableMenuItem(m.id, m.afterLogin);
+    CMeetingCore* core = app_.core.get();
+    if (!core) return;
+    core->RequestMeetingList(core->MeetingState().GetOwnUserId());
+    if (ToolBinding* tools = tools_ ? tools_->Binding() : nullptr) {
+        if (tools->Browser() && tools->BrowserCalls().clear) tools->BrowserCalls().clear(tools->Browser());
+        if (const FoliantCalls* ds = tools->DocShare()) {
+            if (ds->setUserId) ds->setUserId(tools->DocShareWindow(), core->MeetingState().GetOwnUserId());
+            if (ds->setMeetingId) ds->setMeetingId(tools->DocShareWindow(), 0);
+        }
+    }
 }
 
 void CParlevoDlg::OnLoggedOut() {
@@ -108,6 +184,8 @@ void CParlevoDlg::OnLoggedOut() {
     plat::ui::SendMessage(handle_, WM_MEETINGLEFT, 0, 0);
     loggedIn_ = false;
     inMeeting_ = false;
+    for (int id : {kBtnCreateMeeting, kBtnEnterMeeting, kBtnCreateLeave}) EnableControl(id, false);
+    for (const LoginMenuState& m : kLoginMenus) EnableMenuItem(m.id, m.afterLogout);
     if (CMeetingCore* core = app_.core.get()) {
         core->Directory().Clear();
         core->Meetings().Clear();
@@ -123,11 +201,42 @@ void CParlevoDlg::OnMeetingEntered() {
     plat::ui::PostMessage(handle_, WM_RELAYOUT, 0, 0);
     CMeetingCore* core = app_.core.get();
     if (!core) return;
-    inMeeting_ = true;
+    SetControlText(kBtnCreateLeave, GetLangText("common", "Leave"));
     if (listSelector_ && userPage_) listSelector_->SetSelection(listSelector_->FindPage(userPage_));
+    inMeeting_ = true;
+    for (const MenuState m : {MenuState{kMenuCreateMeeting, false}, MenuState{kMenuBroadMsg, false},
+                              MenuState{kMenuPlayMedia, true}, MenuState{kMenuPolling, true}})
+        EnableMenuItem(m.id, m.enabled);
+    const uint32_t meeting = core->MeetingState().GetMeetingId();
+    const uint32_t own = core->MeetingState().GetOwnUserId();
+    ToolBinding* tools = tools_ ? tools_->Binding() : nullptr;
+    if (tools) {
+        if (tools->Whiteboard() && tools->WhiteboardCalls().setId)
+            tools->WhiteboardCalls().setId(tools->Whiteboard(), static_cast<int>(meeting),
+                                           static_cast<int>(own));
+        if (tools->Browser() && tools->BrowserCalls().setId)
+            tools->BrowserCalls().setId(tools->Browser(), static_cast<int>(meeting), static_cast<int>(own));
+        if (const FoliantCalls* ds = tools->DocShare(); ds && ds->setMeetingId)
+            ds->setMeetingId(tools->DocShareWindow(), meeting);
+        if (IPollClient* poll = tools->Poll()) {
+            poll->SetUser(static_cast<int>(own), own == core->Meetings().GetChairman(meeting) ? 1 : 0);
+            poll->EnterMeeting(static_cast<int>(meeting));
+        }
+    }
     UpdateChairMenus();
+    EnableControl(IDC_HIDDEN, true);
+    for (const MenuState m :
+         {MenuState{kMenuRecord, true}, MenuState{kMenuReplay, false}, MenuState{kMenuStop, false}})
+        EnableMenuItem(m.id, m.enabled);
     ShowMeetingStatus();
     ApplyWaitingRoom(true);
+    // The start page of the room: the waiting room's or the meeting's.
+    const std::string& page = notInWaitingRoom_ ? app_.Config().display_url : app_.Config().wait_url;
+    if (tools && tools->Browser() && tools->BrowserCalls().receive && !page.empty()) {
+        const std::vector<uint8_t> record = StartPageRecord(page);
+        tools->BrowserCalls().receive(tools->Browser(), record.data(), static_cast<unsigned>(record.size()));
+    }
+    core->ResetScreenView();
 }
 
 void CParlevoDlg::ApplyWaitingRoom(bool entering) {
@@ -196,10 +305,46 @@ void CParlevoDlg::OnMeetingLeft() {
         CallAfter([this] { ShutDown(-1); });
         return;
     }
+    CMeetingCore* core = app_.core.get();
+    ToolBinding* tools = tools_ ? tools_->Binding() : nullptr;
+    // A screen broadcast of the own screen ends; the camera sends again.
+    if (hand_ && hand_->IsBroadcasting()) {
+        if (core) {
+            core->StopScreenBroadcast();
+            if (VideoCapturePort* camera = core->VideoCapture()) camera->PauseSending(false);
+        }
+        hand_->SetBroadcasting(false);
+    }
+    if (tools) {
+        if (const FoliantCalls* ds = tools->DocShare(); ds && ds->setMeetingId)
+            ds->setMeetingId(tools->DocShareWindow(), 0);
+    }
+    SetControlText(kBtnCreateLeave, GetLangText("common", "Create"));
     inMeeting_ = false;
-    if (hand_) hand_->SetBroadcasting(false);
+    for (const MenuState m : {MenuState{kMenuCreateMeeting, true}, MenuState{kMenuBroadMsg, true},
+                              MenuState{kMenuPlayMedia, false}, MenuState{kMenuPolling, false}})
+        EnableMenuItem(m.id, m.enabled);
+    if (tools && tools->Poll()) tools->Poll()->Show(0);
     messages_->Clear();
-    if (CMeetingCore* core = app_.core.get()) core->Members().ClearRows();
+    for (int id : {kMenuRecord, kMenuReplay, kMenuStop}) EnableMenuItem(id, false);
+    // A meeting record still being written is stopped by the record command.
+    if (core && !core->Recorder().IsStopped()) {
+        wxCommandEvent record(wxEVT_MENU, kMenuRecord);
+        ProcessWindowEvent(record);
+    }
+    EnableControl(IDC_HIDDEN, false);
+    if (core) core->Members().ClearRows();
+    if (tabHost_) tabHost_->DockFloatingPages();
+    if (wxMenuBar* bar = GetMenuBar()) {
+        for (int id : {kMenuFloatBoard, kMenuFloatBrowse, kMenuFloatDocShare}) {
+            wxMenuItem* item = bar->FindItem(id);
+            if (item && item->IsCheckable()) item->Check(false);
+        }
+    }
+    if (tools && tools->Whiteboard() && tools->WhiteboardCalls().clear)
+        tools->WhiteboardCalls().clear(tools->Whiteboard());
+    if (PPTShare* host = tools_ ? tools_->PresentationHost() : nullptr; host && host->Events())
+        host->Events()->OnEvent(1, 2, nullptr);
     SetTitle(std::string_view(GetLangText("common", "VelmoraVideoConferenceSystem")));
     info_->SetLabel(Wx(GetLangText("ST", "Info")));
     MainUserId = 0;
@@ -207,14 +352,28 @@ void CParlevoDlg::OnMeetingLeft() {
 
 void CParlevoDlg::OnMainSpeaker(uint32_t user) {
     CMeetingCore* core = app_.core.get();
-    if (!core || user == 0) return;
+    if (!core) return;
+    if (user == 0) {
+        // Nobody holds the main place: its label empties, the status bar stays as it was.
+        if (video_) video_->SetMainVideoName(std::string(), 0);
+        return;
+    }
     core->CloseUserWindow(user);
-    if (status_)
-        status_->SetSpokesman(core->Directory().GetUserNameText(user),
-                              static_cast<int>(core->Directory().GetUserCodePage(user)));
+    const std::string bytes = core->Directory().GetUserNameText(user);
+    const int codePage = static_cast<int>(core->Directory().GetUserCodePage(user));
+    if (status_) status_->SetSpokesman(bytes, codePage);
+    if (video_) video_->SetMainVideoName(bytes, codePage);
+    if (user == core->MeetingState().GetOwnUserId()) {
+        PPTShare* host = tools_ ? tools_->PresentationHost() : nullptr;
+        if (host && host->Presentation()) host->Presentation()->AnnouncePresenter();
+    }
 }
 
-void CParlevoDlg::OnShowAddOnPage(uint32_t) {
-    // The tool pages are the tool tab host's; here only the re-layout follows.
+void CParlevoDlg::OnShowAddOnPage(uint32_t command) {
+    if (tabHost_) tabHost_->ActivatePageOfFloorCode(command);
     plat::ui::PostMessage(handle_, WM_RELAYOUT, 0, 0);
+}
+
+void CParlevoDlg::SetControlText(int id, const std::string& utf8) {
+    if (wxWindow* w = FindWindow(id)) w->SetLabel(Wx(utf8));
 }

@@ -1,11 +1,14 @@
 // The main window's side of the user menus: the state the commands read (the meeting user row, the user
 // picked in the all-users page, the meeting of the meeting list page, the own rights) and the operations
 // they ask for, carried out over the meeting core.
-#include <wx/notebook.h>
+#include "lists/ListSelector.h"
 
+#include "ChangeMeetingInfoDlg.h"
+#include "CoreMeetingForms.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "UserMenuCommands.h"
+#include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "lists/AllUserListCtrl.h"
 #include "lists/PPAllUsers.h"
@@ -43,9 +46,15 @@ public:
     void SendPrivate(uint32_t subCode, uint32_t own, uint32_t meeting, uint32_t user) override {
         core_.SendPrivateData(subCode, own, meeting, user, 0, nullptr);
     }
-    void MemberFloorAction() override { dlg_.RunExtension(kCmdFloorAction, 0); }
-    void MemberRowClick() override { dlg_.RunExtension(kCmdRowClick, 0); }
-    void MemberView() override { dlg_.RunExtension(kCmdViewUser, 0); }
+    void MemberFloorAction() override {
+        if (CPPUserList* page = dlg_.UserPage()) page->OnDblclkUser(page->List().SelectedRow());
+    }
+    void MemberRowClick() override {
+        if (CPPUserList* page = dlg_.UserPage()) page->OnClickUser(page->List().SelectedRow());
+    }
+    void MemberView() override {
+        if (CPPUserList* page = dlg_.UserPage()) page->OpenSelectedUserVideo(page->List().SelectedRow());
+    }
     void SetMainVideo(uint32_t meeting, uint32_t own, uint32_t user) override {
         core_.SetMainVideo(meeting, own, user, 1);
     }
@@ -69,9 +78,21 @@ public:
                                  GetLangText("enter_meeting_pwd", "PWD") + password;
         core_.SendNote(user, text.c_str(), static_cast<int>(text.size()));
     }
-    void ChangeMeeting(uint32_t meeting) override { dlg_.RunExtension(kCmdChangeSetting, meeting); }
+    void ChangeMeeting(uint32_t meeting) override {
+        MeetingInfo info;
+        if (meeting == 0 || !core_.Meetings().GetMeetingInfo(meeting, info)) return;
+        const int codePage = static_cast<int>(info.Plan().CodePage());
+        CoreMeetingForms port(core_, {});
+        CChangeMeetingInfoDlg dialog(port);
+        dialog.SetMeeting(meeting, ToUtf8(info.Name(), codePage), ToUtf8(info.Password(), codePage),
+                          info.Plan().Mode());
+        dialog.DoModal(&dlg_);
+    }
     void CloseMeeting(uint32_t user, uint32_t meeting) override { core_.CloseMeeting(user, meeting); }
-    void ClearPicked(bool) override { dlg_.ClearPickedUser(); }
+    void ClearPicked(bool resetRow) override {
+        dlg_.ClearPickedUser();
+        if (resetRow && dlg_.AllUsersPage()) dlg_.AllUsersPage()->ForgetRow();
+    }
 
 private:
     CParlevoDlg& dlg_;

@@ -21,6 +21,7 @@ public:
     ToolBinding* Binding() override { return binding_.get(); }
     void HidePresentationWindow() override;
     void SetPresentationLanguage(const std::string& file) override;
+    PPTShare* PresentationHost() override { return presentation_.get(); }
 
     // The folder of the running program.
     static std::filesystem::path ProgramFolder();

@@ -41,6 +41,26 @@ void CoreMeetingForms::SendNote(uint32_t user, const std::string& text) {
     core_.SendNote(user, text.data(), static_cast<int>(text.size()));
 }
 
+bool CoreMeetingForms::GetMeetingInfo(uint32_t meeting, MeetingInfo& out) {
+    return core_.Meetings().GetMeetingInfo(meeting, out);
+}
+
+void CoreMeetingForms::ChangeMeetingName(uint32_t meeting, std::string_view name) {
+    core_.ChangeMeetingName(meeting, OwnId(), name);
+}
+
+void CoreMeetingForms::ChangeMeetingPassword(uint32_t meeting, std::string_view password) {
+    core_.ChangeMeetingPassword(meeting, OwnId(), password);
+}
+
+void CoreMeetingForms::ChangeMeetingDescription(uint32_t meeting, std::string_view description) {
+    core_.ChangeMeetingDescription(meeting, OwnId(), description);
+}
+
+void CoreMeetingForms::ChangeMeetingRoles(uint32_t meeting, const MeetingPlan& plan) {
+    core_.ChangeMeetingRoles(meeting, OwnId(), plan.data(), MeetingPlan::kSize);
+}
+
 void CoreMeetingForms::ModifyOwnInfo(const UserRecord& record) {
     core_.ModifyOwnInfo(record);
 }

@@ -22,6 +22,11 @@ public:
                        const MeetingPlan& plan) override;
     void RequestMeetingList() override;
     void SendNote(uint32_t user, const std::string& text) override;
+    bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) override;
+    void ChangeMeetingName(uint32_t meeting, std::string_view name) override;
+    void ChangeMeetingPassword(uint32_t meeting, std::string_view password) override;
+    void ChangeMeetingDescription(uint32_t meeting, std::string_view description) override;
+    void ChangeMeetingRoles(uint32_t meeting, const MeetingPlan& plan) override;
     void ModifyOwnInfo(const UserRecord& record) override;
     void ModifyUserInfo(const UserRecord& record, uint32_t user) override;
 

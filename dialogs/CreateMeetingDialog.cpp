@@ -64,10 +64,6 @@ auto* OverPlaceholder(wxWindow* dialog, int id, Make make) {
     return control;
 }
 
-std::string Check() {
-    return FromUtf8(GetLangText("common", "Check"), CodePageInfo::Instance().SystemCodePage());
-}
-
 }  // namespace
 
 CCreateMeetingDialog::CCreateMeetingDialog(MeetingFormPort& port) : port_(port) {}
@@ -95,18 +91,7 @@ void CCreateMeetingDialog::Build(wxWindow* parent) {
     time_->MoveAfterInTabOrder(date_);
     list_->MoveAfterInTabOrder(plat::ui::GetDlgItem(window_, IDC_ALL));
 
-    list_->InsertColumn(0, "", wxLIST_FORMAT_LEFT, 55);
-    list_->InsertColumn(1, "", wxLIST_FORMAT_LEFT, 80);
-    list_->InsertColumn(2, "", wxLIST_FORMAT_CENTRE, 60);
-    list_->InsertColumn(3, "", wxLIST_FORMAT_CENTRE, 60);
-    list_->InsertColumn(4, "", wxLIST_FORMAT_CENTRE, 75);
-    list_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-        int flags = 0;
-        long column = -1;
-        const long row = list_->HitTest(e.GetPosition(), flags, &column);
-        if (row >= 0 && (flags & wxLIST_HITTEST_ONITEM)) OnClickCell(row, static_cast<int>(column));
-        e.Skip();
-    });
+    SetUpRoleList(*list_, [this](long row, int column) { OnClickCell(row, column); });
 
     window_->OnCommand(IDC_ALL, [this] { OnAll(); });
     window_->OnCommand(IDC_CLEAR, [this] { OnClear(); });
@@ -143,15 +128,7 @@ void CCreateMeetingDialog::SetLangText() {
         {IDC_MODE2, LangKey{kSection, "ChairmanControlMode"}},
         {IDC_MODE3, LangKey{kSection, "AutoOpenMode"}}};
     for (const auto& [id, key] : labels) plat::ui::SetDlgItemText(window_, id, GetLangText(key));
-    const LangKey headings[] = {LangKey{kSection, "ID"}, LangKey{kSection, "NameCreate"},
-                                LangKey{kSection, "participator"}, LangKey{kSection, "speaker"},
-                                LangKey{kSection, "secretary"}};
-    for (int c = 0; c < 5; ++c) {
-        wxListItem item;
-        item.SetMask(wxLIST_MASK_TEXT);
-        item.SetText(wxString::FromUTF8(GetLangText(headings[c])));
-        list_->SetColumn(c, item);
-    }
+    SetRoleHeadings(*list_);
 }
 
 void CCreateMeetingDialog::Fill() {
@@ -159,9 +136,7 @@ void CCreateMeetingDialog::Fill() {
 }
 
 void CCreateMeetingDialog::ShowRow(size_t row) {
-    const std::string check = Check();
-    for (int c = MeetingRoleGrid::kParticipator; c <= MeetingRoleGrid::kSecretary; ++c)
-        list_->SetItemText(static_cast<long>(row), c, grid_.Marked(row, c) ? check : std::string());
+    ShowRoleRow(*list_, grid_, row);
 }
 
 int CCreateMeetingDialog::DoModal(wxWindow* parent) {

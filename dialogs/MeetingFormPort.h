@@ -27,6 +27,13 @@ public:
     virtual void RequestMeetingList() = 0;
     // A text note to one user, in the program's code page.
     virtual void SendNote(uint32_t user, const std::string& text) = 0;
+    // The meeting list's record of a meeting; false when the list does not hold it.
+    virtual bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) = 0;
+    // The chairman's change of a meeting, one request each (codes 1024, 1023, 1025, 1062).
+    virtual void ChangeMeetingName(uint32_t meeting, std::string_view name) = 0;
+    virtual void ChangeMeetingPassword(uint32_t meeting, std::string_view password) = 0;
+    virtual void ChangeMeetingDescription(uint32_t meeting, std::string_view description) = 0;
+    virtual void ChangeMeetingRoles(uint32_t meeting, const MeetingPlan& plan) = 0;
     // The own record changed (login code 2012), another user's by an administrator (2031).
     virtual void ModifyOwnInfo(const UserRecord& record) = 0;
     virtual void ModifyUserInfo(const UserRecord& record, uint32_t user) = 0;

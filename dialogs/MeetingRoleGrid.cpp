@@ -38,6 +38,22 @@ void MeetingRoleGrid::SetAll(bool all) {
     }
 }
 
+bool MeetingRoleGrid::Mark(uint32_t user, int column) {
+    if (!IsRole(column)) return false;
+    for (auto& r : rows_) {
+        if (r.user != user) continue;
+        r.role[column - kParticipator] = true;
+        return true;
+    }
+    return false;
+}
+
+void MeetingRoleGrid::MarkPlan(const MeetingPlan& plan) {
+    for (uint32_t user : plan.Speakers()) Mark(user, kSpeaker);
+    for (uint32_t user : plan.Participators()) Mark(user, kParticipator);
+    if (plan.Secretary() != 0) Mark(plan.Secretary(), kSecretary);
+}
+
 uint32_t MeetingRoleGrid::Secretary() const {
     uint32_t secretary = 0;
     for (const auto& r : rows_)
@@ -62,6 +78,15 @@ uint32_t DecimalOfEdit(std::string_view text) {
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
         value = value * 10 + static_cast<uint32_t>(text[i] - '0');
     return negative ? 0u - value : value;
+}
+
+MeetingPlan BuildChangePlan(const MeetingPlan& stored, const MeetingRoleGrid& grid, uint32_t mode) {
+    MeetingPlan plan = stored;
+    plan.SetMode(mode);
+    plan.SetSpeakers(grid.Users(MeetingRoleGrid::kSpeaker));
+    plan.SetParticipators(grid.Users(MeetingRoleGrid::kParticipator));
+    if (const uint32_t secretary = grid.Secretary(); secretary != 0) plan.SetSecretary(secretary);
+    return plan;
 }
 
 MeetingPlan BuildCreatePlan(const MeetingRoleGrid& grid, uint32_t mode, bool noRecording,

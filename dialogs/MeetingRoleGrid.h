@@ -23,6 +23,10 @@ public:
     bool Toggle(size_t row, int column);
     // "All" ticked: every row takes part; cleared: every role of every row is emptied.
     void SetAll(bool all);
+    // Marks a role of the row whose user is exactly user (a stored plan shown again); false without one.
+    bool Mark(uint32_t user, int column);
+    // Marks the roles a stored plan gives: speakers, participators and the secretary.
+    void MarkPlan(const MeetingPlan& plan);
 
     // The last row marked as secretary, 0 without one.
     uint32_t Secretary() const;
@@ -43,5 +47,10 @@ uint32_t DecimalOfEdit(std::string_view text);
 
 // The plan a create request carries: mode, recording flag, the grid's roles (50 of each at most), the
 // length in minutes, the begin time and the text code page.
+// A changed plan: the stored plan with the new mode and the grid's speakers and participators (50 of each
+// at most); the secretary is the grid's, or the stored one when no row is marked; times, flags and code
+// page stay.
+MeetingPlan BuildChangePlan(const MeetingPlan& stored, const MeetingRoleGrid& grid, uint32_t mode);
+
 MeetingPlan BuildCreatePlan(const MeetingRoleGrid& grid, uint32_t mode, bool noRecording,
                             uint32_t lengthMinutes, uint32_t begin, uint32_t codePage);

@@ -4,6 +4,7 @@
 
 #include "base/CodePageInfo.h"
 #include "controls/Base64.h"
+#include "sys/CodePage.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ MLItemRecord* CMLListModel::Record(int item) {
 }
 
 int CMLListModel::CellCodePage(int item, int subitem, int defaultCodePage) const {
+    if (ColumnFlags(subitem) & kMLUtf8Text) return plat::kCodePageUtf8;
     const MLItemRecord* record = Record(item);
     if (!record || record->codePage == -1 || (ColumnFlags(subitem) & kMLDefaultCodePage))
         return defaultCodePage;

@@ -9,10 +9,11 @@
 
 // Column flags, kept with each column's header item.
 enum MLColumnFlags : uint32_t {
-    kMLIndentImage = 1,     // keep 16 pixels for an image even when the cell has none
-    kMLCentreImage = 2,     // centre the cell's image in the column
-    kMLNoText = 4,          // image only
-    kMLDefaultCodePage = 8  // this column's text is in the program's default code page
+    kMLIndentImage = 1,      // keep 16 pixels for an image even when the cell has none
+    kMLCentreImage = 2,      // centre the cell's image in the column
+    kMLNoText = 4,           // image only
+    kMLDefaultCodePage = 8,  // this column's text is in the program's default code page
+    kMLUtf8Text = 16         // this column's text is UTF-8 (the program's own language texts)
 };
 
 // What FindItem looks for: the whole text, or (partial) a text that starts with it.
@@ -63,7 +64,7 @@ public:
     MLItemRecord* Record(int item);
 
     // The code page a cell's text is decoded with: the row's, or defaultCodePage for a row without one
-    // and for columns flagged kMLDefaultCodePage.
+    // and for columns flagged kMLDefaultCodePage; UTF-8 in columns flagged kMLUtf8Text.
     int CellCodePage(int item, int subitem, int defaultCodePage) const;
     // The text a cell shows, as UTF-8 (empty for image-only columns).
     std::string CellDisplayText(int item, int subitem, int defaultCodePage) const;

@@ -7,7 +7,7 @@ CAllUserListCtrl::CAllUserListCtrl(wxWindow* parent, UserDirectoryModel& model)
     AddColumn(0, LangKey{"common", "ID"}, 50);
     AddColumn(1, LangKey{"common", "UserName"}, 63);
     AddColumn(2, LangKey{"common", "UserCorp"}, 90);
-    AddColumn(3, LangKey{"common", "State"}, 85, kMLDefaultCodePage);
+    AddColumn(3, LangKey{"common", "State"}, 85, kMLUtf8Text);
     Reload();
 }
 

@@ -10,9 +10,13 @@ CModelListCtrl::CModelListCtrl(wxWindow* parent, wxWindowID id, ListView& link)
     : CMLListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES),
       link_(link),
       handle_(plat::ui::CreateTarget()) {
+    // The code pages' faces at the size of the list's own font, which the headings use too.
+    const int points = GetFont().GetPointSize();
     for (int codePage : {936, 932, 950, 949}) {
         wxFont font;
-        if (plat::ui::CreateCodePageFont(&font, codePage)) AddFont(codePage, font);
+        if (!plat::ui::CreateCodePageFont(&font, codePage)) continue;
+        if (points > 0) font.SetPointSize(points);
+        AddFont(codePage, font);
     }
     // Text black, selected text 0xDC4800 and selection 0xE4F7E8 as the house writes them (BGR).
     SetColors(*wxBLACK, wxColour(0x00, 0x48, 0xDC), wxColour(0xE8, 0xF7, 0xE4), 0, nullptr);

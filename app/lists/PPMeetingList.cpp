@@ -33,10 +33,7 @@ CPPMeetingList::CPPMeetingList(wxWindow* parent, CMeetingCore& core)
 
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { ShowMeetingInfo(e.GetIndex()); });
     list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnDblclkMeeting(); });
-    list_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
-        selected_ = list_->MeetingAt(e.GetIndex());
-        EnableEnter(selected_ != 0);
-    });
+    list_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) { OnRightClick(e.GetIndex()); });
     // A click on a heading sorts nothing.
     list_->Bind(wxEVT_LIST_COL_CLICK, [](wxListEvent&) {});
     enter_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDblclkMeeting(); });
@@ -78,6 +75,7 @@ void CPPMeetingList::OnDblclkMeeting() {
     const uint32_t meeting = list_->MeetingAt(list_->SelectedRow());
     MeetingInfo info;
     if (meeting == 0 || !core_.Meetings().GetMeetingInfo(meeting, info)) return;
+    selected_ = meeting;
     MeetingMode = static_cast<int32_t>(info.Plan().Mode());
     const uint32_t own = core_.MeetingState().GetOwnUserId();
     std::string password = info.Password();
@@ -87,4 +85,18 @@ void CPPMeetingList::OnDblclkMeeting() {
         password = prompt.Password();
     }
     core_.EnterMeeting(meeting, own, password);
+}
+
+void CPPMeetingList::OnRightClick(long row) {
+    const uint32_t meeting = row >= 0 ? list_->MeetingAt(row) : 0;
+    if (meeting == 0) {
+        EnableEnter(false);
+        return;
+    }
+    EnableEnter(true);
+    selected_ = meeting;
+    ListMenuContext context = CoreMenuContext(core_, host_);
+    context.meetingChairman = core_.Meetings().GetChairman(meeting);
+    const int id = PopupListMenu(*this, ListMenu::kMeetControl, context);
+    if (id != 0 && host_.command) host_.command(id, 0);
 }

@@ -7,6 +7,8 @@
 
 #include <wx/panel.h>
 
+#include "lists/ListMenuPopup.h"
+
 class CMeetingCore;
 class CMeetingListCtrl;
 class CTextBox;
@@ -22,13 +24,17 @@ public:
     ~CPPMeetingList() override;
     // Label 2047 from [section] "MeetingExplain", the enter button from [common] "Enter".
     void SetLangText();
-    // Enters the meeting of the selected row (the enter button and a double click).
+    // Enters the meeting of the selected row (the enter button and a double click); the meeting becomes
+    // the page's selected meeting, which the meeting commands then act on.
     void OnDblclkMeeting();
+    // A right click on row (-1: none): remembers the meeting and opens the meeting-control menu.
+    void OnRightClick(long row);
+    void SetMenuHost(ListMenuHost host) { host_ = std::move(host); }
     // The information of the meeting in row into the box; greys the enter button without a row.
     void ShowMeetingInfo(long row);
     void ClearInfo();
     CMeetingListCtrl& List() { return *list_; }
-    // The meeting last right-clicked, 0 at start.
+    // The meeting last right-clicked or entered, 0 at start.
     uint32_t SelectedMeeting() const { return selected_; }
     void EnableEnter(bool enable);
 
@@ -39,4 +45,5 @@ private:
     std::unique_ptr<CTextBox> info_;
     wxButton* enter_ = nullptr;
     uint32_t selected_ = 0;
+    ListMenuHost host_;
 };

@@ -6,7 +6,7 @@ CUserListCtrl::CUserListCtrl(wxWindow* parent, MeetingUserListModel& model)
     : CModelListCtrl(parent, kControlId, model.View()), model_(model) {
     AddColumn(0, LangKey{"common", "ID"}, 50);
     AddColumn(1, LangKey{"common", "Participator"}, 65);
-    AddColumn(2, LangKey{"common", "AppShare"}, 60, kMLDefaultCodePage);
+    AddColumn(2, LangKey{"common", "AppShare"}, 60, kMLUtf8Text);
     Reload();
 }
 

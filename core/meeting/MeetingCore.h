@@ -215,6 +215,10 @@ public:
     static constexpr int kScreenPictureCameraPause = 8;
     // The continuous capture ends after the picture in progress.
     void StopScreenBroadcast();
+    // The received broadcast's reassembly starts over (a meeting was entered).
+    void ResetScreenView() {
+        if (screenView_) screenView_->Reset();
+    }
     // The media objects the core owns, for the dialogs that adjust them (null when absent).
     VideoCapturePort* VideoCapture() { return videoSource_.get(); }
     AudioCapturePort* AudioCapture() { return audioSource_.get(); }

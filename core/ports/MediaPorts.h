@@ -114,6 +114,8 @@ public:
     virtual void OnFragment(const uint8_t* /*data*/, uint32_t /*length*/) {}
     // The broadcast ended: the view is hidden (UI thread).
     virtual void Hide() {}
+    // A meeting was entered: the picture in progress and the counters of the reassembly start over.
+    virtual void Reset() {}
 };
 
 // Screen capture for the screen broadcast; its chunks go to the sink it was created with.

@@ -52,6 +52,11 @@ void RemoteScreenView::Hide() {
     if (sink_) sink_->Hide();
 }
 
+void RemoteScreenView::Reset() {
+    std::lock_guard hold(receiveLock_);
+    reassembler_ = ScreenReassembler{};
+}
+
 void RemoteScreenView::Drain() {
     std::unique_lock hold(lock_);
     idle_.wait(hold, [this] { return (queue_.empty() && !busy_) || stopping_; });

@@ -46,6 +46,7 @@ public:
     uint32_t Accept(const uint8_t* packet, uint32_t length);
     void OnFragment(const uint8_t* data, uint32_t length) override { Accept(data, length); }
     void Hide() override;
+    void Reset() override;
     // Waits until every queued picture has been decoded (for tests and shut-down).
     void Drain();
 

@@ -169,6 +169,10 @@ void CVideoWindows::DestroyMainVideoDialog() {
     mainDialog_ = nullptr;
 }
 
+void CVideoWindows::SetMainVideoName(const std::string& name, int codePage) {
+    if (mainPlace_) mainPlace_->SetUserName(name, codePage);
+}
+
 CSmallVideo* CVideoWindows::OpenUserVideo(uint32_t user, const std::string& name, int codePage) {
     CMeetingCore* core = core_();
     if (!core || !speakers_) return nullptr;

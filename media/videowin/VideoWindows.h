@@ -48,6 +48,9 @@ public:
         OpenUserVideo(user, name, codePage);
     }
 
+    void SetWindowClosed(std::function<void()> closed) override { windowClosed = std::move(closed); }
+    void SetMainVideoName(const std::string& name, int codePage) override;
+
     CVideosDlg* SpeakerPage() { return speakers_.get(); }
     CVideoTab* Tab() { return tab_; }
     CSmallVideo* MainPlaceWindow() { return mainPlace_; }

@@ -94,4 +94,11 @@ TEST_F(Host, TheSpeakerPageMovesOutWithVideosAndComesBackWhenEverythingFloats) {
     EXPECT_EQ(other.OnSelChange(0, 1).floorCommand, 6005);
 }
 
+TEST(AppTabModelCodes, AFloorCodeNamesItsPageAndOtherCodesNone) {
+    const std::pair<uint32_t, std::optional<P>> cases[] = {
+        {6003, P::Whiteboard}, {6002, P::Browse},  {6006, P::DocShare},  {6007, P::Fourth},
+        {6012, P::Lecture},    {6005, P::Speaker}, {6001, std::nullopt}, {0, std::nullopt}};
+    for (const auto& [code, page] : cases) EXPECT_EQ(AppTabModel::PageOfFloorCode(code), page) << code;
+}
+
 }  // namespace

@@ -155,6 +155,20 @@ TEST(ListModel, KoreanBytesStayUnchangedAndShowInTheRowsCodePage) {
     EXPECT_EQ(m.CellDisplayText(0, 1, 936), "中") << "a default-code-page column ignores the row's";
 }
 
+TEST(ListModel, LanguageTextColumnsShowUtf8WhateverTheCodePages) {
+    // A state column holds the program's language texts, which are UTF-8: neither the row's code page
+    // nor the system's may decode them.
+    CMLListModel m;
+    m.InsertColumn(0, 0);
+    m.InsertColumn(1, kMLUtf8Text);
+    m.InsertItem(0, "2001");
+    m.SetItemText(0, 1, "共享中");
+    for (int rowCodePage : {-1, 936, 950, 949, 932}) {
+        m.Record(0)->codePage = rowCodePage;
+        for (int system : {936, 1252}) EXPECT_EQ(m.CellDisplayText(0, 1, system), "共享中") << rowCodePage;
+    }
+}
+
 TEST(ListModel, FindItemComparesBase64Forms) {
     CMLListModel m;
     m.InsertColumn(0, 0);

@@ -200,6 +200,9 @@ void ConfEngine::OnLoginRecord(ConnId conn, Conn& c, const uint8_t* rec) {
         case kModifyUserInfo:
             ModifyRecord(conn, c, code, rec);
             break;
+        case kKickUser:
+            KickUser(c.user, arg);
+            break;
         default:
             Log("user " + std::to_string(c.user) + ": login code " + std::to_string(code) + " ignored");
     }
@@ -367,6 +370,23 @@ void ConfEngine::Relay(ConnId conn, Conn& c, uint32_t sender, const uint8_t* rec
     PutU32(&out[wire::kRelayLength], n);
     std::memcpy(&out[wire::kRelayData], rec + wire::kRelayData, n);
     SendLogin(t->conn, out);
+}
+
+void ConfEngine::KickUser(uint32_t sender, uint32_t target) {
+    const Session* s = FindSession(sender);
+    Session* t = FindSession(target);
+    if (!s || (s->rights & wire::kRightAdministrator) == 0 || !t || target == sender) {
+        Log("user " + std::to_string(sender) + " may not log user " + std::to_string(target) + " out");
+        return;
+    }
+    Log("user " + std::to_string(sender) + " logs user " + std::to_string(target) + " out");
+    if (t->conn != 0) SendLogin(t->conn, MakeLoginRecord(kForcedLogout, target, 0));
+    EndSession(target);
+}
+
+uint32_t ConfEngine::WaitingRoomPolls(uint32_t user) const {
+    auto it = sessions_.find(user);
+    return it == sessions_.end() ? 0 : it->second.waitingRoomPolls;
 }
 
 void ConfEngine::SendLogin(ConnId conn, const Bytes& rec) {

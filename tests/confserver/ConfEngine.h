@@ -75,6 +75,8 @@ public:
     bool HasDetachedSessions() const;
     // Whether the user has switched remote control of its desktop on (2018) and not off again (2019).
     bool RemoteControlOn(uint32_t user) const;
+    // How many waiting-room polls (1083) the user sent for a meeting it was in.
+    uint32_t WaitingRoomPolls(uint32_t user) const;
 
 private:
     struct Conn {
@@ -98,6 +100,7 @@ private:
         UdpAddress udp;
         bool udpKnown = false;
         bool remoteControl = false;
+        uint32_t waitingRoomPolls = 0;
     };
     struct Meeting {
         uint32_t id = 0;
@@ -126,6 +129,8 @@ private:
     void SendUserInfo(ConnId conn, uint32_t requester, uint32_t subject);
     void SendOnlineUsers(ConnId conn, uint32_t requester);
     void Relay(ConnId conn, Conn& c, uint32_t sender, const uint8_t* rec);
+    // 2042: an administrator ends another user's session (the user hears 2007).
+    void KickUser(uint32_t sender, uint32_t target);
     // ConfEngine_Users.cpp: 2012 and 2031, each authorised here (the own record; an administrator).
     void ModifyRecord(ConnId conn, Conn& c, uint32_t code, const uint8_t* rec);
     void SendLogin(ConnId conn, const Bytes& rec);
@@ -142,6 +147,14 @@ private:
     void RelayMeetingData(Session& s, const uint8_t* rec, size_t length);
     // 1035 and 1034: the new main place or administrator, announced to every member.
     void SetRole(Session& s, uint32_t code, const uint8_t* rec, size_t length);
+    // 1023, 1024, 1025 and 1062 from the chairman: the changed record goes to everybody on line.
+    void ChangeMeeting(Session& s, uint32_t code, uint32_t meeting, const uint8_t* payload, size_t length);
+    void SendMeetingInfoToAll(uint32_t meeting);
+    // 1004: allowed to the chairman and to an account with the administrator right, whatever user the
+    // record names; the members leave, everybody on line hears 1005.
+    void CloseMeeting(ConnId conn, Session& s, uint32_t meeting);
+    // 1043: the chairman takes a member out of the meeting.
+    void KickOut(Session& s, uint32_t meeting, uint32_t target);
     // 1007, 1008, 1052 and 1072: to the target, when it is in the sender's meeting.
     void RelayToTarget(Session& s, uint32_t code, const uint8_t* rec, size_t length);
     void SendMeeting(ConnId conn, const Bytes& rec);

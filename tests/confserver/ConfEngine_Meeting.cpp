@@ -66,6 +66,21 @@ void ConfEngine::OnMeetingRecord(ConnId conn, Conn& c, const uint8_t* rec, size_
         case kSetAdministrator:
             SetRole(*s, code, rec, length);
             break;
+        case kChangePassword:
+        case kChangeName:
+        case kChangeDescription:
+        case kChangeRoles:
+            ChangeMeeting(*s, code, meeting, payload, p);
+            break;
+        case kClose:
+            CloseMeeting(conn, *s, meeting);
+            break;
+        case kKickOut:
+            KickOut(*s, meeting, GetU32(rec + wire::kMeetTarget));
+            break;
+        case kPollWaitingRoom:
+            if (s->meeting != 0 && s->meeting == meeting) ++s->waitingRoomPolls;
+            break;
         case kMediaStartRequest:
         case kMediaStopRequest:
         case kPrivateData:
@@ -164,6 +179,83 @@ void ConfEngine::SetRole(Session& s, uint32_t code, const uint8_t* rec, size_t l
             SendMeeting(other->conn, MakeMeetingRecord(answer, s.user, m.id, target, 0, 0, payload.data(),
                                                        payload.size()));
     }
+}
+
+void ConfEngine::ChangeMeeting(Session& s, uint32_t code, uint32_t meeting, const uint8_t* payload,
+                               size_t length) {
+    auto it = meetings_.find(meeting);
+    if (it == meetings_.end() || it->second.chairman != s.user) {
+        Log("user " + std::to_string(s.user) + " is not the chairman of meeting " + std::to_string(meeting) +
+            ": change " + std::to_string(code) + " ignored");
+        return;
+    }
+    Meeting& m = it->second;
+    switch (code) {
+        case kChangeName: {
+            const std::string name = GetText(payload, length).substr(0, 31);
+            if (name.empty()) {
+                Log("user " + std::to_string(s.user) + ": empty meeting name refused");
+                return;
+            }
+            m.name = name;
+            break;
+        }
+        case kChangePassword:
+            m.password = GetText(payload, length).substr(0, 31);
+            break;
+        case kChangeDescription:
+            m.description = GetText(payload, length).substr(0, 399);
+            break;
+        default:  // kChangeRoles: the new plan; a short one is zero-filled
+            m.plan.assign(wire::kPlanSize, 0);
+            std::memcpy(m.plan.data(), payload, std::min(length, wire::kPlanSize));
+            break;
+    }
+    Log("user " + std::to_string(s.user) + " changed meeting " + std::to_string(m.id) + " (" +
+        std::to_string(code) + ")");
+    SendMeetingInfoToAll(m.id);
+}
+
+void ConfEngine::SendMeetingInfoToAll(uint32_t meeting) {
+    for (const auto& [user, other] : sessions_) {
+        if (other.conn != 0) SendMeetingInfo(other.conn, user, meeting);
+    }
+}
+
+void ConfEngine::CloseMeeting(ConnId conn, Session& s, uint32_t meeting) {
+    auto it = meetings_.find(meeting);
+    // The right comes from the account, never from the user field of the record.
+    const bool administrator = (s.rights & wire::kRightAdministrator) != 0;
+    if (it == meetings_.end() || (it->second.chairman != s.user && !administrator)) {
+        Log("user " + std::to_string(s.user) + " may not close meeting " + std::to_string(meeting));
+        SendMeeting(conn, MakeMeetingRecord(kCloseFailed, s.user, meeting, 0, 0, 0, kEmptyPayload, 1));
+        return;
+    }
+    const std::vector<uint32_t> members = it->second.members;
+    for (uint32_t member : members) {
+        if (Session* m = FindSession(member)) LeaveMeeting(*m, meeting, 0);
+    }
+    meetings_.erase(meeting);
+    if (meeting == lobbyId_) lobbyId_ = 0;
+    Log("user " + std::to_string(s.user) + " closed meeting " + std::to_string(meeting));
+    const Bytes closed = MakeMeetingRecord(kClosed, s.user, meeting, 0, 0, 0, kEmptyPayload, 1);
+    for (const auto& [user, other] : sessions_) {
+        if (other.conn != 0) SendMeeting(other.conn, closed);
+    }
+}
+
+void ConfEngine::KickOut(Session& s, uint32_t meeting, uint32_t target) {
+    auto it = meetings_.find(meeting);
+    Session* t = FindSession(target);
+    if (it == meetings_.end() || it->second.chairman != s.user || target == s.user || !t ||
+        t->meeting != meeting) {
+        Log("user " + std::to_string(s.user) + " may not take user " + std::to_string(target) +
+            " out of meeting " + std::to_string(meeting));
+        return;
+    }
+    Log("user " + std::to_string(s.user) + " takes user " + std::to_string(target) + " out of meeting " +
+        std::to_string(meeting));
+    LeaveMeeting(*t, meeting, 0);
 }
 
 void ConfEngine::RelayToTarget(Session& s, uint32_t code, const uint8_t* rec, size_t length) {

@@ -162,6 +162,11 @@ bool ConfServer::RemoteControlOn(uint32_t user) const {
     return engine_ && engine_->RemoteControlOn(user);
 }
 
+uint32_t ConfServer::WaitingRoomPolls(uint32_t user) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return engine_ ? engine_->WaitingRoomPolls(user) : 0;
+}
+
 size_t ConfServer::OpenConnections() const {
     std::lock_guard<std::mutex> hold(lock_);
     return clients_.size();

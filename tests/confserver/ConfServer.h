@@ -73,6 +73,7 @@ public:
     ConnId ConnOfUser(uint32_t user) const;
     uint32_t UserOfConn(ConnId conn) const;
     bool RemoteControlOn(uint32_t user) const;
+    uint32_t WaitingRoomPolls(uint32_t user) const;
     size_t OpenConnections() const;
     // How many times the server thread has gone round its loop (a busy loop shows here).
     uint64_t LoopTurns() const { return turns_.load(); }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -705,6 +706,131 @@ TEST_F(ConfServerTest, ScreenViewRequestsAreAnsweredOnceByTheUserAsked) {
     EXPECT_EQ(count(*alice, 2023), 1) << "one start for the one consent to an open request";
     EXPECT_EQ(count(*bob, 2023), 1);
     EXPECT_EQ(count(*alice, 2021), 1);
+}
+
+Bytes TextPayload(const std::string& text) {
+    Bytes b(text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
+TEST_F(ConfServerTest, OnlyTheChairmanChangesAMeetingAndEverybodyHearsEachChange) {
+    auto alice = LoggedIn(1001, "secret1");
+    auto bob = LoggedIn(1002, "pw2");
+    const uint32_t id = Create(*alice, 1001, "door");
+    ASSERT_TRUE(bob->Expect(1, 1002));
+
+    // A member who is not the chairman changes nothing, whatever user the record names.
+    for (uint32_t named : {1002u, 1001u}) {
+        bob->SendMeeting(MeetingRecord(1024, named, id, 0, TextPayload("Hijack")));
+        bob->SendMeeting(MeetingRecord(1023, named, id, 0, TextPayload("")));
+        bob->SendMeeting(MeetingRecord(1062, named, id, 0, Bytes(800, 0xFF)));
+    }
+    bob->SendMeeting(MeetingRecord(1032, 1002, id, 0, {}));
+    auto unchanged = bob->Expect(1, 1033);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(Text(unchanged->payload, 28 + 20, 32), "Room");
+    EXPECT_EQ(test::U32(unchanged->payload, 28 + 484), 0u);  // mode
+    EXPECT_FALSE(Text(unchanged->payload, 28 + 52, 32).empty());
+
+    // The chairman's four requests, in the dialog's order; each is followed by the record to everybody.
+    Bytes plan(800, 0);
+    test::SetU32(plan, 0, 2);       // mode
+    test::SetU32(plan, 4, 1002);    // secretary
+    test::SetU32(plan, 16, 1002);   // speakers
+    test::SetU32(plan, 216, 1002);  // participators
+    test::SetU32(plan, 420, 936);
+    alice->SendMeeting(MeetingRecord(1024, 1001, id, 0, TextPayload("Renamed")));
+    alice->SendMeeting(MeetingRecord(1023, 1001, id, 0, TextPayload("")));
+    alice->SendMeeting(MeetingRecord(1025, 1001, id, 0, TextPayload("about")));
+    alice->SendMeeting(MeetingRecord(1062, 1001, id, 0, plan));
+    struct Step {
+        std::string name, description;
+        uint32_t mode;
+        bool password;
+    };
+    const Step steps[] = {{"Renamed", "", 0, true},
+                          {"Renamed", "", 0, false},
+                          {"Renamed", "about", 0, false},
+                          {"Renamed", "about", 2, false}};
+    for (TestClient* c : {alice.get(), bob.get()}) {
+        for (const Step& step : steps) {
+            auto info = c->Expect(1, 1033);
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->Word(8), id);
+            EXPECT_EQ(Text(info->payload, 28 + 20, 32), step.name);
+            EXPECT_EQ(Text(info->payload, 28 + 84, 400), step.description);
+            EXPECT_EQ(test::U32(info->payload, 28 + 484), step.mode);
+            // The chairman sees the password, the others that there is one, until the empty password
+            // takes it away.
+            const std::string shown = c == alice.get() ? "door" : "********";
+            EXPECT_EQ(Text(info->payload, 28 + 52, 32), step.password ? shown : "");
+        }
+    }
+    // Without a password anybody enters now; the new plan made bob a participator.
+    Enter(*bob, 1002, id);
+}
+
+TEST_F(ConfServerTest, ClosingKickingAndPollingAreCheckedAgainstTheServersOwnRights) {
+    auto alice = LoggedIn(1001, "secret1");
+    auto bob = LoggedIn(1002, "pw2");
+    auto carol = LoggedIn(1003, "pw3");
+    auto dave = LoggedIn(1004, "pw4");  // holds the administrator right
+    const uint32_t id = Create(*alice, 1001, "");
+    Enter(*alice, 1001, id);
+    Enter(*bob, 1002, id);
+    Enter(*carol, 1003, id);
+
+    // Closing: refused to a member, even with the administrator's marker as its user field.
+    for (uint32_t named : {1002u, 666u}) {
+        bob->SendMeeting(MeetingRecord(1004, named, id, 0, {}));
+        ASSERT_TRUE(bob->Expect(1, 1006)) << named;
+    }
+    // Taking a member out: refused to a member, done for the chairman.
+    carol->SendMeeting(MeetingRecord(1043, 1003, id, 0, {}, 1002));
+    alice->SendMeeting(MeetingRecord(1043, 1001, id, 0, {}, 1002));
+    auto out = bob->Expect(1, 1016);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->Word(4), 1002u);
+    auto carolHears = carol->Expect(1, 1016);
+    ASSERT_TRUE(carolHears);
+    EXPECT_EQ(carolHears->Word(4), 1002u);  // bob's leave, not carol's own
+
+    // The waiting-room poll counts only inside the meeting.
+    carol->SendMeeting(MeetingRecord(1083, 1003, id, 0, {}));
+    carol->SendMeeting(MeetingRecord(1083, 1003, id, 0, {}));
+    bob->SendMeeting(MeetingRecord(1083, 1002, id, 0, {}));
+    carol->SendMeeting(MeetingRecord(1032, 1003, id, 0, {}));
+    ASSERT_TRUE(carol->Expect(1, 1033));
+    server_->Settle();
+    EXPECT_EQ(server_->WaitingRoomPolls(1003), 2u);
+    EXPECT_EQ(server_->WaitingRoomPolls(1002), 0u);
+
+    // The administrator closes another's meeting: its members leave, everybody hears 1005.
+    dave->SendMeeting(MeetingRecord(1004, 666, id, 0, {}));
+    for (TestClient* c : {alice.get(), bob.get(), carol.get(), dave.get()}) {
+        auto closed = c->Expect(1, 1005);
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(closed->Word(8), id);
+    }
+    EXPECT_TRUE(carol->Received().end() !=
+                std::find_if(carol->Received().begin(), carol->Received().end(), [](const Frame& f) {
+                    return f.channel == 1 && f.Code() == 1016 && f.Word(4) == 1003;
+                }));
+    bob->SendMeeting(MeetingRecord(1019, 1002, 0, 0, {}));
+    auto list = bob->Expect(1, 1020);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Word(28 + 8), 0u);
+
+    // Logging a user out: refused to an ordinary user, done for the administrator.
+    bob->SendLogin(LoginRecord(2042, 1002, 1003));
+    dave->SendLogin(LoginRecord(2042, 1004, 1003));
+    EXPECT_TRUE(carol->Expect(2, 2007));
+    auto gone = bob->Expect(2, 2006);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->Word(4), 1003u);
+    EXPECT_NE(server_->ConnOfUser(1002), 0u);
+    EXPECT_EQ(server_->ConnOfUser(1003), 0u);
 }
 
 }  // namespace

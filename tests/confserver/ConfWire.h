@@ -127,6 +127,7 @@ enum LoginCode : uint32_t {
     kLoginByName = 2028,
     kAssignedId = 2029,
     kLoginAfterName = 2040,
+    kKickUser = 2042,  // an administrator ends the session of the user in the argument
 };
 
 // Reasons of a refused login (the argument of 2002).
@@ -147,6 +148,9 @@ enum MeetingCode : uint32_t {
     kCreate = 1001,
     kCreated = 1002,
     kCreateFailed = 1003,
+    kClose = 1004,  // the chairman or an administrator; everybody on line hears 1005, a refusal 1006
+    kClosed = 1005,
+    kCloseFailed = 1006,
     kEnter = 1013,
     kLeave = 1014,
     kEntered = 1015,
@@ -157,6 +161,9 @@ enum MeetingCode : uint32_t {
     kList = 1020,
     kMembersRequest = 1021,
     kMembers = 1022,
+    kChangePassword = 1023,  // 1023 to 1025 and 1062: the chairman only; everybody on line then
+    kChangeName = 1024,      // hears the changed record (1033)
+    kChangeDescription = 1025,
     kInfoRequest = 1032,
     kInfo = 1033,
     kMediaStartRequest = 1007,  // to the target as 1056
@@ -165,11 +172,14 @@ enum MeetingCode : uint32_t {
     kSetMainVideo = 1035,       // every member hears 1038
     kAdministratorSet = 1037,
     kMainVideoSet = 1038,
+    kKickOut = 1043,      // the chairman takes the target out of the meeting; every member hears 1016
     kPrivateData = 1052,  // relayed to the target
     kMediaStartOrder = 1056,
     kMediaStopOrder = 1057,
+    kChangeRoles = 1062,
     kFloorList = 1066,
-    kSpeakRequest = 1072,  // relayed to the target
+    kSpeakRequest = 1072,     // relayed to the target
+    kPollWaitingRoom = 1083,  // counted; nothing is answered
 };
 
 uint16_t GetU16(const uint8_t* p);

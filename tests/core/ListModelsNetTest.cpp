@@ -115,3 +115,32 @@ TEST_F(ListModelsNet, TwoUsersInOneMeetingSeeEachOtherAndTheCameraGoesOutAtOnce)
     EXPECT_TRUE(WaitUntil([&] { return Members(alice) == std::vector<uint32_t>{1001}; }));
     EXPECT_TRUE(WaitUntil([&] { return Members(bob).empty(); }));
 }
+
+// Member-list pages scripted at the server: a newer serial arriving while a list is being collected
+// starts over, and a page count in the millions sizes nothing.
+TEST_F(ListModelsNet, ScriptedMemberPagesWithSerialsInFlightAndAHugePageCount) {
+    CMeetingCore& alice = Core(1001, "secret1");
+    ASSERT_TRUE(WaitUntil([&] { return Members(alice) == std::vector<uint32_t>{1001}; }));
+    const uint32_t meeting = alice.MeetingState().GetMeetingId();
+    const confsrv::ConnId conn = server_->ConnOfUser(1001);
+    auto page = [&](uint32_t serial, uint32_t number, uint32_t count, std::vector<uint32_t> ids) {
+        const confsrv::Bytes p = confsrv::MakeIdPage(number, count, ids.data(), ids.size());
+        ASSERT_TRUE(server_->InjectRaw(
+            conn, confsrv::MakeFrame(
+                      1, confsrv::MakeMeetingRecord(1022, 1001, meeting, 0, serial, 0, p.data(), p.size()))));
+    };
+    auto sorted = [&] {
+        std::vector<uint32_t> ids = Members(alice);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    page(500, 1, 2, {1001, 1002});  // the first half of a list
+    page(501, 1, 1, {1002});        // a newer list overtakes it, whole
+    ASSERT_TRUE(WaitUntil([&] { return sorted() == std::vector<uint32_t>{1002}; })) << sorted().size();
+    page(600, 3'000'000, 4'000'000'000u, {1001});
+    page(601, 1, 1, {1001, 1002});
+    ASSERT_TRUE(WaitUntil([&] {
+        return sorted() == (std::vector<uint32_t>{1001, 1002});
+    })) << sorted().size();
+    EXPECT_TRUE(alice.MeetingState().loggedIn.load()) << "the huge page count changed nothing else";
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChangeMeetingInfoDlg.h"
 #include "ConfServer.h"
 #include "CreateMeetingDialog.h"
 #include "MPlanDlg.h"
@@ -29,7 +30,7 @@ class RecordingPort : public MeetingFormPort {
 public:
     std::vector<UserEntry> Users() override {
         std::vector<UserEntry> out;
-        for (uint32_t id : {2001u, 2002u, 2003u, 2004u}) {
+        for (uint32_t id : userIds) {
             UserEntry e;
             e.user = id;
             e.record.SetUserId(id);
@@ -57,10 +58,41 @@ public:
         if (client) client->SendMeeting(confsrv::test::MeetingRecord(1019, OwnId(), 0, 0, {}));
     }
     void SendNote(uint32_t user, const std::string& text) override { notes.emplace_back(user, text); }
+    bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) override {
+        if (meeting != info.Id()) return false;
+        out = info;
+        return true;
+    }
+    // The four change requests: recorded as (code, text) and sent by the raw client when there is one.
+    void Change(uint32_t code, uint32_t meeting, const confsrv::test::Bytes& payload, std::string text) {
+        changes.emplace_back(code, std::move(text));
+        if (client) client->SendMeeting(confsrv::test::MeetingRecord(code, OwnId(), meeting, 0, payload));
+    }
+    static confsrv::test::Bytes Terminated(std::string_view text) {
+        confsrv::test::Bytes b(text.begin(), text.end());
+        b.push_back(0);
+        return b;
+    }
+    void ChangeMeetingName(uint32_t m, std::string_view t) override {
+        Change(1024, m, Terminated(t), std::string(t));
+    }
+    void ChangeMeetingPassword(uint32_t m, std::string_view t) override {
+        Change(1023, m, Terminated(t), std::string(t));
+    }
+    void ChangeMeetingDescription(uint32_t m, std::string_view t) override {
+        Change(1025, m, Terminated(t), std::string(t));
+    }
+    void ChangeMeetingRoles(uint32_t m, const MeetingPlan& p) override {
+        plan = p;
+        Change(1062, m, confsrv::test::Bytes(p.data(), p.data() + MeetingPlan::kSize), {});
+    }
     void ModifyOwnInfo(const UserRecord& r) override { sent.emplace_back(2012, r); }
     void ModifyUserInfo(const UserRecord& r, uint32_t) override { sent.emplace_back(2031, r); }
 
     bool loggedIn = true;
+    std::vector<uint32_t> userIds{2001, 2002, 2003, 2004};
+    MeetingInfo info;  // the one meeting the meeting list holds
+    std::vector<std::pair<uint32_t, std::string>> changes;
     confsrv::test::TestClient* client = nullptr;
     int32_t mode = -1;
     int enterAfterCreate = 0;
@@ -214,6 +246,106 @@ TEST_F(MeetingDialogsTest, ClearLeavesModeOneTickedAndStoredAndCancelSendsNothin
         dialog.OnOK();
     });
     EXPECT_FALSE(port.created);
+}
+
+TEST_F(MeetingDialogsTest, ChangeShowsTheStoredMeetingAndSendsTheFourRequestsInOrder) {
+    std::string error;
+    auto server = confsrv::ConfServer::StartWithUsers("2001:alice:pw1\n2002:bob:pw2\n", {}, nullptr, &error);
+    ASSERT_TRUE(server) << error;
+    confsrv::test::TestClient client;
+    ASSERT_TRUE(client.Connect(server->TcpPort()) && client.LogIn(2001, "pw1"));
+    // The chairman's meeting as the server keeps it: user 2001 speaks, 2002 and 2001 take part, 2003 is
+    // the secretary.
+    MeetingPlan stored = MeetingPlan::New();
+    stored.SetMode(1);
+    stored.SetSecretary(2003);
+    stored.SetSpeakers({2001});
+    stored.SetParticipators({2002, 2001});
+    stored.SetBegin(0x5F5E1000u);
+    stored.SetLengthMinutes(45);
+    stored.SetFlags(MeetingPlan::kFlagNoRecording);
+    stored.SetCodePage(950);
+    const MeetingInfo create = MeetingInfo::ForCreate(2001, "Weekly", "pw", "Old notes", stored);
+    client.SendMeeting(confsrv::test::MeetingRecord(
+        1001, 2001, 0, 0, confsrv::test::Bytes(create.data(), create.data() + MeetingInfo::kSize)));
+    const auto created = client.Expect(1, 1002);
+    ASSERT_TRUE(created);
+    const uint32_t meeting = created->Word(8);
+    client.SendMeeting(confsrv::test::MeetingRecord(1032, 2001, meeting, 0, {}));
+    const auto record = client.Expect(1, 1033);
+    ASSERT_TRUE(record);
+
+    RecordingPort port;
+    port.client = &client;
+    port.userIds = {2001, 2002, 2003, 2004, 20010};
+    port.info = MeetingInfo::Read(record->payload.data() + 28, record->payload.size() - 28);
+    CChangeMeetingInfoDlg dialog(port);
+    using D = CChangeMeetingInfoDlg;
+    dialog.SetMeeting(meeting, "Weekly", port.info.Password(), port.info.Plan().Mode());
+    const std::string longName(35, 'n');
+    wxTheApp->CallAfter([&] {
+        plat::ui::TemplateDialog& w = *dialog.Window();
+        EXPECT_EQ(plat::ui::GetDlgItemText(&w, D::IDC_NAME), "Weekly");
+        EXPECT_EQ(plat::ui::GetDlgItemText(&w, D::IDC_PASSWORD), "pw") << "the chairman's own meeting";
+        EXPECT_EQ(plat::ui::GetDlgItemText(&w, D::IDC_DESCRIPTION), "Old notes");
+        EXPECT_TRUE(plat::ui::IsDlgButtonChecked(&w, D::IDC_MODE1));
+        // Rows by exact id: 2001 speaks and takes part, the row of 20010 holds nothing.
+        const MeetingRoleGrid& g = dialog.Grid();
+        ASSERT_EQ(g.Size(), 5u);
+        EXPECT_EQ(g.Users(MeetingRoleGrid::kSpeaker), std::vector<uint32_t>{2001});
+        EXPECT_EQ(g.Users(MeetingRoleGrid::kParticipator), (std::vector<uint32_t>{2001, 2002}));
+        EXPECT_EQ(g.Secretary(), 2003u);
+        for (int c : {MeetingRoleGrid::kParticipator, MeetingRoleGrid::kSpeaker, MeetingRoleGrid::kSecretary})
+            EXPECT_FALSE(g.Marked(4, c));
+        Shoot(w, "change-meeting");
+        dialog.OnClickCell(2, MeetingRoleGrid::kSecretary);  // the only secretary mark taken away
+        dialog.OnClickCell(3, MeetingRoleGrid::kSpeaker);
+        plat::ui::CheckDlgButton(&w, D::IDC_MODE2, true);
+        plat::ui::SetDlgItemText(&w, D::IDC_PASSWORD, "");
+        plat::ui::SetDlgItemText(&w, D::IDC_NAME, longName);
+        plat::ui::SetDlgItemText(&w, D::IDC_DESCRIPTION, "New notes");
+        dialog.OnOK();
+    });
+    EXPECT_EQ(dialog.DoModal(nullptr), plat::ui::IDOK);
+    const std::vector<std::pair<uint32_t, std::string>> expected = {
+        {1024, longName.substr(0, D::kNameChars)}, {1023, ""}, {1025, "New notes"}, {1062, ""}};
+    EXPECT_EQ(port.changes, expected);
+    EXPECT_EQ(port.plan.Mode(), 2u);
+    EXPECT_EQ(port.plan.Speakers(), (std::vector<uint32_t>{2001, 2004}));
+    EXPECT_EQ(port.plan.Participators(), (std::vector<uint32_t>{2001, 2002, 2004}));
+    EXPECT_EQ(port.plan.Secretary(), 2003u) << "no mark keeps the old secretary";
+    EXPECT_EQ(port.plan.Begin(), 0x5F5E1000u);
+    EXPECT_EQ(port.plan.LengthMinutes(), 45u);
+    EXPECT_TRUE(port.plan.RecordingForbidden());
+    EXPECT_EQ(port.plan.CodePage(), 950u);
+    // The server took all four: its last record carries the new name, no password and the new plan.
+    std::optional<confsrv::test::Frame> last;
+    for (int i = 0; i < 4; ++i) {
+        last = client.Expect(1, 1033);
+        ASSERT_TRUE(last) << i;
+    }
+    const MeetingInfo changed = MeetingInfo::Read(last->payload.data() + 28, last->payload.size() - 28);
+    EXPECT_EQ(std::string(changed.Name()), longName.substr(0, D::kNameChars));
+    EXPECT_FALSE(changed.HasPassword());
+    EXPECT_EQ(std::string(changed.Description()), "New notes");
+    EXPECT_EQ(changed.Plan().Mode(), 2u);
+
+    // A stored mode without a button ticks none and stays; a meeting gone from the list sends nothing.
+    port.changes.clear();
+    dialog.SetMeeting(meeting, "Weekly", "", 7);
+    wxTheApp->CallAfter([&] {
+        for (int id : {D::IDC_MODE0, D::IDC_MODE1, D::IDC_MODE2, D::IDC_MODE3})
+            EXPECT_FALSE(plat::ui::IsDlgButtonChecked(dialog.Window(), id));
+        dialog.OnOK();
+    });
+    EXPECT_EQ(dialog.DoModal(nullptr), plat::ui::IDOK);
+    EXPECT_EQ(port.plan.Mode(), 7u);
+    EXPECT_EQ(port.changes.size(), 4u);
+    port.changes.clear();
+    dialog.SetMeeting(meeting + 1, "Gone", "", 0);
+    wxTheApp->CallAfter([&] { dialog.OnOK(); });
+    EXPECT_EQ(dialog.DoModal(nullptr), plat::ui::IDCANCEL);
+    EXPECT_TRUE(port.changes.empty());
 }
 
 TEST_F(MeetingDialogsTest, PlanSendsTheNoticeToPickedUsers) {

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <string>
 
+#include "RemoteScreenView.h"
 #include "ScreenBitmapFile.h"
 #include "ScreenChunks.h"
 
@@ -90,6 +91,20 @@ TEST(ScreenChunks, ReassemblesInAnyOrderAfterTheFirstKeyFrame) {
     const auto inter = Chunks(next, 1366, 768, false);
     EXPECT_EQ(r.Accept(inter[0].data(), inter[0].size()).outcome, Outcome::kComplete);
     EXPECT_EQ(r.Frame(), next);
+}
+
+TEST(ScreenChunks, AResetViewWaitsForTheNextKeyFrameAgain) {
+    // Parts of pictures only, so that nothing reaches the decoder.
+    const auto key = Chunks(Coded(25000), 320, 240, true);
+    const auto inter = Chunks(Coded(25000), 320, 240, false);
+    broadcast::RemoteScreenView kept(nullptr), reset(nullptr);
+    for (broadcast::RemoteScreenView* view : {&kept, &reset})
+        ASSERT_EQ(view->Accept(key[0].data(), static_cast<uint32_t>(key[0].size())), 10240u);
+    reset.Reset();
+    EXPECT_EQ(kept.Accept(inter[0].data(), static_cast<uint32_t>(inter[0].size())), 10240u);
+    EXPECT_EQ(reset.Accept(inter[0].data(), static_cast<uint32_t>(inter[0].size())), 0u)
+        << "after a reset, inter frames wait for a key frame";
+    EXPECT_EQ(reset.Accept(key[1].data(), static_cast<uint32_t>(key[1].size())), 10240u);
 }
 
 TEST(ScreenChunks, ALostChunkLeavesAHoleAndTheNextPictureStillCompletes) {
