@@ -51,21 +51,6 @@ SourceKeys KeysReadByTheSources() {
     const auto count = [](const std::string& source, const std::regex& re) {
         return std::distance(std::sregex_iterator(source.begin(), source.end(), re), std::sregex_iterator());
     };
-    // Files that still pass keys through variables; their keys are not yet checked here. The list only
-    // shrinks: a file named here that reads every key in a visible form fails the test.
-    const std::set<std::string> notYetVisible = {"app/ParlevoDlg_Recording.cpp",
-                                                 "media/videowin/VideoTab.cpp",
-                                                 "media/videowin/MainVideoDialog.cpp",
-                                                 "media/videowin/SmallVideo.cpp",
-                                                 "media/videowin/VideoTuneDialog.cpp",
-                                                 "media/videowin/SmallVideo_Commands.cpp",
-                                                 "media/broadcast_ui/CapScreen.cpp",
-                                                 "media/bandwidth_ui/FluxDlg.cpp",
-                                                 "media/bandwidth_ui/VideoQualitySetDlg.cpp",
-                                                 "media/bandwidth_ui/BandWithTest.cpp",
-                                                 "media/camera_ui/WatchControlDlg.cpp",
-                                                 "media/camera_ui/ControlSetting.cpp",
-                                                 "dialogs/filexfer/FileTransmit.cpp"};
     SourceKeys found;
     const fs::path top(PARLEVO_SOURCE_DIR);
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
@@ -108,9 +93,7 @@ SourceKeys KeysReadByTheSources() {
         const std::string where = fs::relative(path, top).string();
         const bool hidden = read != count(source, anyText) || keyed != count(source, anyKey) ||
                             count(source, format) != count(source, anyFormat);
-        if (hidden != (notYetVisible.count(where) != 0))
-            found.unreadable.push_back(where +
-                                       (hidden ? ": keys held in variables" : ": now visible, unlist it"));
+        if (hidden) found.unreadable.push_back(where + ": keys held in variables");
     }
     return found;
 }
