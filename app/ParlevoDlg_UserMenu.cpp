@@ -3,9 +3,11 @@
 // they ask for, carried out over the meeting core.
 #include <wx/notebook.h>
 
+#include "InviteNote.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "UserMenuCommands.h"
+#include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "lists/AllUserListCtrl.h"
 #include "lists/PPAllUsers.h"
@@ -63,10 +65,8 @@ public:
     void Invite(uint32_t user) override {
         MeetingInfo info;
         const bool found = core_.Meetings().GetMeetingInfo(core_.MeetingState().GetMeetingId(), info);
-        const std::string name = found ? info.Name() : std::string();
-        const std::string password = found ? info.Password() : std::string();
-        const std::string text = GetLangText("others", "InviteJoinMeeting") + name + "  " +
-                                 GetLangText("enter_meeting_pwd", "PWD") + password;
+        const std::string text =
+            InviteNote(found ? &info : nullptr, CodePageInfo::Instance().SystemCodePage());
         core_.SendNote(user, text.c_str(), static_cast<int>(text.size()));
     }
     void ChangeMeeting(uint32_t meeting) override { dlg_.RunExtension(kCmdChangeSetting, meeting); }
