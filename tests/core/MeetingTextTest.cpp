@@ -33,6 +33,19 @@ public:
     std::vector<std::vector<uint8_t>> sent, sentToLogin;
 };
 
+// A running core under the current locale, with what it sends kept. Like the main window's message box
+// and note window, it is given texts in the system code page.
+struct Sender {
+    CoreFakeWorld world;
+    FakeUi ui{world};
+    ClientConfig config{std::filesystem::path()};
+    SentTextCore core{config, FakeParts(world, ui)};
+    Sender() { core.SetRunning(true); }
+    static std::string Bytes(const std::string& utf8) {
+        return FromUtf8(utf8, CodePageInfo::Instance().SystemCodePage());
+    }
+};
+
 // What a receiver shows, and the code page the record or note told it to read it in.
 struct Received {
     std::string text;
@@ -42,41 +55,30 @@ struct Received {
 // Sends utf8 as a meeting text under the current locale, then reads the record back as a receiver whose
 // own system code page is receiverCodePage.
 Received TextRoundTrip(const std::string& utf8, int receiverCodePage) {
-    CoreFakeWorld world;
-    FakeUi ui{world};
-    ClientConfig config{std::filesystem::path()};
-    SentTextCore core(config, FakeParts(world, ui));
-    core.SetRunning(true);
-    // As the message box of the main window sends: the text in the system code page.
-    const std::string bytes = FromUtf8(utf8, CodePageInfo::Instance().SystemCodePage());
-    core.SendText(static_cast<int>(bytes.size()), bytes.data());
-    if (core.sent.size() != 1) return {"(nothing sent)"};
-    const std::vector<uint8_t>& record = core.sent[0];
+    Sender sender;
+    const std::string bytes = Sender::Bytes(utf8);
+    sender.core.SendText(static_cast<int>(bytes.size()), bytes.data());
+    if (sender.core.sent.size() != 1) return {"(nothing sent)"};
+    const std::vector<uint8_t>& record = sender.core.sent[0];
     const uint32_t language = GetLE32(record.data() + MeetingHeader::kSize);
     CodePageInfo::Instance().SetSystemCodePage(receiverCodePage);
-    core.ClientMeetingDealer::OnReceive(record.data(), static_cast<uint32_t>(record.size()));
-    const std::vector<std::string> lines = ui.Lines();
+    sender.core.ClientMeetingDealer::OnReceive(record.data(), static_cast<uint32_t>(record.size()));
+    const std::vector<std::string> lines = sender.ui.Lines();
     return {lines.empty() ? "(nothing shown)" : lines.back(), CodePageInfo::CodePageOfTextLanguage(language)};
 }
 
 // Sends utf8 as a note to another user under the current locale, then reads the relayed bytes as a
 // receiver whose own system code page is receiverCodePage: the prefix names the code page, else its own.
 Received NoteRoundTrip(const std::string& utf8, int receiverCodePage) {
-    CoreFakeWorld world;
-    FakeUi ui{world};
-    ClientConfig config{std::filesystem::path()};
-    SentTextCore core(config, FakeParts(world, ui));
-    core.SetRunning(true);
-    // As the note window sends: the text in the system code page.
-    const std::string bytes = FromUtf8(utf8, CodePageInfo::Instance().SystemCodePage());
-    if (core.SendNote(2002, bytes.data(), static_cast<int>(bytes.size())) != 0 ||
-        core.sentToLogin.size() != 1)
+    Sender sender;
+    const std::string bytes = Sender::Bytes(utf8);
+    const auto& sent = sender.core.sentToLogin;
+    if (sender.core.SendNote(2002, bytes.data(), static_cast<int>(bytes.size())) != 0 || sent.size() != 1)
         return {"(nothing sent)"};
     LoginPacket packet;
     const uint8_t* note = nullptr;
     uint32_t length = 0;
-    if (!LoginPacket::Read(core.sentToLogin[0].data(), core.sentToLogin[0].size(), &packet) ||
-        !packet.Relay(&note, &length))
+    if (!LoginPacket::Read(sent[0].data(), sent[0].size(), &packet) || !packet.Relay(&note, &length))
         return {"(no relay)"};
     CodePageInfo::Instance().SetSystemCodePage(receiverCodePage);
     const NotePrefix prefix = ReadNotePrefix(note, length);
