@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/CodePageInfo.h"
 #include "msg/MessageBox.h"
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
@@ -22,8 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.ini", "lang_jp.ini",
-                                      "lang_ko.ini"};
+// The shipped language files, each with the code page of the locales that read it: the texts that go to
+// peers leave in that code page.
+const struct {
+    const char* name;
+    int codePage;
+} kLanguageFiles[] = {{"lang_cn.ini", 936},
+                      {"lang_ccn.ini", 950},
+                      {"lang_en.ini", 936},
+                      {"lang_jp.ini", 932},
+                      {"lang_ko.ini", 949}};
 
 using KeySet = std::set<std::pair<std::string, std::string>>;
 
@@ -149,7 +158,7 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
                               {"MessageBoxInfo", "ErrLoginTimeOut"}})
         EXPECT_EQ(read.count(known), 1u) << known.first << "/" << known.second;
     std::set<std::pair<std::string, std::string>> reference;
-    for (const char* name : kLanguageFiles) {
+    for (const auto& [name, codePage] : kLanguageFiles) {
         SCOPED_TRACE(name);
         ASSERT_EQ(LoadLanguageFile(name), 0);
         auto file = CurrentLanguageFile();
@@ -168,6 +177,9 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
                     << key.GetName() << " is not UTF-8";
                 // Code pages without a no-break space would send "?" in its place.
                 EXPECT_EQ(key.GetValue().find("\xC2\xA0"), std::string::npos) << key.GetName();
+                EXPECT_EQ(ToUtf8(FromUtf8(key.GetValue(), codePage), codePage), key.GetValue())
+                    << section.GetName() << "/" << key.GetName() << " has characters " << codePage
+                    << " lacks";
             }
         }
         for (const auto& [section, key] : read)
