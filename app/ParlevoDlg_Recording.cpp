@@ -190,9 +190,11 @@ void CParlevoDlg::RefreshRecordingTexts() {
                                                                   : LangKey{"others", "Record"};
         button->SetLabel(Wx(GetLangText(text)));
     }
-    if (wxWindow* hidden = FindWindow(IDC_HIDDEN))
-        hidden->SetLabel(Wx(GetLangText(recording_->control.Recording() ? LangKey{"common", "Stop"}
-                                                                        : LangKey{"common", "Record"})));
+    if (wxWindow* hidden = FindWindow(IDC_HIDDEN)) {
+        const LangKey text =
+            recording_->control.Recording() ? LangKey{"common", "Stop"} : LangKey{"common", "Record"};
+        hidden->SetLabel(Wx(GetLangText(text)));
+    }
     if (app_.recordPlayer) app_.recordPlayer->SetLangText();
 }
 

@@ -5,6 +5,7 @@
 
 #include "ChangeMeetingInfoDlg.h"
 #include "CoreMeetingForms.h"
+#include "InviteNote.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "UserMenuCommands.h"
@@ -72,10 +73,8 @@ public:
     void Invite(uint32_t user) override {
         MeetingInfo info;
         const bool found = core_.Meetings().GetMeetingInfo(core_.MeetingState().GetMeetingId(), info);
-        const std::string name = found ? info.Name() : std::string();
-        const std::string password = found ? info.Password() : std::string();
-        const std::string text = GetLangText("others", "InviteJoinMeeting") + name + "  " +
-                                 GetLangText("enter_meeting_pwd", "PWD") + password;
+        const std::string text =
+            InviteNote(found ? &info : nullptr, CodePageInfo::Instance().SystemCodePage());
         core_.SendNote(user, text.c_str(), static_cast<int>(text.size()));
     }
     void ChangeMeeting(uint32_t meeting) override {

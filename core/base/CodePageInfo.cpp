@@ -51,6 +51,7 @@ constexpr uint32_t kChineseTaiwan = 0x0404;
 constexpr uint32_t kChineseHongKong = 0x0C04;
 constexpr uint32_t kChineseMacau = 0x1404;
 constexpr uint32_t kChineseMainland = 0x0804;
+constexpr uint32_t kEnglishUS = 0x0409;
 }  // namespace
 
 int CodePageInfo::CodePageOfTextLanguage(uint32_t languageId) {
@@ -68,10 +69,9 @@ int CodePageInfo::DefaultCodePageOfLanguage(uint32_t languageId) {
     return 936;
 }
 
-uint32_t CodePageInfo::TextLanguageId() const {
-    const int codePage = SystemCodePage();
-    const uint32_t user = plat::DefaultUserLanguageId();
-    if (CodePageOfTextLanguage(user) == codePage) return user;
+namespace {
+// The language identifier receivers read in codePage; 0 for a code page no identifier names.
+uint32_t LanguageReadIn(int codePage) {
     switch (codePage) {
         case 932:
             return kJapanese;
@@ -82,8 +82,26 @@ uint32_t CodePageInfo::TextLanguageId() const {
         case 936:
             return kChineseMainland;
         default:
-            return user;  // no identifier makes receivers read other code pages
+            return 0;
     }
+}
+}  // namespace
+
+uint32_t CodePageInfo::TextLanguageId() const {
+    const int codePage = SystemCodePage();
+    const uint32_t user = plat::DefaultUserLanguageId();
+    if (CodePageOfTextLanguage(user) == codePage) return user;
+    const uint32_t language = LanguageReadIn(codePage);
+    return language != 0 ? language : user;  // no identifier makes receivers read other code pages
+}
+
+uint32_t CodePageInfo::NoteLanguageId() const {
+    const uint32_t text = TextLanguageId();
+    if (text == kJapanese || text == kKorean || text == kChineseTaiwan || text == kChineseMainland ||
+        text == kEnglishUS)
+        return text;
+    const uint32_t language = LanguageReadIn(SystemCodePage());
+    return language != 0 ? language : text;
 }
 
 CodePageInfo::CodePageInfo() {

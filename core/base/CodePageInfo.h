@@ -25,6 +25,10 @@ public:
     // read that in the system code page, else one that they do (932: Japanese, 949: Korean, 950: Chinese
     // of Taiwan, 936: Chinese of the mainland).
     uint32_t TextLanguageId() const;
+    // The language identifier sent with a note in the system code page. Note readers know only Japanese,
+    // Korean, Chinese of Taiwan and of the mainland and English of the US (any other leaves the prefix in
+    // the note): TextLanguageId() when it is one of them, else the one read in the system code page.
+    uint32_t NoteLanguageId() const;
 
     // Always true here: the native wide-text controls are available.
     bool IsNT() const { return true; }

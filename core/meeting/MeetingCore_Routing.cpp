@@ -293,7 +293,7 @@ int CMeetingCore::SendNote(uint32_t user, const char* text, int length) {
     if (!text || length < 0) return -1;
     if (static_cast<uint64_t>(length) + kNotePrefix > LoginPacket::kMaxRelay) return kNoteTooLong;
     std::vector<uint8_t> message(kNotePrefix + static_cast<size_t>(length));
-    PutLE16(message.data(), static_cast<uint16_t>(CodePageInfo::Instance().TextLanguageId()));
+    PutLE16(message.data(), static_cast<uint16_t>(CodePageInfo::Instance().NoteLanguageId()));
     message[2] = 0x20;
     message[3] = 0x20;
     std::memcpy(message.data() + kNotePrefix, text, static_cast<size_t>(length));

@@ -104,7 +104,8 @@ void CFileTransmit::SetLangText() {
         list_->SetColumn(c, item);
     }
     for (size_t r = 0; r < rows_.size(); ++r) {
-        list_->SetItemText(long(r), 5, GetLangText(Direction(rows_[r].sending)));
+        const LangKey direction = Direction(rows_[r].sending);
+        list_->SetItemText(long(r), 5, GetLangText(direction));
         list_->SetItemText(long(r), 6, GetLangText(rows_[r].state));
     }
 }

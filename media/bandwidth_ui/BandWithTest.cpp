@@ -20,6 +20,8 @@ namespace {
 
 using plat::ui::ControlKind;
 
+constexpr char kSection[] = "test_the_bandwidth";
+
 plat::ui::DialogTemplate TestTemplate() {
     return {"Bandwidth test",
             180,
@@ -53,15 +55,15 @@ CBandWithTest::CBandWithTest(wxWindow* parent) : TemplateDialog(parent, TestTemp
 }
 
 void CBandWithTest::SetLang(const std::string& section) {
-    if (section != "test_the_bandwidth") return;
-    const std::string title = GetLangText(section, "TestBandWidth");
+    if (section != kSection) return;
+    const std::string title = GetLangText(kSection, "TestBandWidth");
     if (!title.empty()) SetTitle(wxString::FromUTF8(title));
-    SetText(FindWindow(kText), GetLangText(section, "TestingBandWidth"));
-    SetText(FindWindow(IDOK), GetLangText(section, "Sure"));
+    SetText(FindWindow(kText), GetLangText(kSection, "TestingBandWidth"));
+    SetText(FindWindow(IDOK), GetLangText(kSection, "Sure"));
 }
 
 void CBandWithTest::ShowTesting() {
-    const std::string testing = GetLangText("test_the_bandwidth", "TestingBandWidth");
+    const std::string testing = GetLangText(kSection, "TestingBandWidth");
     FindWindow(kText)->SetLabel(testing.empty() ? "Testing the bandwidth..." : wxString::FromUTF8(testing));
     FindWindow(IDOK)->Disable();
     Show();

@@ -18,9 +18,12 @@ double Read(const std::function<double()>& rate) {
     return v < 0 ? 0 : v;
 }
 
+constexpr char kSection[] = "flux_test";
+constexpr char kFormats[] = "wsprintf_set";
+
 // The format text of the key, else the key's own words.
-std::string Label(const char* key, const char* fallback) {
-    std::string text = GetLangFormat(key);
+std::string Label(const LangKey& key, const char* fallback) {
+    std::string text = GetLangText(key);
     return text.empty() ? fallback : text;
 }
 
@@ -43,24 +46,25 @@ CFluxDlg::CFluxDlg(wxWindow* parent, Rates rates)
 }
 
 void CFluxDlg::SetLang(const std::string& section) {
-    const std::string title = GetLangText(section, "FluxTest");
-    if (section == "flux_test" && !title.empty()) SetTitle(wxString::FromUTF8(title));
+    if (section != kSection) return;
+    const std::string title = GetLangText(kSection, "FluxTest");
+    if (!title.empty()) SetTitle(wxString::FromUTF8(title));
 }
 
 std::string CFluxDlg::FormatRates() const {
     struct Line {
-        const char* key;
+        LangKey key;
         const char* fallback;
         const std::function<double()>* rate;
         const char* end;
     };
     const Line lines[] = {
-        {"TCPSendFlux", "TCP sent: ", &rates_.tcpSend, "kbps\n"},
-        {"TCPRecFlux", "TCP received: ", &rates_.tcpRecv, "kbps\n"},
-        {"UDPSendFlux", "UDP sent: ", &rates_.udpSend, "kbps\n"},
-        {"UDPRecFlux", "UDP received: ", &rates_.udpRecv, "kbps\n\n"},
-        {"VideoSendFlux", "Video sent: ", &rates_.videoSend, "kbps\n"},
-        {"MainVideoRecFlux", "Main video received: ", &rates_.videoRecv, "kbps\n"},
+        {LangKey{kFormats, "TCPSendFlux"}, "TCP sent: ", &rates_.tcpSend, "kbps\n"},
+        {LangKey{kFormats, "TCPRecFlux"}, "TCP received: ", &rates_.tcpRecv, "kbps\n"},
+        {LangKey{kFormats, "UDPSendFlux"}, "UDP sent: ", &rates_.udpSend, "kbps\n"},
+        {LangKey{kFormats, "UDPRecFlux"}, "UDP received: ", &rates_.udpRecv, "kbps\n\n"},
+        {LangKey{kFormats, "VideoSendFlux"}, "Video sent: ", &rates_.videoSend, "kbps\n"},
+        {LangKey{kFormats, "MainVideoRecFlux"}, "Main video received: ", &rates_.videoRecv, "kbps\n"},
     };
     std::string text;
     for (const Line& line : lines) {

@@ -162,16 +162,19 @@ void CVideoQualitySetDlg::Load() {
 }
 
 void CVideoQualitySetDlg::SetLang() {
-    const char* section = "video_quality_set";
-    const std::string title = GetLangText(section, "VideoQualitySet");
+    static constexpr char kSection[] = "video_quality_set";
+    const std::string title = GetLangText(kSection, "VideoQualitySet");
     if (!title.empty()) SetTitle(wxString::FromUTF8(title));
-    const std::pair<int, const char*> texts[] = {
-        {2016, "UseableBandWidth"}, {2017, "ActualBW"},        {2021, "Resolution"},  {kTestBW, "TestBW"},
-        {2018, "VideoQuality"},     {2019, "DynamicEffect"},   {2020, "SwitchSpeed"}, {IDOK, "Sure"},
-        {IDCANCEL, "Cancel"},       {kGreyscale, "Greyscale"}, {2146, "HighQuality"}, {2148, "MidQuality"},
-        {2147, "LowQuality"}};
+    const std::pair<int, LangKey> texts[] = {
+        {2016, LangKey{kSection, "UseableBandWidth"}}, {2017, LangKey{kSection, "ActualBW"}},
+        {2021, LangKey{kSection, "Resolution"}},       {kTestBW, LangKey{kSection, "TestBW"}},
+        {2018, LangKey{kSection, "VideoQuality"}},     {2019, LangKey{kSection, "DynamicEffect"}},
+        {2020, LangKey{kSection, "SwitchSpeed"}},      {IDOK, LangKey{kSection, "Sure"}},
+        {IDCANCEL, LangKey{kSection, "Cancel"}},       {kGreyscale, LangKey{kSection, "Greyscale"}},
+        {2146, LangKey{kSection, "HighQuality"}},      {2148, LangKey{kSection, "MidQuality"}},
+        {2147, LangKey{kSection, "LowQuality"}}};
     for (const auto& [id, key] : texts) {
-        const std::string text = GetLangText(section, key);
+        const std::string text = GetLangText(key);
         if (wxWindow* w = FindWindow(id); w && !text.empty()) w->SetLabel(wxString::FromUTF8(text));
     }
 }

@@ -56,8 +56,8 @@ CCapScreen::CCapScreen(wxWindow* parent, Links links)
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
 }
 
-std::string CCapScreen::Text(const char* section, const char* key, const char* fallback) const {
-    std::string text = GetLangText(section, key);
+std::string CCapScreen::Text(const LangKey& key, const char* fallback) const {
+    std::string text = GetLangText(key);
     return text.empty() ? fallback : text;
 }
 
@@ -66,23 +66,25 @@ void CCapScreen::SetStatus(const std::string& text) {
 }
 
 void CCapScreen::Init() {
-    SetTitle(wxString::FromUTF8(Text("caps_screen", "CapsScreen", "Screen broadcast")));
-    FindWindow(kSendOne)->SetLabel(wxString::FromUTF8(Text("ST", "SendOne", "Send one")));
-    FindWindow(kContinue)->SetLabel(wxString::FromUTF8(Text("ST", "SendContinue", "Send continuously")));
-    FindWindow(kExit)->SetLabel(wxString::FromUTF8(Text("ST", "Exit", "Exit")));
+    SetTitle(wxString::FromUTF8(Text(LangKey{"caps_screen", "CapsScreen"}, "Screen broadcast")));
+    FindWindow(kSendOne)->SetLabel(wxString::FromUTF8(Text(LangKey{"ST", "SendOne"}, "Send one")));
+    FindWindow(kContinue)->SetLabel(
+        wxString::FromUTF8(Text(LangKey{"ST", "SendContinue"}, "Send continuously")));
+    FindWindow(kExit)->SetLabel(wxString::FromUTF8(Text(LangKey{"ST", "Exit"}, "Exit")));
     if (links_.minimiseMainWindow) links_.minimiseMainWindow(true);
 }
 
 bool CCapScreen::Continuous() const {
-    return FindWindow(kContinue)->GetLabel().utf8_string() == Text("ST", "StopSendContinue", "Stop sending");
+    return FindWindow(kContinue)->GetLabel().utf8_string() ==
+           Text(LangKey{"ST", "StopSendContinue"}, "Stop sending");
 }
 
 bool CCapScreen::CheckCapture() {
     if (links_.canCapture()) return true;
-    plat::ui::MessageBox(Text("caps_screen", "CannotCapture",
+    plat::ui::MessageBox(Text(LangKey{"caps_screen", "CannotCapture"},
                               "The desktop cannot be captured here: screen broadcast needs an X11 session."),
-                         Text("caps_screen", "CapsScreen", "Screen broadcast"), plat::ui::MB_ICONINFORMATION,
-                         Handle());
+                         Text(LangKey{"caps_screen", "CapsScreen"}, "Screen broadcast"),
+                         plat::ui::MB_ICONINFORMATION, Handle());
     return false;
 }
 
@@ -91,7 +93,7 @@ void CCapScreen::SendOne() {
     Hide();
     if (links_.setBroadcast) links_.setBroadcast(false, Handle());
     links_.pause(60);
-    SetStatus(Text("ST", "Sending", "Sending..."));
+    SetStatus(Text(LangKey{"ST", "Sending"}, "Sending..."));
     FindWindow(kSendOne)->Disable();
     FindWindow(kContinue)->Disable();
     Show();
@@ -109,17 +111,19 @@ void CCapScreen::ToggleContinuous() {
         if (!CheckCapture()) return;
         if (links_.setBroadcast) links_.setBroadcast(true, plat::ui::Hwnd{});
         Move(-100, -100);
-        SetStatus(Text("ST", "Sending", "Sending..."));
-        FindWindow(kContinue)->SetLabel(wxString::FromUTF8(Text("ST", "StopSendContinue", "Stop sending")));
+        SetStatus(Text(LangKey{"ST", "Sending"}, "Sending..."));
+        FindWindow(kContinue)->SetLabel(
+            wxString::FromUTF8(Text(LangKey{"ST", "StopSendContinue"}, "Stop sending")));
         FindWindow(kSendOne)->Disable();
         if (links_.announceStart) links_.announceStart();
         return;
     }
     if (links_.stop) links_.stop();
-    FindWindow(kContinue)->SetLabel(wxString::FromUTF8(Text("ST", "SendContinue", "Send continuously")));
+    FindWindow(kContinue)->SetLabel(
+        wxString::FromUTF8(Text(LangKey{"ST", "SendContinue"}, "Send continuously")));
     FindWindow(kSendOne)->Enable();
     if (links_.sendText)
-        links_.sendText(Text("caps_screen", "ScreenBroadcastStopped", "Screen broadcast stopped"));
+        links_.sendText(Text(LangKey{"caps_screen", "ScreenBroadcastStopped"}, "Screen broadcast stopped"));
     SetStatus("");
 }
 
@@ -128,6 +132,6 @@ void CCapScreen::Close() {
     Hide();
     if (links_.minimiseMainWindow) links_.minimiseMainWindow(false);
     if (links_.sendText)
-        links_.sendText(Text("caps_screen", "ScreenBroadcastStopped", "Screen broadcast stopped"));
+        links_.sendText(Text(LangKey{"caps_screen", "ScreenBroadcastStopped"}, "Screen broadcast stopped"));
     if (links_.announceEnd) links_.announceEnd();
 }

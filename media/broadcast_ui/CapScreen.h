@@ -8,6 +8,8 @@
 
 #include "ui/DialogTemplate.h"
 
+struct LangKey;
+
 class CCapScreen : public plat::ui::TemplateDialog {
 public:
     enum { kSendOne = 1025, kContinue = 2176, kExit = 2177, kStatus = 1094 };
@@ -37,7 +39,8 @@ public:
 private:
     // False (and says so) when the desktop cannot be captured here.
     bool CheckCapture();
-    std::string Text(const char* section, const char* key, const char* fallback) const;
+    // The language's text for key, else the fallback.
+    std::string Text(const LangKey& key, const char* fallback) const;
     void SetStatus(const std::string& text);
 
     Links links_;

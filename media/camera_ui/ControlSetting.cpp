@@ -106,15 +106,17 @@ void CControlSetting::CreateWindow(wxWindow* mainWindow) {
 
 void CControlSetting::SetLang() {
     if (!dialog_) return;
-    const char* section = "DecoderSetting";
-    if (!GetLangText(section, "DecoderSetting").empty())
-        dialog_->SetTitle(Wx(GetLangText(section, "DecoderSetting")));
-    const std::pair<int, const char*> texts[] = {
-        {2118, "ProtocolSetting"}, {2120, "SerialSetting"}, {2119, "PautRateSetting"}, {2102, "AddrSetting"},
-        {2121, "AddrRange"},       {IDC_APPLY, "Apply"},    {IDC_CANCEL, "Cancel"},    {IDC_TEST, "Test"}};
+    static constexpr char kSection[] = "DecoderSetting";
+    if (!GetLangText(kSection, "DecoderSetting").empty())
+        dialog_->SetTitle(Wx(GetLangText(kSection, "DecoderSetting")));
+    const std::pair<int, LangKey> texts[] = {
+        {2118, LangKey{kSection, "ProtocolSetting"}}, {2120, LangKey{kSection, "SerialSetting"}},
+        {2119, LangKey{kSection, "PautRateSetting"}}, {2102, LangKey{kSection, "AddrSetting"}},
+        {2121, LangKey{kSection, "AddrRange"}},       {IDC_APPLY, LangKey{kSection, "Apply"}},
+        {IDC_CANCEL, LangKey{kSection, "Cancel"}},    {IDC_TEST, LangKey{kSection, "Test"}}};
     for (const auto& [id, key] : texts)
-        if (wxWindow* w = dialog_->FindWindow(id); w && !GetLangText(section, key).empty())
-            w->SetLabel(Wx(GetLangText(section, key)));
+        if (wxWindow* w = dialog_->FindWindow(id); w && !GetLangText(key).empty())
+            w->SetLabel(Wx(GetLangText(key)));
 }
 
 void CControlSetting::Show() {

@@ -30,6 +30,8 @@ constexpr ButtonSpec kButtons[] = {
     {CWatchControlDlg::IDC_ZD, "ZD", 21},
 };
 
+constexpr char kSection[] = "Console";
+
 // The heads of this protocol have no frame for turning right or zooming out.
 constexpr char kProtocolWithoutRightAndZoomOut[] = "HTWY";
 
@@ -77,12 +79,14 @@ CWatchControlDlg::CWatchControlDlg(wxWindow* parent, Links links)
         button->OnPress([this, id = b.id] { PressButton(id); });
         button->OnRelease([this, id = b.id] { ReleaseButton(id); });
     }
-    auto text = [](const char* key) { return GetLangText("Console", key); };
-    for (auto [id, key] : {std::pair{IDC_RECORDPOS, "RecordPos"}, std::pair{IDC_RESTOREPOS, "RestorePos"}})
-        if (!text(key).empty()) FindWindow(id)->SetLabel(wxString::FromUTF8(text(key)));
+    const std::pair<int, LangKey> labels[] = {{IDC_RECORDPOS, LangKey{kSection, "RecordPos"}},
+                                              {IDC_RESTOREPOS, LangKey{kSection, "RestorePos"}}};
+    for (const auto& [id, key] : labels)
+        if (const std::string text = GetLangText(key); !text.empty())
+            FindWindow(id)->SetLabel(wxString::FromUTF8(text));
     wxComboBox* presets = Presets();
-    for (int i = 1; i <= kPresets; ++i)
-        presets->Append(wxString::FromUTF8(text("Pos")) + wxString::Format("%d", i));
+    const wxString position = wxString::FromUTF8(GetLangText(kSection, "Pos"));
+    for (int i = 1; i <= kPresets; ++i) presets->Append(position + wxString::Format("%d", i));
     presets->SetSelection(0);
     presets->Bind(wxEVT_COMBOBOX,
                   [this, presets](wxCommandEvent&) { PresetSelected(presets->GetSelection()); });

@@ -58,14 +58,15 @@ void CMainVideoDialog::OnRightClick(CSmallVideo* from, unsigned flags) {
         audioChecked_ = false;
     }
     if (!IsShown()) return;
-    auto text = [](const char* key) { return wxString::FromUTF8(GetLangText("VideoMenu", key)); };
+    static constexpr char kMenu[] = "VideoMenu";
+    auto text = [](const LangKey& key) { return wxString::FromUTF8(GetLangText(key)); };
     wxMenu menu;
-    menu.AppendRadioItem(ID_MAIN_PLACE, text("MainPlaceView"))->Check(mainPlaceMode_);
-    menu.AppendRadioItem(ID_TILED, text("TiledView"))->Check(!mainPlaceMode_);
-    menu.AppendCheckItem(ID_SHOW_LOCAL, text("ShowLocal"))->Check(showLocal_);
-    menu.AppendCheckItem(ID_AUDIO, text("MuteUser"))->Check(audioChecked_);
+    menu.AppendRadioItem(ID_MAIN_PLACE, text(LangKey{kMenu, "MainPlaceView"}))->Check(mainPlaceMode_);
+    menu.AppendRadioItem(ID_TILED, text(LangKey{kMenu, "TiledView"}))->Check(!mainPlaceMode_);
+    menu.AppendCheckItem(ID_SHOW_LOCAL, text(LangKey{kMenu, "ShowLocal"}))->Check(showLocal_);
+    menu.AppendCheckItem(ID_AUDIO, text(LangKey{kMenu, "MuteUser"}))->Check(audioChecked_);
     menu.Enable(ID_AUDIO, audioEnabled_);
     menu.AppendSeparator();
-    menu.Append(ID_LEAVE, text("LeaveFullScreen"));
+    menu.Append(ID_LEAVE, text(LangKey{kMenu, "LeaveFullScreen"}));
     PopupMenu(&menu);
 }

@@ -1,5 +1,7 @@
 #include "videowin/MediaQualityDlg.h"
 
+#include "base/LangText.h"
+
 namespace {
 
 using plat::ui::ControlKind;
@@ -30,10 +32,10 @@ CMediaQualityDlg::CMediaQualityDlg(wxWindow* parent, FileVideoEncoderPort& encod
                                    int frameRate)
     : CVideoTuneDialog(parent, QualityTemplate()), encoder_(encoder) {
     SetValues(quality, frameRate);
-    SetText(kSection, 2018, "VideoQuality");
-    SetText(kSection, 2019, "DynamicEffect");
-    SetText(kSection, plat::ui::IDOK, "Sure");
-    SetText(kSection, plat::ui::IDCANCEL, "Cancel");
+    SetText(2018, LangKey{kSection, "VideoQuality"});
+    SetText(2019, LangKey{kSection, "DynamicEffect"});
+    SetText(plat::ui::IDOK, LangKey{kSection, "Sure"});
+    SetText(plat::ui::IDCANCEL, LangKey{kSection, "Cancel"});
     OnCommand(plat::ui::IDOK, [this] { Accept(); });
 }
 

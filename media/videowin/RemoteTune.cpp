@@ -2,6 +2,7 @@
 
 #include <wx/combobox.h>
 
+#include "base/LangText.h"
 #include "meeting/MeetingCore.h"
 #include "videowin/VideoLayoutRules.h"
 
@@ -41,12 +42,12 @@ CRemoteTune::CRemoteTune(wxWindow* parent, Sender send)
         sizes->Bind(wxEVT_COMBOBOX, [this, sizes](wxCommandEvent&) { SizeChosen(sizes->GetValue()); });
     }
     SetValues(10, 6);
-    SetText(kSection, 0, "Title");
-    SetText(kSection, 2021, "Resolution");
-    SetText(kSection, 2019, "DynamicEffect");
-    SetText(kSection, 2018, "VideoQuility");
-    SetText(kSection, plat::ui::IDOK, "OK");
-    SetText(kSection, plat::ui::IDCANCEL, "Cancel");
+    SetText(0, LangKey{kSection, "Title"});
+    SetText(2021, LangKey{kSection, "Resolution"});
+    SetText(2019, LangKey{kSection, "DynamicEffect"});
+    SetText(2018, LangKey{kSection, "VideoQuility"});
+    SetText(plat::ui::IDOK, LangKey{kSection, "OK"});
+    SetText(plat::ui::IDCANCEL, LangKey{kSection, "Cancel"});
     OnCommand(plat::ui::IDOK, [this] { Accept(); });
 }
 

@@ -20,6 +20,7 @@ constexpr int kButtonIds[6] = {CSmallVideo::IDC_ROOMOUT,    CSmallVideo::IDC_ROO
                                CSmallVideo::IDC_STOPAUDIO,  CSmallVideo::IDC_CLOSE};
 constexpr int kButtonWidth = 16;
 constexpr int kSliderWidth = 56;
+constexpr char kTips[] = "UserTip";
 const wxColour kStripColour(52, 58, 70);
 
 }  // namespace
@@ -145,7 +146,7 @@ void CSmallVideo::CreateControls() {
     slider_->SetRange(0, videowin::LevelMeter::kMaxVolume);
     slider_->SetValue(100);
     slider_->OnReleased([this](int position) { media_->SetVolume(position); });
-    slider_->SetToolTip(wxString::FromUTF8(GetLangText("UserTip", "VolControl")));
+    slider_->SetToolTip(wxString::FromUTF8(GetLangText(kTips, "VolControl")));
     for (int i = 0; i < 6; ++i) {
         buttons_[i] =
             new CIconButton(this, kButtonIds[i], wxDefaultPosition, wxSize(kButtonWidth, kStripHeight));
@@ -162,26 +163,26 @@ CIconButton* CSmallVideo::Button(int id) const {
 }
 
 void CSmallVideo::UpdateButtonImages() {
-    auto set = [this](int id, int normal, int hover, const char* tip) {
+    auto set = [this](int id, int normal, int hover, const LangKey& tip) {
         CIconButton* b = Button(id);
         b->SetImages(normal, hover);
-        b->SetToolTip(wxString::FromUTF8(GetLangText("UserTip", tip)));
+        b->SetToolTip(wxString::FromUTF8(GetLangText(tip)));
     };
-    set(IDC_ROOMOUT, 0, 1, "RoomOut");
-    set(IDC_ROOMIN, 2, 3, "RoomIn");
-    set(IDC_CLOSE, 15, 14, "Close");
+    set(IDC_ROOMOUT, 0, 1, LangKey{kTips, "RoomOut"});
+    set(IDC_ROOMIN, 2, 3, LangKey{kTips, "RoomIn"});
+    set(IDC_CLOSE, 15, 14, LangKey{kTips, "Close"});
     if (media_->AudioMuted())
-        set(IDC_STOPAUDIO, 13, 12, "StartAudio");
+        set(IDC_STOPAUDIO, 13, 12, LangKey{kTips, "StartAudio"});
     else
-        set(IDC_STOPAUDIO, 11, 10, "StopAudio");
+        set(IDC_STOPAUDIO, 11, 10, LangKey{kTips, "StopAudio"});
     if (media_->VideoOn())
-        set(IDC_STOPVIDEO, 7, 6, "StopVideo");
+        set(IDC_STOPVIDEO, 7, 6, LangKey{kTips, "StopVideo"});
     else
-        set(IDC_STOPVIDEO, 9, 8, "StartVideo");
+        set(IDC_STOPVIDEO, 9, 8, LangKey{kTips, "StartVideo"});
     if (zoomed_)
-        set(IDC_FULLSCREEN, 16, 17, "FullScreen");
+        set(IDC_FULLSCREEN, 16, 17, LangKey{kTips, "FullScreen"});
     else
-        set(IDC_FULLSCREEN, 4, 5, "FullScreen");
+        set(IDC_FULLSCREEN, 4, 5, LangKey{kTips, "FullScreen"});
 }
 
 // The buttons and the slider keep to the bottom-right corner, the name follows the left and right edges.

@@ -211,19 +211,20 @@ void CSmallVideo::Close() {
 
 void CSmallVideo::ShowContextMenu() {
     if (noContextMenu_) return;
-    auto text = [](const char* key) { return wxString::FromUTF8(GetLangText("VideoMenu", key)); };
+    static constexpr char kMenu[] = "VideoMenu";
+    auto text = [](const LangKey& key) { return wxString::FromUTF8(GetLangText(key)); };
     wxMenu menu;
-    menu.Append(ID_SIZE_SMALL, text("Size160"));
-    menu.Append(ID_SIZE_MEDIUM, text("Size320"));
-    menu.Append(ID_SIZE_LARGE, text("Size640"));
+    menu.Append(ID_SIZE_SMALL, text(LangKey{kMenu, "Size160"}));
+    menu.Append(ID_SIZE_MEDIUM, text(LangKey{kMenu, "Size320"}));
+    menu.Append(ID_SIZE_LARGE, text(LangKey{kMenu, "Size640"}));
     menu.AppendSeparator();
-    menu.AppendCheckItem(ID_TOGGLE_CONTROLS, text("Controls"))->Check(controlsShown_);
-    menu.AppendCheckItem(ID_FLOAT, text("Float"))->Check(floating_);
+    menu.AppendCheckItem(ID_TOGGLE_CONTROLS, text(LangKey{kMenu, "Controls"}))->Check(controlsShown_);
+    menu.AppendCheckItem(ID_FLOAT, text(LangKey{kMenu, "Float"}))->Check(floating_);
     menu.Enable(ID_FLOAT, !zoomed_);
     menu.AppendSeparator();
-    menu.Append(ID_LAYOUT_GRID, text("LayoutGrid"));
-    menu.Append(ID_LAYOUT_FOCUS, text("LayoutFocus"));
+    menu.Append(ID_LAYOUT_GRID, text(LangKey{kMenu, "LayoutGrid"}));
+    menu.Append(ID_LAYOUT_FOCUS, text(LangKey{kMenu, "LayoutFocus"}));
     menu.AppendSeparator();
-    menu.Append(ID_CAMERA_CONTROL, text("CameraControl"));
+    menu.Append(ID_CAMERA_CONTROL, text(LangKey{kMenu, "CameraControl"}));
     PopupMenu(&menu);
 }

@@ -14,15 +14,15 @@ CSmallVideo* CVideoTab::AddLocalVideo() {
     local_->DisableContextMenu(true);
     local_->DisableMediaButtons(true);
     local_->ShowControls(false);
-    PutWindow(local_, "LocalVideo");
+    PutWindow(local_, LangKey{"others", "LocalVideo"});
     return local_;
 }
 
-void CVideoTab::PutWindow(CSmallVideo* window, const char* key) {
+void CVideoTab::PutWindow(CSmallVideo* window, const LangKey& title) {
     for (size_t i = 0; i < GetPageCount(); ++i)
         if (GetPage(i) == window) return;
     if (window->GetParent() != this) window->Reparent(this);
-    AddPage(window, wxString::FromUTF8(GetLangText("others", key)), true);
+    AddPage(window, wxString::FromUTF8(GetLangText(title)), true);
     window->LayoutVideo();
 }
 

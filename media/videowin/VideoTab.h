@@ -6,6 +6,7 @@
 #include <memory>
 
 class CSmallVideo;
+struct LangKey;
 
 class CVideoTab : public wxNotebook {
 public:
@@ -15,8 +16,8 @@ public:
     // menu, no control strip; a page titled with ("others", "LocalVideo").
     CSmallVideo* AddLocalVideo();
     CSmallVideo* LocalVideo() const { return local_; }
-    // Puts a window (back) on a page of its own with the text of ("others", key); nothing when it is one.
-    void PutWindow(CSmallVideo* window, const char* key);
+    // Puts a window (back) on a page of its own titled with the text of title; nothing when it is one.
+    void PutWindow(CSmallVideo* window, const LangKey& title);
     // Takes the window's page out without destroying the window; false when it has none.
     bool TakeWindow(CSmallVideo* window);
     // Labels the pages again from the current language: the local video ("others", "LocalVideo"), any

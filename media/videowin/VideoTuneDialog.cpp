@@ -38,8 +38,8 @@ void CVideoTuneDialog::SetValues(int quality, int frameRate) {
     SliderReleased(IDC_RATE, frameRate);
 }
 
-void CVideoTuneDialog::SetText(const std::string& section, int id, const char* key) {
-    const std::string text = GetLangText(section, key);
+void CVideoTuneDialog::SetText(int id, const LangKey& key) {
+    const std::string text = GetLangText(key);
     if (text.empty()) return;
     if (id == 0)
         SetTitle(wxString::FromUTF8(text));

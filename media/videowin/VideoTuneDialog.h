@@ -6,6 +6,7 @@
 #include "ui/DialogTemplate.h"
 
 class wxSlider;
+struct LangKey;
 
 class CVideoTuneDialog : public plat::ui::TemplateDialog {
 public:
@@ -22,8 +23,8 @@ public:
 
 protected:
     CVideoTuneDialog(wxWindow* parent, const plat::ui::DialogTemplate& tmpl);
-    // A language text of section for a control, only where the language has one; "" for the title.
-    void SetText(const std::string& section, int id, const char* key);
+    // A language text for a control (id 0: the title), only where the language has one.
+    void SetText(int id, const LangKey& key);
 
     int quality_ = 10;
     int frameRate_ = 6;

@@ -158,7 +158,7 @@ void CVideoWindows::CreateMainVideoDialog(wxWindow* mainWindow) {
     };
     links.putLocalBack = [this] {
         if (!tab_ || !tab_->LocalVideo()) return;
-        tab_->PutWindow(tab_->LocalVideo(), "LocalVideo");
+        tab_->PutWindow(tab_->LocalVideo(), LangKey{"others", "LocalVideo"});
         tab_->LocalVideo()->SetDisplayMode(0);
     };
     mainDialog_ = new CMainVideoDialog(mainWindow, std::move(links));

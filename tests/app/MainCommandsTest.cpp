@@ -1,17 +1,22 @@
 // The main window's command models without a display: the buttons' and main menu's commands, the
-// user-menu commands, the note prefix, the
-// notice's movement on a hand-driven clock and the note reminder.
+// user-menu commands, the note prefix, the invitation note, the notice's movement on a hand-driven clock
+// and the note reminder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "InviteNote.h"
 #include "MainMenuCommands.h"
 #include "NotePrefix.h"
 #include "NoteReminder.h"
 #include "ShellNotifyIcon.h"
 #include "TipMotion.h"
 #include "UserMenuCommands.h"
+#include "base/CodePageInfo.h"
+#include "base/LangText.h"
+#include "protocol/MeetingRecords.h"
 
 namespace {
 
@@ -455,6 +460,36 @@ TEST(MainCommands, EnableStateFollowsTheInputAndTheLecture) {
     s.lectureRunning = true;
     EXPECT_FALSE(MainCommandEnabled(kCmdLecture, s));
     EXPECT_TRUE(MainCommandEnabled(kCmdHandUp, s)) << "controls the table does not govern stay enabled";
+}
+
+TEST(InviteNote, EveryPartIsInTheCodePageTheNoteIsSentIn) {
+    ::setenv("PARLEVO_RES", PARLEVO_SOURCE_DIR "/res", 1);
+    struct Case {
+        const char* languageFile;
+        int sendPage;    // the system code page the note goes out in
+        int recordPage;  // the code page of the meeting record's texts
+        std::string name;
+    } cases[] = {
+        {"lang_jp.ini", 932, 936, "周会"},
+        {"lang_ko.ini", 949, 950, "會議"},
+        {"lang_ccn.ini", 950, 932, "會議"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.languageFile);
+        ASSERT_EQ(LoadLanguageFile(c.languageFile), 0);
+        const std::string invitation = GetLangText("others", "InviteJoinMeeting");
+        const std::string password = GetLangText("enter_meeting_pwd", "PWD");
+        ASSERT_FALSE(invitation.empty() || password.empty());
+        MeetingPlan plan = MeetingPlan::New();
+        plan.SetCodePage(static_cast<uint32_t>(c.recordPage));
+        const MeetingInfo meeting =
+            MeetingInfo::ForCreate(1001, FromUtf8(c.name, c.recordPage), "pw1", "", plan);
+        EXPECT_EQ(ToUtf8(InviteNote(&meeting, c.sendPage), c.sendPage),
+                  invitation + c.name + "  " + password + "pw1");
+        EXPECT_EQ(ToUtf8(InviteNote(nullptr, c.sendPage), c.sendPage), invitation + "  " + password)
+            << "a meeting missing from the list";
+    }
+    ::unsetenv("PARLEVO_RES");
 }
 
 }  // namespace

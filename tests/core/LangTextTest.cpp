@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/CodePageInfo.h"
 #include "msg/MessageBox.h"
 #include "sys/CodePage.h"
 #include "sys/Paths.h"
@@ -22,8 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLanguageFiles[] = {"lang_cn.ini", "lang_ccn.ini", "lang_en.ini", "lang_jp.ini",
-                                      "lang_ko.ini"};
+// The shipped language files, each with the code page of the locales that read it: the texts that go to
+// peers leave in that code page.
+const struct {
+    const char* name;
+    int codePage;
+} kLanguageFiles[] = {{"lang_cn.ini", 936},
+                      {"lang_ccn.ini", 950},
+                      {"lang_en.ini", 936},
+                      {"lang_jp.ini", 932},
+                      {"lang_ko.ini", 949}};
 
 using KeySet = std::set<std::pair<std::string, std::string>>;
 
@@ -51,21 +60,6 @@ SourceKeys KeysReadByTheSources() {
     const auto count = [](const std::string& source, const std::regex& re) {
         return std::distance(std::sregex_iterator(source.begin(), source.end(), re), std::sregex_iterator());
     };
-    // Files that still pass keys through variables; their keys are not yet checked here. The list only
-    // shrinks: a file named here that reads every key in a visible form fails the test.
-    const std::set<std::string> notYetVisible = {"app/ParlevoDlg_Recording.cpp",
-                                                 "media/videowin/VideoTab.cpp",
-                                                 "media/videowin/MainVideoDialog.cpp",
-                                                 "media/videowin/SmallVideo.cpp",
-                                                 "media/videowin/VideoTuneDialog.cpp",
-                                                 "media/videowin/SmallVideo_Commands.cpp",
-                                                 "media/broadcast_ui/CapScreen.cpp",
-                                                 "media/bandwidth_ui/FluxDlg.cpp",
-                                                 "media/bandwidth_ui/VideoQualitySetDlg.cpp",
-                                                 "media/bandwidth_ui/BandWithTest.cpp",
-                                                 "media/camera_ui/WatchControlDlg.cpp",
-                                                 "media/camera_ui/ControlSetting.cpp",
-                                                 "dialogs/filexfer/FileTransmit.cpp"};
     SourceKeys found;
     const fs::path top(PARLEVO_SOURCE_DIR);
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
@@ -108,9 +102,7 @@ SourceKeys KeysReadByTheSources() {
         const std::string where = fs::relative(path, top).string();
         const bool hidden = read != count(source, anyText) || keyed != count(source, anyKey) ||
                             count(source, format) != count(source, anyFormat);
-        if (hidden != (notYetVisible.count(where) != 0))
-            found.unreadable.push_back(where +
-                                       (hidden ? ": keys held in variables" : ": now visible, unlist it"));
+        if (hidden) found.unreadable.push_back(where + ": keys held in variables");
     }
     return found;
 }
@@ -166,7 +158,7 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
                               {"MessageBoxInfo", "ErrLoginTimeOut"}})
         EXPECT_EQ(read.count(known), 1u) << known.first << "/" << known.second;
     std::set<std::pair<std::string, std::string>> reference;
-    for (const char* name : kLanguageFiles) {
+    for (const auto& [name, codePage] : kLanguageFiles) {
         SCOPED_TRACE(name);
         ASSERT_EQ(LoadLanguageFile(name), 0);
         auto file = CurrentLanguageFile();
@@ -185,6 +177,9 @@ TEST(LangText, ShippedLanguageFilesAreCompleteAndAlike) {
                     << key.GetName() << " is not UTF-8";
                 // Code pages without a no-break space would send "?" in its place.
                 EXPECT_EQ(key.GetValue().find("\xC2\xA0"), std::string::npos) << key.GetName();
+                EXPECT_EQ(ToUtf8(FromUtf8(key.GetValue(), codePage), codePage), key.GetValue())
+                    << section.GetName() << "/" << key.GetName() << " has characters " << codePage
+                    << " lacks";
             }
         }
         for (const auto& [section, key] : read)

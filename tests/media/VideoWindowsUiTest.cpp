@@ -301,7 +301,7 @@ TEST_F(VideoWindowFixture, TheVideoTabAndTheFullScreenMenu) {
     int relayouts = 0;
     CMainVideoDialog::Links links;
     links.relayoutFullScreen = [&] { ++relayouts; };
-    links.putLocalBack = [&] { tab->PutWindow(local, "LocalVideo"); };
+    links.putLocalBack = [&] { tab->PutWindow(local, LangKey{"others", "LocalVideo"}); };
     auto* dialog = new CMainVideoDialog(frame_, std::move(links));
     CSmallVideo* user = Make(2001, "alice");
     user->SetDisplayMode(2);
