@@ -21,6 +21,7 @@
 #include "controls/SplitBar.h"
 #include "controls/TextBox.h"
 #include "controls/UStatusBarCtrl.h"
+#include "lists/ListSelector.h"
 #include "lists/PPUserList.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"

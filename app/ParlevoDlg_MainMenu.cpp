@@ -351,8 +351,7 @@ void CParlevoDlg::OnLectureEnded() {
 void CParlevoDlg::RefreshCommandLabels() {
     const MainCommandState s = CommandState();
     auto label = [this](int id, const std::string& text) {
-        if (auto* button = dynamic_cast<wxButton*>(OwnControl(id)))
-            button->SetLabel(Wx(text));
+        if (auto* button = dynamic_cast<wxButton*>(OwnControl(id))) button->SetLabel(Wx(text));
     };
     label(kCmdMute, s.muted ? GetLangText("common", "Play") : GetLangText("common", "Mute"));
     label(kCmdLecture, s.broadcasting ? GetLangText("MessageBoxInfo", "StopShareScreen")

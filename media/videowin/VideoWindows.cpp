@@ -287,10 +287,10 @@ void CVideoWindows::LeaveFullScreen() {
     }
     if (speakers_) speakers_->Layout(nullptr);
     if (mainDialog_ && mainDialog_->ShowLocal() && tab_ && tab_->LocalVideo()) {
-        tab_->PutWindow(tab_->LocalVideo(), "LocalVideo");
+        tab_->PutWindow(tab_->LocalVideo(), LangKey{"others", "LocalVideo"});
         tab_->LocalVideo()->SetDisplayMode(0);
     }
-    if (mainWasInTab_ && mainPlace_ && tab_) tab_->PutWindow(mainPlace_, "MainSpeaker");
+    if (mainWasInTab_ && mainPlace_ && tab_) tab_->PutWindow(mainPlace_, LangKey{"others", "MainSpeaker"});
     mainWasInTab_ = false;
     if (mainPlace_) {
         mainPlace_->LayoutVideo();
