@@ -391,17 +391,34 @@ TEST_F(RecordPlayerTest, TextsWithoutATerminatorWithinTheirRecordAreRefused) {
     }
 }
 
-TEST(RecordNames, ProposedNameAndSplitFiles) {
+TEST(RecordNames, ProposedNameAndSplitFilesInAFixedTimeZone) {
+    // The local time of the zone names the file; the files of a split recording add 1, 2, 3 ... to it.
+    struct Case {
+        const char* zone;
+        uint32_t when;
+        const char* name;
+    } cases[] = {
+        {"UTC0", kNoon, "Parlevo(2005-05-01 12.00.00).rec"},
+        {"JST-9", kNoon, "Parlevo(2005-05-01 21.00.00).rec"},             // 12:00 UTC is 21:00 in Tokyo
+        {"EST5", kNoon - 10 * 3600, "Parlevo(2005-04-30 21.00.00).rec"},  // five hours behind: the day before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(ProposedRecordName("Parlevo", c.when), c.name);
+    }
+    // The counter follows the whole name, after its extension.
+    EXPECT_EQ(SplitRecordPath("/r/Parlevo(2005-04-30 21.00.00).rec", 1),
+              "/r/Parlevo(2005-04-30 21.00.00).rec1");
+    EXPECT_EQ(SplitRecordPath("/r/Parlevo(2005-04-30 21.00.00).rec", 12),
+              "/r/Parlevo(2005-04-30 21.00.00).rec12");
     setenv("TZ", "JST-9", 1);
     tzset();
-    // 2005-05-01 12:00:00 UTC is 21:00 in Tokyo.
-    EXPECT_EQ(ProposedRecordName("Parlevo", kNoon), "Parlevo(2005-05-01 21.00.00).rec");
     // A meeting title cannot lead the file elsewhere.
     EXPECT_EQ(ProposedRecordName("../a/b\\c\n", kNoon), ".._a_b_c_(2005-05-01 21.00.00).rec");
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(SplitRecordPath("/r/m.rec", 1), "/r/m.rec1");
-    EXPECT_EQ(SplitRecordPath("/r/m.rec", 12), "/r/m.rec12");
 }
 
 }  // namespace
