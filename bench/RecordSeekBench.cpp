@@ -1,9 +1,10 @@
 // Jumps in a large meeting record file (1 GB; PARLEVO_BENCH_RECORD_MB sets another size) against reading
 // the file once: a jump to 50 % in a fresh replay (a forward read to it) and one the index already holds.
-// Compare each jump's time with BM_ReadFileOnce of the same run.
+// Each jump reports its time as a multiple of BM_ReadFileOnce's in the same run (counter x_read_once).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,26 +67,49 @@ const std::string& RecordFile() {
     return path;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The baseline: seconds to read the whole file once, measured by BM_ReadFileOnce (which runs first).
+double readOnceSeconds = 0;
+
+// A benchmark's seconds per iteration as a multiple of the baseline.
+void ReportAgainstReadingOnce(benchmark::State& state, double seconds) {
+    if (readOnceSeconds > 0 && state.iterations() > 0)
+        state.counters["x_read_once"] = seconds / static_cast<double>(state.iterations()) / readOnceSeconds;
+}
+
 void BM_ReadFileOnce(benchmark::State& state) {
     std::vector<char> buffer(1 << 16);
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         FILE* f = std::fopen(RecordFile().c_str(), "rb");
         size_t total = 0, n;
         while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
         std::fclose(f);
         benchmark::DoNotOptimize(total);
+        seconds += Seconds(start);
     }
+    readOnceSeconds = seconds / static_cast<double>(state.iterations());
 }
 
 void BM_SeekFreshToHalf(benchmark::State& state) {
     QuietHost host;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         RecordPlayer player(host);
         player.Open(RecordFile());
         player.SeekToPercent(50);
         benchmark::DoNotOptimize(player.Position());
         player.Close();
+        seconds += Seconds(start);
     }
+    ReportAgainstReadingOnce(state, seconds);
 }
 
 void BM_SeekIndexed(benchmark::State& state) {
@@ -94,12 +118,16 @@ void BM_SeekIndexed(benchmark::State& state) {
     player.Open(RecordFile());
     player.SeekToPercent(100);  // the index now holds every slot
     int slot = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         player.SeekToPercent(slot);
-        slot = (slot + 37) % 101;
         benchmark::DoNotOptimize(player.Position());
+        seconds += Seconds(start);
+        slot = (slot + 37) % 101;
     }
     player.Close();
+    ReportAgainstReadingOnce(state, seconds);
 }
 
 }  // namespace

@@ -108,8 +108,10 @@ uint32_t MeetingRecorder::MainPlaceFlag(uint32_t user) {
     return main != 0 && user == main ? 1 : 0;
 }
 
-int MeetingRecorder::WriteRecord(const RecordHeader& header, const void* data, size_t length, Count count) {
-    if (length > 0 && !data) return -1;
+int MeetingRecorder::WriteRecord(const RecordHeader& header, const void* data, size_t length, Count count,
+                                 size_t terminator) {
+    static constexpr char kZeros[2] = {};
+    if ((length > 0 && !data) || terminator > sizeof kZeros) return -1;
     StopHandler stopped;
     int error = 0;
     {
@@ -118,9 +120,12 @@ int MeetingRecorder::WriteRecord(const RecordHeader& header, const void* data, s
         RecordHeader h = header;
         h.time = now_();
         auto head = EncodeRecordHeader(h);
-        iovec parts[2] = {{head.data(), head.size()}, {const_cast<void*>(data), length}};
-        if (WriteAll(fd_, parts, length > 0 ? 2 : 1)) {
-            wholeEnd_ += static_cast<off_t>(head.size() + length);
+        iovec parts[3] = {{head.data(), head.size()}, {}, {}};
+        int used = 1;
+        if (length > 0) parts[used++] = {const_cast<void*>(data), length};
+        if (terminator > 0) parts[used++] = {const_cast<char*>(kZeros), terminator};
+        if (WriteAll(fd_, parts, used)) {
+            wholeEnd_ += static_cast<off_t>(head.size() + length + terminator);
             if (count == Count::kAudio) ++fileHeader_.audioCount;
             if (count == Count::kVideo) ++fileHeader_.videoCount;
             return 0;
@@ -181,9 +186,9 @@ int MeetingRecorder::WriteAudio(uint32_t user, const void* data, size_t length) 
 }
 
 int MeetingRecorder::WriteText(std::string_view text) {
-    if (text.size() > UINT32_MAX) return -1;
-    RecordHeader h{kRecordText, kTextNarrow, 0, static_cast<uint32_t>(text.size()), 0, 0};
-    return WriteRecord(h, text.data(), text.size(), Count::kNone);
+    if (text.size() >= UINT32_MAX) return -1;
+    RecordHeader h{kRecordText, kTextNarrow, 0, static_cast<uint32_t>(text.size() + 1), 0, 0};
+    return WriteRecord(h, text.data(), text.size(), Count::kNone, 1);
 }
 
 int MeetingRecorder::WriteTextW(std::wstring_view text) {
@@ -191,7 +196,7 @@ int MeetingRecorder::WriteTextW(std::wstring_view text) {
     // A code point UTF-16 cannot hold (a lone surrogate, beyond U+10FFFF) is stored as U+FFFD.
     std::string_view wide(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
     auto units = plat::ConvertEncodingReplacing("WCHAR_T", "UTF-16LE", wide, "\xFD\xFF", sizeof(wchar_t));
-    if (!units || units->size() > UINT32_MAX) return -1;
-    RecordHeader h{kRecordText, kTextWide, 0, static_cast<uint32_t>(units->size()), 0, 0};
-    return WriteRecord(h, units->data(), units->size(), Count::kNone);
+    if (!units || units->size() > UINT32_MAX - 2) return -1;
+    RecordHeader h{kRecordText, kTextWide, 0, static_cast<uint32_t>(units->size() + 2), 0, 0};
+    return WriteRecord(h, units->data(), units->size(), Count::kNone, 2);
 }

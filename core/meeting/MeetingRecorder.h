@@ -48,7 +48,9 @@ public:
     int WriteMainVideo(uint32_t user, const void* data, size_t length);
     // One block of the mixed sound, recorded for the own user; counted as an audio record.
     int WriteAudio(uint32_t user, const void* data, size_t length);
-    // An information line: narrow text as bytes in the system code page, wide text stored as UTF-16LE.
+    // An information line: narrow text as bytes in the system code page, wide text stored as UTF-16LE;
+    // each ends in its terminator (one zero byte, one zero unit), counted in the record's length: the
+    // replay refuses a text that does not end within its record.
     int WriteText(std::string_view text);
     int WriteTextW(std::wstring_view text);
 
@@ -58,7 +60,9 @@ public:
 
 private:
     enum class Count { kNone, kAudio, kVideo };
-    int WriteRecord(const RecordHeader& header, const void* data, size_t length, Count count);
+    // Header, payload and `terminator` zero bytes (at most 2, counted in header.length) as one record.
+    int WriteRecord(const RecordHeader& header, const void* data, size_t length, Count count,
+                    size_t terminator = 0);
     // Writes the file header and closes the file (lock_ held).
     void CloseFile();
     static uint32_t MainPlaceFlag(uint32_t user);

@@ -21,6 +21,7 @@ inline constexpr uint32_t kRecordEvent = 8;
 inline constexpr uint32_t kRecordLecture = 19;
 
 // Sub-types of text and video records.
+// A text record ends in its terminator (a zero byte, a zero unit), counted in its length.
 inline constexpr uint32_t kTextNarrow = 0;  // characters in the system code page
 inline constexpr uint32_t kTextWide = 1;    // UTF-16LE code units
 inline constexpr uint32_t kVideoSubType = 100;

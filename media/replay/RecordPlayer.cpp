@@ -226,19 +226,26 @@ bool RecordPlayer::Dispatch(const RecordHeader& h, uint64_t, uint8_t* block, boo
 }
 
 void RecordPlayer::PlayText(const RecordHeader& h) {
-    // The text is its record's bytes (no terminator is stored); the time follows in the text's width.
+    // The text runs to its terminator, which must lie within the record; a text without one is refused.
     const std::string suffix = RecordTimeSuffix(h.time);
-    if (h.subType == 0) {
-        std::string text(reinterpret_cast<const char*>(payload_), h.length);
+    if (h.subType == kTextNarrow) {
+        const auto* begin = reinterpret_cast<const char*>(payload_);
+        const auto* end = static_cast<const char*>(std::memchr(begin, '\0', h.length));
+        if (!end) return;
+        std::string text(begin, end);
         text += suffix;
-        host_.PlayRecord(kRecordText, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
-    } else if (h.subType == 1) {
-        std::string text(reinterpret_cast<const char*>(payload_), h.length & ~size_t{1});
+        host_.PlayRecord(kRecordText, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                         kTextNarrow);
+    } else if (h.subType == kTextWide) {
+        size_t units = 0;
+        while (units + 1 < h.length && (payload_[units] | payload_[units + 1]) != 0) units += 2;
+        if (units + 1 >= h.length) return;
+        std::string text(reinterpret_cast<const char*>(payload_), units);
         for (char c : suffix) {
             text.push_back(c);
             text.push_back('\0');
         }
-        host_.PlayRecord(kRecordText, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1);
+        host_.PlayRecord(kRecordText, reinterpret_cast<const uint8_t*>(text.data()), text.size(), kTextWide);
     }
 }
 

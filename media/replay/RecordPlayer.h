@@ -83,6 +83,8 @@ private:
     bool CloseFileLocked();
     // Plays one record (outside the lock); true when it was a video key frame that was shown.
     bool Dispatch(const RecordHeader& header, uint64_t headerOffset, uint8_t* block, bool* audio);
+    // An information line up to its terminator, with the record's time appended; a text record with no
+    // terminator within its length is not shown.
     void PlayText(const RecordHeader& header);
     // Ends a replay that a damaged file stopped.
     void Fail();

@@ -491,15 +491,16 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_EQ(entered[1].wParam, 1003u);
     const std::string zeros(940, '\0');
     std::string expected = ExpectedFileHeader(0, 0);
-    // The opening list of users; no password reaches the file.
+    // The opening list of users; no password reaches the file. Texts end in their terminator.
     expected += ExpectedRecord(8, 11014, 0, 1001, kNow, UserRecordBytesFor(1001, "alice"));
-    expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangFormat("EnterMeeting")));
+    expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangFormat("EnterMeeting") + '\0'));
     expected += ExpectedRecord(8, 11014, 0, 1002, kNow, bobRecord);
-    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserEnterMeeting"));
+    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserEnterMeeting") + '\0');
     expected += ExpectedRecord(8, 11014, 0, 1003, kNow, zeros);
-    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserLeaveMeeting"));
+    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserLeaveMeeting") + '\0');
     expected += ExpectedRecord(8, 11015, 0, 1003, kNow, zeros);
-    expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangText("others", "LeaveMeeting")));
+    expected +=
+        ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangText("others", "LeaveMeeting") + '\0'));
     expected += ExpectedRecord(8, 11015, 0, 1002, kNow, bobRecord);
     EXPECT_EQ(ReadWholeFile((plat::DataFolder() / "meeting.rec").string()), expected);
 

@@ -83,7 +83,7 @@ TEST(MeetingRecorder, RefusedOpensAndClosedRecorderWriteNothing) {
     EXPECT_EQ(recorder.WriteText("kept"), 0);
     EXPECT_EQ(recorder.Close(), 0);
     EXPECT_EQ(recorder.Close(), -1);
-    EXPECT_EQ(ReadWholeFile(InData("first.rec")).size(), 16u + 24u + 4u);
+    EXPECT_EQ(ReadWholeFile(InData("first.rec")).size(), 16u + 24u + 5u);  // the text and its terminator
 }
 
 // A scripted run of the recorder's writers, checked byte by byte against records typed in from the file
@@ -146,9 +146,10 @@ TEST(MeetingRecorder, ScriptedRecordingMatchesTheFileLayoutByteForByte) {
     expected += ExpectedRecord(2, 100, 0, other, t++, video1);
     expected += ExpectedRecord(2, 100, 1, other, t++, video2);
     expected += ExpectedRecord(3, 0, 1, own, t++, audio);
-    expected += ExpectedRecord(1, 0, 0, 0, t++, "hello");
-    expected += ExpectedRecord(1, 0, 0, 0, t++, gbk);
-    expected += ExpectedRecord(1, 1, 0, 0, t++, wide);
+    // Texts end in their terminator, counted in the record's length.
+    expected += ExpectedRecord(1, 0, 0, 0, t++, std::string("hello", 6));
+    expected += ExpectedRecord(1, 0, 0, 0, t++, gbk + '\0');
+    expected += ExpectedRecord(1, 1, 0, 0, t++, wide + std::string(2, '\0'));
     expected += ExpectedRecord(5, 0, 0, 0, t++, board);
     expected += ExpectedRecord(2, 100, 1, other, t++, video1);
     expected += ExpectedRecord(3, 0, 0, own, t++, audio);
@@ -210,7 +211,7 @@ TEST(MeetingRecorder, MediaPayloadsBeyondTheir16BitLengthAreRefused) {
         EXPECT_EQ(w(recorder, tooLong), -1);
         EXPECT_EQ(w(recorder, fits), 0);
     }
-    // Text and events keep a 32-bit length.
+    // Text and events keep a 32-bit length (a text's counts its terminator).
     EXPECT_EQ(recorder.WriteText(tooLong), 0);
     EXPECT_EQ(recorder.AudioCount(), 1u);
     EXPECT_EQ(recorder.VideoCount(), 2u);
@@ -218,7 +219,7 @@ TEST(MeetingRecorder, MediaPayloadsBeyondTheir16BitLengthAreRefused) {
     auto records = ParseRecordFile(ReadWholeFile(InData("big.rec")));
     ASSERT_EQ(records.size(), 5u);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(records[i].length, 65535u);
-    EXPECT_EQ(records[4].length, 65536u);
+    EXPECT_EQ(records[4].length, 65537u);
 }
 
 // Writers on several threads, with windows opening and closing through the state (whose lock the
@@ -259,7 +260,13 @@ TEST(MeetingRecorder, ConcurrentWritersKeepEveryRecordWhole) {
     for (const auto& r : ParseRecordFile(file)) {
         ++byType[r.type];
         const char fill = r.type == 3 ? 'A' : r.type == 2 ? 'V' : 'T';
-        EXPECT_EQ(r.payload.find_first_not_of(fill), std::string::npos) << "record of type " << r.type;
+        std::string body = r.payload;
+        if (r.type == 1) {  // a text ends in its terminator
+            ASSERT_FALSE(body.empty());
+            EXPECT_EQ(body.back(), '\0');
+            body.pop_back();
+        }
+        EXPECT_EQ(body.find_first_not_of(fill), std::string::npos) << "record of type " << r.type;
     }
     EXPECT_EQ(byType[3], kRounds);
     EXPECT_EQ(byType[2], kRounds);

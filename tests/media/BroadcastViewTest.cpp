@@ -1,6 +1,6 @@
-// Under Xvfb: a known pattern drawn on the display is captured with XShm, coded and cut into chunks by
-// the screen source, put back together and decoded by the receiving view and shown in its "Remote
-// Desktop!" window; the decoded picture is compared with the pattern.
+// Under Xvfb: a known busy picture drawn on the display is captured with XShm, coded and cut into several
+// chunks by the screen source, put back together and decoded by the receiving view and shown in its
+// "Remote Desktop!" window; the decoded picture is compared with the pattern.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 namespace {
 
 using broadcast::ScreenPicture;
+using screentest::Pattern;
 using screentest::PatternAt;
 using screentest::PatternWindow;
 using screentest::Psnr;
@@ -34,6 +35,7 @@ public:
         {
             std::lock_guard hold(lock_);
             last_ = picture;
+            ++pictures_;
         }
         next_.OnPicture(std::move(picture));
     }
@@ -42,11 +44,16 @@ public:
         std::lock_guard hold(lock_);
         return last_;
     }
+    int Pictures() {
+        std::lock_guard hold(lock_);
+        return pictures_;
+    }
 
 private:
     broadcast::ScreenPictureSink& next_;
     std::mutex lock_;
     std::shared_ptr<const ScreenPicture> last_;
+    int pictures_ = 0;
 };
 
 // The chunks of the sender go straight to the receiving view, as the meeting would carry them.
@@ -57,16 +64,20 @@ public:
     int OnVideoData(const char*, unsigned) override { return 0; }
     int OnScreenData(const char* data, unsigned length) override {
         ++chunks;
+        bytes += length;
         return static_cast<int>(view_.Accept(reinterpret_cast<const uint8_t*>(data), length));
     }
     std::atomic<int> chunks{0};
+    std::atomic<unsigned> bytes{0};  // chunk headers included
 
 private:
     broadcast::RemoteScreenView& view_;
 };
 
 TEST(ScreenBroadcast, APatternOnTheDisplayArrivesDecodedAndIsShown) {
-    auto patternWindow = std::make_unique<PatternWindow>();
+    // Tiles of unrelated colours: at the test display's size (1024x768) the coded picture is too large
+    // for one chunk.
+    auto patternWindow = std::make_unique<PatternWindow>(Pattern::kTiles);
     ASSERT_TRUE(patternWindow->Ok());
     const PatternWindow& pattern = *patternWindow;
     uitest::RunUiUntil([] { return false; }, 300);
@@ -88,12 +99,13 @@ TEST(ScreenBroadcast, APatternOnTheDisplayArrivesDecodedAndIsShown) {
     // The coded picture is the screen rounded up to whole macroblocks.
     EXPECT_EQ(picture->width, broadcast::CodedWidth(screenWidth));
     EXPECT_EQ(picture->height, broadcast::CodedHeight(screenHeight));
-    // How many chunks the coded picture takes depends on the display's size; several chunks of one
-    // picture are reassembled in the chunk tests.
-    EXPECT_GE(loop.chunks.load(), 1);
-    const double psnr = Psnr(*picture, screenWidth, screenHeight);
+    // Several chunks of the one picture, put back together into it.
+    EXPECT_GE(loop.chunks.load(), 2);
+    EXPECT_EQ(tee.Pictures(), 1);
+    const double psnr = Psnr(*picture, screenWidth, screenHeight, Pattern::kTiles);
     RecordProperty("psnr", std::to_string(psnr));
-    std::printf("PSNR of the broadcast picture: %.2f dB over %d chunks\n", psnr, loop.chunks.load());
+    std::printf("PSNR of the broadcast picture: %.2f dB over %d chunks of %u bytes\n", psnr,
+                loop.chunks.load(), loop.bytes.load());
     EXPECT_GT(psnr, 30.0);
 
     // The window shows it at once; a click there becomes a screen pointer at the picture's point.
@@ -107,7 +119,7 @@ TEST(ScreenBroadcast, APatternOnTheDisplayArrivesDecodedAndIsShown) {
     shot.SaveFile((plat::DataFolder() / "remote-desktop.png").string(), wxBITMAP_TYPE_PNG);
     // What the window draws is the picture's top left corner.
     uint8_t want[3];
-    PatternAt(200, 100, screenWidth, screenHeight, want);
+    PatternAt(200, 100, screenWidth, screenHeight, want, Pattern::kTiles);
     EXPECT_NEAR(shot.GetRed(200, 100), want[2], 24);
     EXPECT_NEAR(shot.GetGreen(200, 100), want[1], 24);
     EXPECT_NEAR(shot.GetBlue(200, 100), want[0], 24);

@@ -1,6 +1,7 @@
 #pragma once
 // A known picture on the test display for the screen-broadcast tests: a borderless window over the whole
-// screen showing colour ramps and squares, and how close a decoded picture comes to it (PSNR).
+// screen showing colour ramps and squares (or a busy picture of small tiles), and how close a decoded
+// picture comes to it (PSNR).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +17,23 @@ namespace screentest {
 
 using broadcast::ScreenPicture;
 
-// The pattern: colour ramps across and down, and a checkerboard of 64-pixel squares in blue.
-inline void PatternAt(int x, int y, int w, int h, uint8_t* bgr) {
+enum class Pattern {
+    kRamps,  // colour ramps across and down, and a checkerboard of 64-pixel squares in blue
+    kTiles,  // 16-pixel tiles of unrelated colours and shades: many times the coded bytes of the ramps
+};
+
+inline void PatternAt(int x, int y, int w, int h, uint8_t* bgr, Pattern pattern = Pattern::kRamps) {
+    if (pattern == Pattern::kTiles) {
+        // A colour per tile, lighter or darker in each of its four 8-pixel quarters.
+        uint32_t v = static_cast<uint32_t>(x / 16) * 73856093u ^ static_cast<uint32_t>(y / 16) * 19349663u;
+        v ^= v >> 13;
+        v *= 0x5bd1e995u;
+        v ^= v >> 15;
+        const int shade = static_cast<int>((v >> (24 + (x / 8 % 2) + (y / 8 % 2) * 2)) & 7) * 16 - 56;
+        for (int c = 0; c < 3; ++c)
+            bgr[c] = static_cast<uint8_t>(60 + static_cast<int>((v >> (8 * c)) % 136) + shade);
+        return;
+    }
     bgr[2] = static_cast<uint8_t>(x * 255 / (w - 1));
     bgr[1] = static_cast<uint8_t>(y * 255 / (h - 1));
     bgr[0] = static_cast<uint8_t>(((x / 64 + y / 64) % 2) ? 220 : 30);
@@ -26,7 +42,7 @@ inline void PatternAt(int x, int y, int w, int h, uint8_t* bgr) {
 // A borderless window over the whole screen showing the pattern, until destroyed.
 class PatternWindow {
 public:
-    PatternWindow() {
+    explicit PatternWindow(Pattern pattern = Pattern::kRamps) {
         display_ = XOpenDisplay(nullptr);
         if (!display_) return;
         const int screen = DefaultScreen(display_);
@@ -45,7 +61,7 @@ public:
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
                 uint8_t bgr[3];
-                PatternAt(x, y, width_, height_, bgr);
+                PatternAt(x, y, width_, height_, bgr, pattern);
                 XPutPixel(image, x, y, uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]);
             }
         GC gc = XCreateGC(display_, window_, 0, nullptr);
@@ -69,12 +85,12 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-inline double Psnr(const ScreenPicture& picture, int w, int h) {
+inline double Psnr(const ScreenPicture& picture, int w, int h, Pattern pattern = Pattern::kRamps) {
     double squared = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t want[3];
-            PatternAt(x, y, w, h, want);
+            PatternAt(x, y, w, h, want, pattern);
             const uint8_t* got = picture.pixels.data() + (size_t(y) * size_t(picture.width) + size_t(x)) * 3;
             for (int c = 0; c < 3; ++c) squared += (double(got[c]) - want[c]) * (double(got[c]) - want[c]);
         }

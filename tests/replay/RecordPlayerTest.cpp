@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -344,17 +345,80 @@ TEST_F(RecordPlayerTest, TinyCutShortAndLyingFilesEndTheReplayWithAFailure) {
     EXPECT_EQ(player.LastOpenError(), RecordPlayer::OpenError::kCannotOpen);
 }
 
-TEST(RecordNames, ProposedNameAndSplitFiles) {
+// A text is shown up to its terminator; one whose record holds no terminator is not shown, and the replay
+// goes on past it.
+TEST_F(RecordPlayerTest, TextsWithoutATerminatorWithinTheirRecordAreRefused) {
+    auto record = [](uint32_t type, uint32_t sub, const std::string& payload) {
+        std::string r;
+        for (uint32_t w : {type, sub, 0u, static_cast<uint32_t>(payload.size()), 0u, kNoon})
+            for (int i = 0; i < 4; ++i) r.push_back(static_cast<char>(w >> (8 * i)));
+        return r + payload;
+    };
+    const std::string time = " ( 2005-05-01 12:00:00 ) ";
+    std::string wideTime;
+    for (char c : time) wideTime += std::string{c, '\0'};
+    struct Case {
+        const char* name;
+        uint32_t sub;
+        std::string payload;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {"narrow, terminated", 0, std::string("abc", 4), "abc" + time},
+        {"narrow, no terminator", 0, "abc", std::nullopt},
+        {"narrow, empty record", 0, "", std::nullopt},
+        {"narrow, ends at the first zero", 0, std::string("ab\0cd", 5), "ab" + time},
+        {"wide, terminated", 1, std::string("a\0b\0\0\0", 6), std::string("a\0b\0", 4) + wideTime},
+        {"wide, no zero unit", 1, std::string("a\0b\0", 4), std::nullopt},
+        {"wide, a lone zero byte after the last unit", 1, std::string("a\0b\0\0", 5), std::nullopt},
+        {"wide, a zero byte inside a unit", 1, std::string("\0a\0\0", 4), std::string("\0a", 2) + wideTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        RecordPlayer player(host);
+        const std::string path = WriteBytes(
+            "texts.rec", std::string(16, '\0') + record(kRecordText, c.sub, c.payload) +
+                             record(kRecordAudio, 0, Audio(3)) + record(kRecordWhiteboard, 0, "after"));
+        ASSERT_EQ(player.Open(path), 0);
+        uint8_t block[320] = {};
+        ASSERT_TRUE(player.ReadAudioBlock(block));
+        EXPECT_EQ(block[0], 3);
+        std::vector<Call> want{{"begin"}};
+        if (c.shown) want.push_back({"record1." + std::to_string(c.sub), 0, *c.shown});
+        EXPECT_EQ(host.Take(), want);
+        EXPECT_FALSE(player.ReadAudioBlock(block));
+        EXPECT_EQ(host.Take(), (std::vector<Call>{{"record5.0", 0, "after"}, {"end"}, {"stopped"}}));
+    }
+}
+
+TEST(RecordNames, ProposedNameAndSplitFilesInAFixedTimeZone) {
+    // The local time of the zone names the file; the files of a split recording add 1, 2, 3 ... to it.
+    struct Case {
+        const char* zone;
+        uint32_t when;
+        const char* name;
+    } cases[] = {
+        {"UTC0", kNoon, "Parlevo(2005-05-01 12.00.00).rec"},
+        {"JST-9", kNoon, "Parlevo(2005-05-01 21.00.00).rec"},             // 12:00 UTC is 21:00 in Tokyo
+        {"EST5", kNoon - 10 * 3600, "Parlevo(2005-04-30 21.00.00).rec"},  // five hours behind: the day before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(ProposedRecordName("Parlevo", c.when), c.name);
+    }
+    // The counter follows the whole name, after its extension.
+    EXPECT_EQ(SplitRecordPath("/r/Parlevo(2005-04-30 21.00.00).rec", 1),
+              "/r/Parlevo(2005-04-30 21.00.00).rec1");
+    EXPECT_EQ(SplitRecordPath("/r/Parlevo(2005-04-30 21.00.00).rec", 12),
+              "/r/Parlevo(2005-04-30 21.00.00).rec12");
     setenv("TZ", "JST-9", 1);
     tzset();
-    // 2005-05-01 12:00:00 UTC is 21:00 in Tokyo.
-    EXPECT_EQ(ProposedRecordName("Parlevo", kNoon), "Parlevo(2005-05-01 21.00.00).rec");
     // A meeting title cannot lead the file elsewhere.
     EXPECT_EQ(ProposedRecordName("../a/b\\c\n", kNoon), ".._a_b_c_(2005-05-01 21.00.00).rec");
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(SplitRecordPath("/r/m.rec", 1), "/r/m.rec1");
-    EXPECT_EQ(SplitRecordPath("/r/m.rec", 12), "/r/m.rec12");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the refusals, the split recording's files and the replay's start and end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,6 +90,63 @@ TEST(RecordReplayControl, RecordingAndStoppingFollowTheStateTable) {
     ExpectMenus(p, {true, true, false});
     EXPECT_EQ(p.timerMs, 0u);
     EXPECT_TRUE(p.boxes.empty());
+}
+
+// Each row of the state table, reached from where it starts: the menus, and the labels of the hidden
+// button 2171 and the Record button 1024 (nullopt: the step leaves that label as it was).
+TEST(RecordReplayControl, EveryRowOfTheStateTable) {
+    using Step = std::function<void(FakePorts&, C&)>;
+    const Step record = [](FakePorts&, C& c) { c.OnRecord(); };
+    const Step stop = [](FakePorts&, C& c) { c.OnStopRecordOrReplay(); };
+    const Step replay = [](FakePorts& p, C& c) {
+        p.online = p.inMeeting = false;
+        c.OnReplay();
+        c.OnReplayStarted();
+    };
+    struct TableRow {
+        const char* state;
+        std::vector<Step> before, step;
+        Row menus;
+        std::optional<std::string> hidden, recordButton;
+    } rows[] = {
+        {"recording", {}, {record}, {false, false, true}, "common/Stop", std::nullopt},
+        {"recording stopped in the meeting",
+         {record},
+         {stop},
+         {true, true, false},
+         "common/Record",
+         std::nullopt},
+        {"recording stopped after the meeting was left",
+         {record},
+         {[](FakePorts& p, C& c) {
+             p.inMeeting = false;
+             c.OnRecord();
+         }},
+         {false, true, false},
+         "common/Record",
+         std::nullopt},
+        {"replaying (offline)", {}, {replay}, {false, false, true}, std::nullopt, "others/StopReplay"},
+        {"after replay",
+         {replay},
+         {[](FakePorts&, C& c) { c.OnReplayStopped(); }},
+         {false, true, false},
+         std::nullopt,
+         "others/Record"},
+    };
+    for (const TableRow& row : rows) {
+        SCOPED_TRACE(row.state);
+        FakePorts p;
+        C control(p);
+        for (const Step& s : row.before) s(p, control);
+        p.menus.clear();
+        p.labels.clear();
+        for (const Step& s : row.step) s(p, control);
+        ExpectMenus(p, row.menus);
+        EXPECT_EQ(p.labels.count(C::IDC_HIDDEN) ? std::optional(p.labels[C::IDC_HIDDEN]) : std::nullopt,
+                  row.hidden);
+        EXPECT_EQ(p.labels.count(C::IDC_RECORD) ? std::optional(p.labels[C::IDC_RECORD]) : std::nullopt,
+                  row.recordButton);
+    }
 }
 
 TEST(RecordReplayControl, RefusalsAndFailuresLeaveTheStateIdle) {
