@@ -72,11 +72,6 @@ TEST(BroadcastMeetingNet, TheDisplayOfOneClientIsShownAtTheOther) {
 
     CoreFakeWorld aliceWorld, bobWorld;
     FakeUi aliceUi(aliceWorld), bobUi(bobWorld);
-    for (FakeUi* ui : {&aliceUi, &bobUi}) {
-        ui->AddUser(1001, UserRecordBytesFor(1001, "alice"));
-        ui->AddUser(1002, UserRecordBytesFor(1002, "bob"));
-        ui->meetingUsers = {1001, 1002};
-    }
     MeetingCoreParts aliceParts = FakeParts(aliceWorld, aliceUi);
     aliceParts.makeScreenSource = [](CAVDest& sink) {
         broadcast::ScreenSourceLinks links;

@@ -106,7 +106,6 @@ struct Client {
         parts.loginDialog = login.Handle();
         parts.userPage = userPage.Handle();
         core = std::make_unique<CMeetingCore>(config, std::move(parts), testnet::Loopback());
-        core->AttachMeetingList(&ui);
         core->SetRunning(true);
     }
     ~Client() { core.reset(); }
@@ -117,7 +116,8 @@ struct Client {
     }
     bool Enter(uint32_t meeting, uint32_t user) {
         core->RequestMeetingInfo(meeting, user);
-        if (!world.log.WaitFor("list.Info " + std::to_string(meeting))) return false;
+        MeetingInfo info;
+        if (!WaitUntil([&] { return core->Meetings().GetMeetingInfo(meeting, info); })) return false;
         return core->EnterMeeting(meeting, user, "") &&
                WaitUntil([&] { return !main.RecordsOf(WM_MEETINGENTERED).empty(); });
     }

@@ -79,13 +79,7 @@ private:
     std::vector<int64_t> counters_;
 };
 
-// A 940-byte user record with the right to send video.
-std::string SenderRecord(uint32_t user, const std::string& name) {
-    std::string r = UserRecordBytesFor(user, name);
-    r[112] = static_cast<char>(CMeetingCore::kRightSendVideo);
-    return r;
-}
-
+// The server's user records give both the right to send video (the accounts' default rights).
 TEST(VideoMeetingNet, TheVirtualCameraOfOneClientIsDecodedAtTheOther) {
     ASSERT_EQ(InstallTestLanguage("lang_test.ini", kLanguage), 0);
     MainUserId = 0;
@@ -101,11 +95,6 @@ TEST(VideoMeetingNet, TheVirtualCameraOfOneClientIsDecodedAtTheOther) {
     // Alice: a real video source over the virtual camera, 160 x 120 at 8 frames per second.
     CoreFakeWorld aliceWorld, bobWorld;
     FakeUi aliceUi(aliceWorld), bobUi(bobWorld);
-    for (FakeUi* ui : {&aliceUi, &bobUi}) {
-        ui->AddUser(1001, SenderRecord(1001, "alice"));
-        ui->AddUser(1002, SenderRecord(1002, "bob"));
-        ui->meetingUsers = {1001, 1002};
-    }
     MeetingCoreParts aliceParts = FakeParts(aliceWorld, aliceUi);
     aliceParts.makeVideoSource = [](CAVDest& sink, const VideoSourceSettings& settings) {
         return std::make_unique<video::CVideoSource>(&sink, settings);
