@@ -22,6 +22,7 @@
 #include "protocol/CoreMessages.h"
 #include "support/NetPeers.h"
 #include "support/RecordingTarget.h"
+#include "support/WaitUntil.h"
 
 namespace soundtest {
 
@@ -29,16 +30,6 @@ using plat::audio::VirtualSoundDevice;
 
 inline constexpr char kUsers[] = "1001:alice:secret1\n1002:bob:pw2\n";
 inline const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
-
-inline bool WaitUntil(const std::function<bool()>& ready,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A participant's window as far as sound goes: its own jitter buffer.
 class ListeningWindow final : public ParticipantVideoPort {

@@ -17,6 +17,7 @@
 #include "msg/MessageThread.h"
 #include "ports/ParticipantVideoPort.h"
 #include "support/NetPeers.h"
+#include "support/WaitUntil.h"
 #include "sys/Paths.h"
 #include "video/CaptureDevice.h"
 #include "video/VideoChannel.h"
@@ -31,15 +32,6 @@ using namespace std::chrono_literals;
 constexpr char kUsers[] = "1001:alice:secret1\n1002:bob:pw2\n";
 const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 constexpr char kLanguage[] = "[wsprintf_set]\nOnLine=on\n";
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // What the participant's video window offers the core, over a channel whose pictures a worker-thread
 // target reads back: the frame counter of each decoded picture.
