@@ -1,9 +1,9 @@
 #pragma once
-// What the meeting core calls directly on the windows and lists of the user interface: only the
-// operations the core itself uses. The core calls every one of them on the UI thread (it marshals them
-// there), except the main window's request flags and the received data, which it calls on the protocol
-// layer's threads and which must therefore be safe there. The lists are views over the core's own list
-// models and are told through WM_LISTCHANGED (meeting/ListView.h).
+// What the meeting core calls directly on the windows of the user interface: only the operations the
+// core itself uses. The core calls every one of them on the UI thread (it marshals them there), except
+// the main window's request flags and the received tool data, which it calls on the protocol layer's
+// threads and which must therefore be safe there. The list controls are views over the core's own list
+// models, told of changes by WM_LISTCHANGED (meeting/ListView.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
