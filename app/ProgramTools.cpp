@@ -61,20 +61,9 @@ void ProgramTools::CreateTools(wxWindow* mainWindow, CMeetingCore& core) {
 void ProgramTools::CreatePresentationHost(wxWindow* mainWindow) {
     if (!binding_ || !core_) return;
     CMeetingCore& core = *core_;
-    PPTShare::Names names{[&core](int id) {
-                              UserRecord record;
-                              UserDirectoryPort* directory = core.UserDirectory();
-                              if (directory && directory->GetUserRecord(static_cast<uint32_t>(id), record))
-                                  return record.Name();
-                              return std::to_string(static_cast<uint32_t>(id));
-                          },
-                          [&core](int id) {
-                              MeetingInfo info;
-                              MeetingListPort* list = core.MeetingList();
-                              if (list && list->GetMeetingInfo(static_cast<uint32_t>(id), info))
-                                  return std::string(info.Name());
-                              return std::string();
-                          }};
+    PPTShare::Names names{
+        [&core](int id) { return core.Directory().GetUserNameText(static_cast<uint32_t>(id)); },
+        [&core](int id) { return core.Meetings().GetMeetingName(static_cast<uint32_t>(id)); }};
     const std::string downloads = (std::filesystem::path(TheApp()->Config().folder) / "CPDown").string();
     presentation_ =
         std::make_unique<PPTShare>(HandleOf(mainWindow), binding_->PresentationFactory(),

@@ -1,5 +1,6 @@
 // Feeds arbitrary records to the meeting core through the protocol layer's frame entry, with the core
-// logged in as user 1001, in meeting 7 and running, and fakes for its media objects, windows and lists.
+// logged in as user 1001, in meeting 7 and running, and fakes for its media objects and windows; its own
+// lists start every run knowing user 1002 only.
 // The first byte picks the channel (even: meeting, odd: login) and, by bit 1, whether user 1002 holds
 // the main place of the chairman-controlled meeting; the rest is the record.
 #include <cstddef>
@@ -32,11 +33,28 @@ struct World {
         parts.exitProgram = [](int) {};
         parts.now = [] { return 1700000000u; };
         parts.lecture = &lecture;
+        parts.makeRefreshTimer = [] { return std::make_unique<IdleRefreshTimer>(); };
         core = std::make_unique<CMeetingCore>(config, std::move(parts));
         core->SetRunning(true);
-        ui.AddUser(1002, UserRecordBytesFor(1002, "bob"));
         window.hasBuffer = true;
         core->MeetingState().AddUserWindow(1002, &window);
+    }
+
+    // What earlier runs put in the core's lists is forgotten: kept, it grows until the run looks like a
+    // leak. Two empty member lists under different serials: at least one is a new list, which empties
+    // the meeting user list.
+    void ForgetLists() {
+        core->Directory().Clear();
+        core->Meetings().Clear();
+        for (uint32_t serial : {0xFFFFFFFEu, 0xFFFFFFFFu}) {
+            MeetingHeader members;
+            members.code = kMeetingUsers;
+            members.reserved = serial;
+            uint8_t record[MeetingHeader::kSize];
+            members.Write(record);
+            core->Members().OnPacket(record, sizeof record);
+        }
+        GiveUserRecord(*core, UserRecordBytesFor(1002, "bob"));
     }
 };
 
@@ -62,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.fakes.played.shrink_to_fit();
     }
     world.fakes.videoFormats.clear();
-    world.ui.ForgetMeetings();
+    world.ForgetLists();
     const uint32_t length = static_cast<uint32_t>(size - 1);
     std::vector<uint8_t> frame(8 + size_t{length});
     const uint32_t channel = (data[0] & 1) ? 2 : 1;

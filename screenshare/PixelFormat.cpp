@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "ByteOrder.h"
+#include "base/ByteOrder.h"
 
 void PixelFormat::ToWire(uint8_t* out) const {
     out[0] = bitsPerPixel;

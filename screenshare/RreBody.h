@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ByteOrder.h"
 #include "SubrectSearch.h"
+#include "base/ByteOrder.h"
 
 // The background of a translated rectangle: the most frequent value for 8-bit pixels (ties go to the
 // value that reached the top count first), the first pixel otherwise.

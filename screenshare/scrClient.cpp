@@ -8,8 +8,8 @@
 #include <cstring>
 #include <thread>
 
-#include "ByteOrder.h"
 #include "ServerLog.h"
+#include "base/ByteOrder.h"
 #include "scrPasswd.h"
 #include "scrServer.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "ByteOrder.h"
 #include "ScrSocket.h"
 #include "ServerLog.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

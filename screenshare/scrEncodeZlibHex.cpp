@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ByteOrder.h"
 #include "HextileTile.h"
 #include "ScrSocket.h"
 #include "ServerLog.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

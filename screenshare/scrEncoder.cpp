@@ -4,10 +4,10 @@
 #include <cinttypes>
 #include <new>
 
-#include "ByteOrder.h"
 #include "RreBody.h"
 #include "ScrSocket.h"
 #include "ServerLog.h"
+#include "base/ByteOrder.h"
 
 void scrEncoder::ClearStatistics() {
     stats_ = Statistics{};

@@ -70,21 +70,12 @@ CMeetingCore::CMeetingCore(ClientConfig& config, MeetingCoreParts parts, uint32_
 }
 
 void CMeetingCore::AttachListModels() {
-    if (!parts_.userDirectory) {
-        parts_.userDirectory = &directory_;
-        ClientLoginDealer::AttachAllUserList(&directory_);
-    }
-    if (!parts_.meetingList) {
-        parts_.meetingList = &meetings_;
-        AttachMeetingList(&meetings_);
-    }
-    if (!parts_.meetingUsers) {
-        parts_.meetingUsers = &members_;
-        ClientLoginDealer::AttachUserList(&members_);
-        ClientMeetingDealer::AttachUserList(&members_);
-        members_.SetUserPage(parts_.userPage);
-        members_.SetMainWindow(parts_.mainWindow);
-    }
+    ClientLoginDealer::AttachAllUserList(&directory_);
+    AttachMeetingList(&meetings_);
+    ClientLoginDealer::AttachUserList(&members_);
+    ClientMeetingDealer::AttachUserList(&members_);
+    members_.SetUserPage(parts_.userPage);
+    members_.SetMainWindow(parts_.mainWindow);
 }
 
 CMeetingCore::~CMeetingCore() {
@@ -215,7 +206,7 @@ void CMeetingCore::SendFromUi(plat::ui::Hwnd target, uint32_t msg, plat::ui::WPA
 // --- Recording host ---
 
 void CMeetingCore::GetMeetingUsers(std::vector<RecordedUser>& out) {
-    if (parts_.meetingUsers) parts_.meetingUsers->GetUsers(out);
+    members_.GetUsers(out);
 }
 
 void CMeetingCore::PlayInfoText(std::string_view text) {

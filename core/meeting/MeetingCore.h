@@ -60,11 +60,8 @@ public:
     void SetPresentationEvents(ICPresentationEvents* events) { presentation_ = events; }
     // The lecture server, set once by the main window's initialisation before the first login.
     void SetLecture(IOratel* lecture) { parts_.lecture = lecture; }
-    // The name look-ups of the user directory and the meeting list (null when absent).
-    UserDirectoryPort* UserDirectory() const { return parts_.userDirectory; }
-    MeetingListPort* MeetingList() const { return parts_.meetingList; }
-    // The core's own list models: the user directory, the meeting list and the meeting user list. They
-    // take the place of the parts' look-ups that were not given, and the list controls show them.
+    // The core's list models: the user directory, the meeting list and the meeting user list, filled from
+    // the channels; the list controls are views over them.
     UserDirectoryModel& Directory() { return directory_; }
     MeetingListModel& Meetings() { return meetings_; }
     MeetingUserListModel& Members() { return members_; }
@@ -258,7 +255,7 @@ private:
     void RunReplayStopped() override;
     void RecordingFailed(int error) override;
 
-    // The list models stand in for the look-ups the parts do not bring, and listen to the channels.
+    // The list models listen to the channels.
     void AttachListModels();
     // Runs fn on the UI thread without waiting for it (at once when there is no UI loop).
     void RunOnUi(std::function<void()> fn);
@@ -379,7 +376,7 @@ private:
     std::atomic<uint32_t> chairmanId_{0};
     std::atomic<uint32_t> secretaryId_{0};
     FloorHolders floorHolders_;
-    UserDirectoryModel directory_{*this};
+    UserDirectoryModel directory_{*this, parts_.makeRefreshTimer ? parts_.makeRefreshTimer() : nullptr};
     MeetingListModel meetings_{*this};
     MeetingUserListModel members_{*this, floorHolders_};
     std::atomic<ICPresentationEvents*> presentation_{nullptr};

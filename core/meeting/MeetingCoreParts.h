@@ -1,13 +1,14 @@
 #pragma once
-// What the meeting core is built with: makers of the media objects it owns, the windows and lists it
-// reports to, and the program's controlled exit. A maker left empty, or one that returns null, leaves
-// the member absent; a null window or list is skipped.
+// What the meeting core is built with: makers of the media objects it owns, the windows it reports to,
+// and the program's controlled exit. A maker left empty, or one that returns null, leaves the member
+// absent; a null window is skipped.
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "meeting/CameraCommandExecutor.h"
+#include "meeting/UserDirectoryModel.h"
 #include "msg/MessageRegistry.h"
 #include "ports/AVDest.h"
 #include "ports/MediaPorts.h"
@@ -32,6 +33,8 @@ struct MeetingCoreParts {
     std::function<std::unique_ptr<ParticipantVideoPort>()> makeMainVideo;
     std::function<std::unique_ptr<ScreenBroadcastViewPort>()> makeScreenView;
     std::function<std::unique_ptr<ScreenCapturePort>(CAVDest& sink)> makeScreenSource;
+    // The user directory's refresh timer; empty: the process's timer thread.
+    std::function<std::unique_ptr<RefreshTimer>()> makeRefreshTimer;
 
     // Message targets: the main window, the login dialog and the meeting user page.
     plat::ui::Hwnd mainWindow;
@@ -48,9 +51,6 @@ struct MeetingCoreParts {
     MainWindowPort* mainDialog = nullptr;
     IEdit* infoView = nullptr;
     LoginInputPort* login = nullptr;
-    MeetingUserListPort* meetingUsers = nullptr;
-    UserDirectoryPort* userDirectory = nullptr;
-    MeetingListPort* meetingList = nullptr;
     FilePacketPort* fileTransfer = nullptr;
     // The program's controlled exit with an exit code; run on the UI thread. Ends the process in the
     // program (shutting the skin down first); tests install a fake.

@@ -11,7 +11,7 @@
 #include "sys/CodePage.h"
 
 bool CMeetingCore::LookUpUser(uint32_t user, UserRecord& out) {
-    return parts_.userDirectory && parts_.userDirectory->GetUserRecord(user, out);
+    return directory_.GetUserRecord(user, out);
 }
 
 std::wstring CMeetingCore::UserNameW(const UserRecord& record) {
@@ -53,7 +53,7 @@ void CMeetingCore::OnEnterMeeting(uint32_t user, uint32_t meeting, bool ok) {
         return;
     }
     MeetingInfo info;
-    const bool listed = parts_.meetingList && parts_.meetingList->GetMeetingInfo(meeting, info);
+    const bool listed = meetings_.GetMeetingInfo(meeting, info);
     const uint32_t chairman = listed ? info.Chairman() : 0;
     const uint32_t mainPlace = listed ? info.MainPlace() : 0;
     const MeetingPlan plan = listed ? info.Plan() : MeetingPlan::New();
@@ -184,11 +184,8 @@ void CMeetingCore::OnSetMainPlace(uint32_t user) {
 
 void CMeetingCore::On1066UI(uint32_t, uint32_t, uint32_t count, const uint32_t* ids) {
     floorHolders_.Replace(ids, count);
-    if (!parts_.meetingUsers || count == 0 || !ids) return;
-    CallView(&MeetingCoreParts::meetingUsers,
-             [users = std::vector<uint32_t>(ids, ids + count)](MeetingUserListPort& list) {
-                 for (uint32_t user : users) list.UpdateUserState(user, 1);
-             });
+    if (!ids) return;
+    for (uint32_t i = 0; i < count; ++i) members_.UpdateUserState(ids[i], 1);
 }
 
 void CMeetingCore::OnSpeakRequestUI(uint32_t user) {

@@ -170,7 +170,7 @@ void CMeetingCore::ReceiveText(const MeetingData& packet) {
     AppendInfoTextW(ToWideString(text, CodePageInfo::CodePageOfTextLanguage(languageId)));
 }
 
-// Runs on the UI thread (see the route table), so the lists and the screen view are called directly.
+// Runs on the UI thread (see the route table), so the screen view is called directly.
 void CMeetingCore::ReceiveFloor(const MeetingData& packet) {
     // A record shorter than a command and its user would be read past what arrived.
     if (packet.length < kFloorRecordSize) return;
@@ -182,8 +182,8 @@ void CMeetingCore::ReceiveFloor(const MeetingData& packet) {
     if (packet.mainPlace && command == kFloorScreenEnded && sender != own && user != own && screenView_)
         screenView_->Hide();
     if (MeetingMode.load() != kMeetingModeChairControl) return;
-    if ((command == kFloorGive || command == kFloorTake) && parts_.meetingUsers)
-        parts_.meetingUsers->UpdateUserState(user, command == kFloorGive ? 1 : 0);
+    if (command == kFloorGive || command == kFloorTake)
+        members_.UpdateUserState(user, command == kFloorGive ? 1 : 0);
     if (!packet.mainPlace && !IsSteering(sender)) return;
     if (sender == own || user == own) return;
     switch (command) {

@@ -65,7 +65,7 @@ void MeetingListModel::OnPacket(const uint8_t* record, uint32_t length) {
     view_.Changed();
 }
 
-bool MeetingListModel::GetMeetingInfo(uint32_t meeting, MeetingInfo& out) {
+bool MeetingListModel::GetMeetingInfo(uint32_t meeting, MeetingInfo& out) const {
     std::lock_guard<std::mutex> hold(lock_);
     const MeetingInfo* m = Find(meeting);
     if (!m) return false;

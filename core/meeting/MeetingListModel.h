@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "meeting/ListView.h"
-#include "ports/UiPorts.h"
 #include "protocol/ClientMeetingDealer.h"
 
 class CMeetingClient;
 
-class MeetingListModel final : public MeetingListener, public MeetingListPort {
+class MeetingListModel final : public MeetingListener {
 public:
     // One row as shown, newest meeting on top.
     struct Row {
@@ -35,8 +34,8 @@ public:
     // MeetingListener: codes 1002, 1005, 1020 and 1033; others are ignored.
     void OnPacket(const uint8_t* record, uint32_t length) override;
 
-    // MeetingListPort.
-    bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) override;
+    // False, out untouched, when the meeting is not in the list.
+    bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) const;
     uint32_t GetChairman(uint32_t meeting) const;
     // 936 for a meeting not in the list.
     uint32_t GetMeetingCodePage(uint32_t meeting) const;

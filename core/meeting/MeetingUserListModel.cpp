@@ -89,9 +89,8 @@ void MeetingUserListModel::OnPacket(const LoginPacket& packet) {
 }
 
 void MeetingUserListModel::OnUserInfo(const LoginPacket& packet) {
-    const UserRecord record = UserRecord::Read(packet.RecordArea(), UserRecord::kAreaSize);
-    const UserPresence presence = UserPresence::Read(packet.TextArea(), UserPresence::kSize);
-    const uint32_t user = record.UserId();
+    const UserEntry info = packet.UserInfo();
+    const uint32_t user = info.user;
     if (user == 0) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -99,10 +98,9 @@ void MeetingUserListModel::OnUserInfo(const LoginPacket& packet) {
         auto entry = std::find_if(entries_.begin(), entries_.end(),
                                   [user](const UserEntry& e) { return e.user == user; });
         if (entry == entries_.end()) entry = entries_.insert(entries_.end(), UserEntry{});
-        entry->user = user;
-        entry->record = record;
-        entry->presence = presence;
-        const Row row{user, record.Name(), record.CodePage(), StateOf(user, presence.Sharing())};
+        *entry = info;
+        const Row row{user, info.record.Name(), info.record.CodePage(),
+                      StateOf(user, info.presence.Sharing())};
         auto shown =
             std::find_if(rows_.begin(), rows_.end(), [user](const Row& r) { return r.user == user; });
         if (shown != rows_.end()) {
@@ -138,7 +136,7 @@ void MeetingUserListModel::UpdateUserState(uint32_t user, int on) {
     view_.Changed();
 }
 
-void MeetingUserListModel::GetUsers(std::vector<RecordedUser>& out) {
+void MeetingUserListModel::GetUsers(std::vector<RecordedUser>& out) const {
     std::lock_guard<std::mutex> hold(lock_);
     out.clear();
     for (const Row& row : rows_) {

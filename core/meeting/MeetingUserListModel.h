@@ -12,13 +12,13 @@
 #include "meeting/FloorHolders.h"
 #include "meeting/ListView.h"
 #include "meeting/PageCollector.h"
-#include "ports/UiPorts.h"
 #include "protocol/ClientLoginDealer.h"
 #include "protocol/ClientMeetingDealer.h"
+#include "protocol/RecordFormat.h"
 
 class CMeetingClient;
 
-class MeetingUserListModel final : public MeetingListener, public LoginListener, public MeetingUserListPort {
+class MeetingUserListModel final : public MeetingListener, public LoginListener {
 public:
     // The state column: sharing state, overlaid by the floor in a chairman-controlled meeting.
     enum class State : uint8_t { kUnshared, kShared, kSharedConnected, kSpeaking };
@@ -45,9 +45,11 @@ public:
     // LoginListener: 2004 for a member, 2006 for the own id.
     void OnPacket(const LoginPacket& packet) override;
 
-    // MeetingUserListPort.
-    void UpdateUserState(uint32_t user, int on) override;
-    void GetUsers(std::vector<RecordedUser>& out) override;
+    // A floor given (on 1) or taken (0): the user's state cell shows speaking, or the sharing state again.
+    // Only in a chairman-controlled meeting, and only for a member who shares nothing.
+    void UpdateUserState(uint32_t user, int on);
+    // Every member shown, in row order, with the record of its entry (zero when it has none).
+    void GetUsers(std::vector<RecordedUser>& out) const;
 
     // Both outputs untouched when the user has no entry.
     bool GetUserRecord(uint32_t user, UserRecord& record, UserPresence& presence) const;

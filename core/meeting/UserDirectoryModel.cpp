@@ -73,25 +73,22 @@ void UserDirectoryModel::OnPacket(const LoginPacket& packet) {
 }
 
 void UserDirectoryModel::OnUserInfo(const LoginPacket& packet) {
-    const UserRecord record = UserRecord::Read(packet.RecordArea(), UserRecord::kAreaSize);
-    const UserPresence presence = UserPresence::Read(packet.TextArea(), UserPresence::kSize);
-    const uint32_t user = record.UserId();
+    const UserEntry info = packet.UserInfo();
+    const uint32_t user = info.user;
     if (user == 0) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (user == dealer_.OwnUserId()) {
-            ownFlags_ = record.FlagsWord();
+            ownFlags_ = info.record.FlagsWord();
             ownId_ = user;
-            ownRecord_ = record;
-            ownPresence_ = presence;
-        } else if (ownId_ != 0 && ownRecord_.Group() != record.Group()) {
+            ownRecord_ = info.record;
+            ownPresence_ = info.presence;
+        } else if (ownId_ != 0 && ownRecord_.Group() != info.record.Group()) {
             return;  // another group: never listed
         }
         Entry* entry = Find(user);
         if (!entry) entry = &entries_.emplace_back();
-        entry->data.user = user;
-        entry->data.record = record;
-        entry->data.presence = presence;
+        entry->data = info;
         entry->listed = true;
     }
     view_.Changed();
@@ -154,7 +151,7 @@ void UserDirectoryModel::RefreshTick() {
     if (user != 0) dealer_.RequestUserInfo(user);
 }
 
-bool UserDirectoryModel::GetUserRecord(uint32_t user, UserRecord& out) {
+bool UserDirectoryModel::GetUserRecord(uint32_t user, UserRecord& out) const {
     std::lock_guard<std::mutex> hold(lock_);
     const Entry* e = Find(user);
     if (!e) return false;

@@ -13,7 +13,6 @@
 #include "base/MmTimer.h"
 #include "meeting/ListView.h"
 #include "meeting/PageCollector.h"
-#include "ports/UiPorts.h"
 #include "protocol/ClientLoginDealer.h"
 
 // The refresh's periodic timer: the process's timer thread by default; tests tick one by hand.
@@ -30,7 +29,7 @@ public:
     virtual bool IsRunning() const = 0;
 };
 
-class UserDirectoryModel final : public LoginListener, public UserDirectoryPort {
+class UserDirectoryModel final : public LoginListener {
 public:
     static constexpr uint32_t kFirstPassMs = 300;
     static constexpr uint32_t kCycleMs = 10000;
@@ -57,9 +56,8 @@ public:
     // LoginListener: codes 2001, 2004, 2006 and 2011; others are ignored.
     void OnPacket(const LoginPacket& packet) override;
 
-    // UserDirectoryPort.
-    bool GetUserRecord(uint32_t user, UserRecord& out) override;
-    // Both outputs untouched when the user is unknown.
+    // The outputs untouched (false) when the user is unknown.
+    bool GetUserRecord(uint32_t user, UserRecord& out) const;
     bool GetUserRecord(uint32_t user, UserRecord& record, UserPresence& presence) const;
     uint16_t GetOwnFlags() const;
     // False (nothing copied) while the own id is known but its record has not come; else the own record

@@ -1,8 +1,9 @@
 #pragma once
-// What the meeting core calls directly on the windows and lists of the user interface: only the
-// operations the core itself uses. The core calls every one of them on the UI thread (it marshals them
-// there), except the look-ups of the lists and the main window's request flags, which it calls on the
-// protocol layer's threads and which must therefore be safe there.
+// What the meeting core calls directly on the windows of the user interface: only the operations the
+// core itself uses. The core calls every one of them on the UI thread (it marshals them there), except
+// the main window's request flags and the received tool data, which it calls on the protocol layer's
+// threads and which must therefore be safe there. The list controls are views over the core's own list
+// models, told of changes by WM_LISTCHANGED (meeting/ListView.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,32 +57,6 @@ public:
     virtual void OnDocShareData(const uint8_t* /*data*/, uint32_t /*length*/) {}
     virtual void OnPollData(const uint8_t* /*data*/, uint32_t /*length*/) {}
     virtual void OnBrowseData(const uint8_t* /*data*/, uint32_t /*length*/) {}
-};
-
-// The meeting user list.
-class MeetingUserListPort {
-public:
-    virtual ~MeetingUserListPort() = default;
-    // UI thread: the user's state cell on (1) or off (0).
-    virtual void UpdateUserState(uint32_t user, int on) = 0;
-    // Any thread: every user of the list with the record the directory holds (zero when unknown).
-    virtual void GetUsers(std::vector<RecordedUser>& out) = 0;
-};
-
-// The user directory. Any thread.
-class UserDirectoryPort {
-public:
-    virtual ~UserDirectoryPort() = default;
-    // False, out untouched, when the user is not in the directory.
-    virtual bool GetUserRecord(uint32_t user, UserRecord& out) = 0;
-};
-
-// The meeting list. Any thread.
-class MeetingListPort {
-public:
-    virtual ~MeetingListPort() = default;
-    // False, out untouched, when the meeting is not in the list.
-    virtual bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) = 0;
 };
 
 // The file-transfer engine: relayed user messages whose first byte is 0 (parser thread).

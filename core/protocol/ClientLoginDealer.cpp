@@ -150,12 +150,13 @@ bool ClientLoginDealer::OnReceive(const uint8_t* data, uint32_t length) {
         case kLoginRefused:
             OnLoginResult(false, packet.Argument());
             break;
-        case kLoginUserInfo:
+        case kLoginUserInfo: {
             Show(userList, packet);
             Show(allUserList, packet);
-            OnUserInfo(packet.Argument(), UserRecord::Read(packet.RecordArea(), UserRecord::kAreaSize),
-                       UserPresence::Read(packet.TextArea(), UserPresence::kSize));
+            const UserEntry info = packet.UserInfo();
+            OnUserInfo(packet.Argument(), info.record, info.presence);
             break;
+        }
         case kLoginLoggedOut:
             if (own) {
                 Show(userList, packet);

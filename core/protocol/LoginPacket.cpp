@@ -63,6 +63,14 @@ std::string LoginPacket::ShortText() const {
     return GetFieldText(&bytes_[kShortText], kSize - kShortText);
 }
 
+UserEntry LoginPacket::UserInfo() const {
+    UserEntry info;
+    info.record = UserRecord::Read(RecordArea(), UserRecord::kAreaSize);
+    info.presence = UserPresence::Read(TextArea(), UserPresence::kSize);
+    info.user = info.record.UserId();
+    return info;
+}
+
 bool LoginPacket::Relay(const uint8_t** data, uint32_t* length) const {
     const uint32_t n = Word(kRelayLength);
     if (n > kMaxRelay) return false;

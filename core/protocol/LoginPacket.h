@@ -94,6 +94,8 @@ public:
     std::string ShortText() const;
     const uint8_t* RecordArea() const { return bytes_.data() + kRecordArea; }
     const uint8_t* TextArea() const { return bytes_.data() + kText; }
+    // Code 2004: the user's record and presence, with the id the record holds (0 when it holds none).
+    UserEntry UserInfo() const;
     // Code 2008: false when the length word exceeds kMaxRelay.
     bool Relay(const uint8_t** data, uint32_t* length) const;
     IdListPage OnlinePage() const { return IdListPage::Read(bytes_.data() + kOnlinePage, IdListPage::kSize); }

@@ -1,7 +1,7 @@
-// Two meeting cores on the test conference server, with the core's own list models in place of the
-// list fakes: both land in the server's lobby meeting, each finds the other in its meeting user list and
-// its user directory, the meeting in its meeting list once asked for; the own record arrives right after the
-// login, so that a camera frame goes out as soon as a member asks for the video.
+// Two meeting cores on the test conference server with the core's own list models: both land in the
+// server's lobby meeting, each finds the other in its meeting user list and its user directory, the
+// meeting in its meeting list once asked for; the own record arrives right after the login, so that a
+// camera frame goes out as soon as a member asks for the video.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,9 +48,6 @@ protected:
         config.tcp_port = server_->TcpPort();
         config.udp_port = server_->UdpPort();
         MeetingCoreParts parts = FakeParts(world_, ui_);
-        parts.meetingUsers = nullptr;
-        parts.userDirectory = nullptr;
-        parts.meetingList = nullptr;
         parts.pause = [](uint32_t) {};
         cores_.push_back(std::make_unique<CMeetingCore>(config, std::move(parts), testnet::Loopback()));
         CMeetingCore& core = *cores_.back();

@@ -1,7 +1,8 @@
 #pragma once
-// Stand-ins for the media objects and the windows and lists the meeting core works with. Each notes what
-// the core did to it as a line in one shared log ("audio.Start", "view.AddLine You are logged in."), and
-// the calls the core must make on the UI thread note the thread they came on (" !ui" when elsewhere).
+// Stand-ins for the media objects and the windows the meeting core works with. Each notes what the core
+// did to it as a line in one shared log ("audio.Start", "view.AddLine You are logged in."), and the calls
+// the core must make on the UI thread note the thread they came on (" !ui" when elsewhere). The core's
+// own list models are filled as the channels fill them (GiveUserRecord, GiveMembers below).
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -9,15 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/LangText.h"
+#include "meeting/MeetingCore.h"
 #include "meeting/MeetingCoreParts.h"
-#include "protocol/ClientMeetingDealer.h"
+#include "protocol/LoginPacket.h"
+#include "protocol/MeetingHeader.h"
 #include "protocol/MeetingRecords.h"
 #include "protocol/WireFields.h"
 #include "support/EventLog.h"
@@ -151,16 +153,8 @@ private:
     CoreFakeWorld& w_;
 };
 
-// The main window's direct operations, its message view, the login dialog, the user lists, the meeting
-// list (fed by meeting records 1033, as a meeting-list listener) and the file-transfer engine.
-class FakeUi final : public MainWindowPort,
-                     public IEdit,
-                     public LoginInputPort,
-                     public MeetingUserListPort,
-                     public UserDirectoryPort,
-                     public MeetingListPort,
-                     public FilePacketPort,
-                     public MeetingListener {
+// The main window's direct operations, its message view, the login dialog and the file-transfer engine.
+class FakeUi final : public MainWindowPort, public IEdit, public LoginInputPort, public FilePacketPort {
 public:
     explicit FakeUi(CoreFakeWorld& w) : w_(w) {}
 
@@ -212,56 +206,6 @@ public:
     // LoginInputPort
     void EnableInput(bool enable) override { w_.UiNote("login.EnableInput " + std::to_string(enable)); }
 
-    // MeetingUserListPort
-    void UpdateUserState(uint32_t user, int on) override {
-        w_.UiNote("users.State " + std::to_string(user) + " " + std::to_string(on));
-    }
-    void GetUsers(std::vector<RecordedUser>& out) override {
-        std::lock_guard<std::mutex> g(m_);
-        for (uint32_t user : meetingUsers) {
-            RecordedUser r;
-            r.user = user;
-            if (auto it = records_.find(user); it != records_.end())
-                std::copy_n(it->second.begin(), r.record.size(), r.record.begin());
-            out.push_back(r);
-        }
-    }
-
-    // UserDirectoryPort
-    bool GetUserRecord(uint32_t user, UserRecord& out) override {
-        std::lock_guard<std::mutex> g(m_);
-        auto it = records_.find(user);
-        if (it == records_.end()) return false;
-        out = UserRecord::Read(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
-        return true;
-    }
-    // The 940-byte record as the directory would hold it.
-    void AddUser(uint32_t user, const std::string& record) {
-        std::lock_guard<std::mutex> g(m_);
-        records_[user] = record;
-    }
-
-    // MeetingListPort, fed as the meeting-list listener.
-    bool GetMeetingInfo(uint32_t meeting, MeetingInfo& out) override {
-        std::lock_guard<std::mutex> g(m_);
-        auto it = meetings_.find(meeting);
-        if (it == meetings_.end()) return false;
-        out = it->second;
-        return true;
-    }
-    // Forgets every meeting the list was fed (a fuzz run feeds it a new one with nearly every input).
-    void ForgetMeetings() {
-        std::lock_guard<std::mutex> g(m_);
-        meetings_.clear();
-    }
-    void OnPacket(const uint8_t* record, uint32_t length) override {
-        if (length < MeetingHeader::kSize || GetLE32(record) != 1033) return;
-        MeetingInfo info = MeetingInfo::Read(record + MeetingHeader::kSize, length - MeetingHeader::kSize);
-        std::lock_guard<std::mutex> g(m_);
-        meetings_[info.Id()] = info;
-        w_.Note("list.Info " + std::to_string(info.Id()));
-    }
-
     // FilePacketPort
     void OnPacket(const uint8_t* data, uint32_t length, uint32_t sender) override {
         w_.Note("files.Packet " + std::to_string(sender) + " " + std::to_string(length) + " " +
@@ -270,7 +214,6 @@ public:
 
     std::atomic<bool> enterAfterCreate{false};
     std::atomic<bool> takeMainPlace{false};
-    std::vector<uint32_t> meetingUsers;  // set before use
 
 private:
     void AddViewLine(const std::string& line) {
@@ -284,9 +227,49 @@ private:
     CoreFakeWorld& w_;
     std::mutex m_;
     std::vector<std::string> lines_;
-    std::map<uint32_t, std::string> records_;
-    std::map<uint32_t, MeetingInfo> meetings_;
 };
+
+// A refresh timer that never ticks: the user directory asks only for the records the channels make it
+// ask for, so that a record a test gives it is not replaced by the server's a moment later.
+class IdleRefreshTimer final : public RefreshTimer {
+public:
+    void SetTick(std::function<void()>) override {}
+    bool Start(uint32_t) override { return running_ = true; }
+    void Stop() override { running_ = false; }
+    bool IsRunning() const override { return running_; }
+
+private:
+    std::atomic<bool> running_{false};
+};
+
+// A user's 940-byte record as the login channel brings it (code 2004, on line, sharing nothing), handed
+// to the core's lists as the channel hands it: the directory keeps it, the meeting user list too when
+// the user is a member.
+inline void GiveUserRecord(CMeetingCore& core, const std::string& record) {
+    const UserRecord fields =
+        UserRecord::Read(reinterpret_cast<const uint8_t*>(record.data()), record.size());
+    LoginPacket packet(kLoginUserInfo, fields.UserId());
+    packet.SetRecordArea(fields);
+    packet.SetWord(LoginPacket::kText + UserPresence::kOnline, 1);
+    packet.SetWord(LoginPacket::kText + UserPresence::kSharing, 0xFFFFFFFFu);
+    core.Directory().OnPacket(packet);
+    core.Members().OnPacket(packet);
+}
+
+// Users who entered the meeting as the meeting channel tells it (code 1015 from each), then their
+// records: the meeting user list shows them in this order.
+inline void GiveMembers(CMeetingCore& core, uint32_t meeting, const std::vector<std::string>& records) {
+    for (const std::string& record : records) {
+        MeetingHeader entered;
+        entered.code = kMeetingEntered;
+        entered.user = GetLE32(reinterpret_cast<const uint8_t*>(record.data()));
+        entered.meeting = meeting;
+        uint8_t bytes[MeetingHeader::kSize];
+        entered.Write(bytes);
+        core.Members().OnPacket(bytes, sizeof bytes);
+    }
+    for (const std::string& record : records) GiveUserRecord(core, record);
+}
 
 class FakePresentation final : public ICPresentationEvents {
 public:
@@ -421,9 +404,6 @@ inline MeetingCoreParts FakeParts(CoreFakeWorld& w, FakeUi& ui) {
     p.mainDialog = &ui;
     p.infoView = &ui;
     p.login = &ui;
-    p.meetingUsers = &ui;
-    p.userDirectory = &ui;
-    p.meetingList = &ui;
     p.fileTransfer = &ui;
     p.exitProgram = [&w](int code) { w.UiNote("exit " + std::to_string(code)); };
     return p;

@@ -4,6 +4,7 @@
 // meeting record file checked byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -67,6 +68,21 @@ constexpr char kLanguage[] =
     "[others]\n"
     "LeaveMeeting= left.\n";
 
+// A user's record as the test server sends it to other users: the accounts' rights (3), no password.
+std::string ServerRecord(uint32_t user, const std::string& name) {
+    std::string record = UserRecordBytesFor(user, name);
+    record[112] = 3;
+    return record;
+}
+
+// The members the core's meeting user list shows speaking, in row order.
+std::vector<uint32_t> Speaking(CMeetingCore& core) {
+    std::vector<uint32_t> users;
+    for (const auto& row : core.Members().Rows())
+        if (row.state == MeetingUserListModel::State::kSpeaking) users.push_back(row.user);
+    return users;
+}
+
 int Count(EventLog& log, const std::string& line) {
     int n = 0;
     for (const auto& e : log.Events()) n += e == line;
@@ -127,9 +143,9 @@ protected:
         parts.loginDialog = login_.Handle();
         parts.userPage = userPage_.Handle();
         parts.now = [] { return kNow; };
+        parts.makeRefreshTimer = [] { return std::make_unique<IdleRefreshTimer>(); };
         cores_.push_back(
             std::make_unique<CMeetingCore>(config_, std::move(parts), testnet::Loopback(), &clock_));
-        cores_.back()->AttachMeetingList(&ui_);
         if (tcpPort != 0 || quietConstruction_) world_.log.Clear();
         return *cores_.back();
     }
@@ -161,7 +177,8 @@ protected:
         uint32_t meeting = 0;
         WaitUntil([&] { return (meeting = server_->Traffic().Snapshot().empty() ? 0 : LastCreated()) != 0; });
         core.RequestMeetingInfo(meeting, 1001);
-        EXPECT_TRUE(world_.log.WaitFor("list.Info " + std::to_string(meeting)));
+        MeetingInfo info;
+        EXPECT_TRUE(WaitUntil([&] { return core.Meetings().GetMeetingInfo(meeting, info); }));
         return meeting;
     }
     uint32_t LastCreated() {
@@ -425,18 +442,15 @@ TEST_F(MeetingCoreNet, ALostConnectionIsRetriedWithNoticesThenReportedAsLoggedOu
 }
 
 TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
-    // The own record as the directory holds it, with the password the server sent in it.
-    std::string aliceRecord = UserRecordBytesFor(1001, "alice");
-    aliceRecord.replace(35, 7, "secret1");
-    const std::string bobRecord = UserRecordBytesFor(1002, "bob");
-    ui_.AddUser(1001, aliceRecord);
-    ui_.AddUser(1002, bobRecord);
-    ui_.meetingUsers = {1001};
+    const std::string bobRecord = ServerRecord(1002, "bob");
+    // Carol logs in before the core: its directory hears of her only when she is a member and it asks.
+    RecordingClient& carol = LoggedInClient(1003, "pw3");
     CMeetingCore& core = LoggedInCore();
     FakePresentation presentation(world_);
     core.SetPresentationEvents(&presentation);
     RecordingClient& bob = LoggedInClient(1002, "pw2");
-    RecordingClient& carol = LoggedInClient(1003, "pw3");
+    UserRecord known;
+    ASSERT_TRUE(WaitUntil([&] { return core.Directory().GetUserRecord(1002, known); }));
 
     // Entering the meeting just created, taking the main place on entry.
     const uint32_t meeting = CreateMeeting(core);
@@ -464,6 +478,7 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     // Everything the entry led to (the own main-place text coming back from the server, the record being
     // dispatched, lines shown on the UI thread) is done before the recording starts.
     ASSERT_TRUE(world_.log.WaitFor("view.AddLine alice " + GetLangFormat("SetMainPlace")));
+    ASSERT_TRUE(WaitUntil([&] { return core.Members().HasUser(1001); }));
     { plat::LockGuard dispatched(core.DispatchLock()); }
     ASSERT_TRUE(plat::ui::RunOnUiThread([] {}, true));
     ASSERT_EQ(core.StartRecording("meeting.rec"), 0);
@@ -476,8 +491,10 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     EXPECT_TRUE(world_.log.WaitFor("video.Pause"));
     EXPECT_TRUE(world_.log.WaitFor("audio.Stop"));
     EXPECT_FALSE(core.IsVideoSending() || core.IsAudioSending());
+    // The meeting user list asked for carol's record when she entered: she leaves by name.
+    ASSERT_TRUE(WaitUntil([&] { return core.Directory().GetUserRecord(1003, known); }));
     carol.LeaveMeeting(meeting, 1003);
-    ASSERT_TRUE(world_.log.WaitFor("view.AddLine 1003 " + GetLangFormat("UserLeaveMeeting")));
+    ASSERT_TRUE(world_.log.WaitFor("view.AddLine carol " + GetLangText("others", "LeaveMeeting")));
     bob.LeaveMeeting(meeting, 1002);
     ASSERT_TRUE(world_.log.WaitFor("view.AddLine bob " + GetLangText("others", "LeaveMeeting")));
     // The line can show before the parser has written the leave event; the dispatch lock is free once the
@@ -492,13 +509,14 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
     const std::string zeros(940, '\0');
     std::string expected = ExpectedFileHeader(0, 0);
     // The opening list of users; no password reaches the file. Texts end in their terminator.
-    expected += ExpectedRecord(8, 11014, 0, 1001, kNow, UserRecordBytesFor(1001, "alice"));
+    expected += ExpectedRecord(8, 11014, 0, 1001, kNow, ServerRecord(1001, "alice"));
     expected += ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangFormat("EnterMeeting") + '\0'));
     expected += ExpectedRecord(8, 11014, 0, 1002, kNow, bobRecord);
     expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserEnterMeeting") + '\0');
     expected += ExpectedRecord(8, 11014, 0, 1003, kNow, zeros);
-    expected += ExpectedRecord(1, 0, 0, 0, kNow, "1003 " + GetLangFormat("UserLeaveMeeting") + '\0');
-    expected += ExpectedRecord(8, 11015, 0, 1003, kNow, zeros);
+    expected +=
+        ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("carol " + GetLangText("others", "LeaveMeeting") + '\0'));
+    expected += ExpectedRecord(8, 11015, 0, 1003, kNow, ServerRecord(1003, "carol"));
     expected +=
         ExpectedRecord(1, 1, 0, 0, kNow, Utf16Le("bob " + GetLangText("others", "LeaveMeeting") + '\0'));
     expected += ExpectedRecord(8, 11015, 0, 1002, kNow, bobRecord);
@@ -515,7 +533,6 @@ TEST_F(MeetingCoreNet, AScriptedMeetingIsRecordedByteByByte) {
 }
 
 TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
-    ui_.AddUser(1002, UserRecordBytesFor(1002, "bob"));
     // Entered before the main window is ready: shown only once it is.
     CMeetingCore& core = LoggedInCore(false);
     RecordingClient& bob = LoggedInClient(1002, "pw2");
@@ -534,13 +551,17 @@ TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
     ASSERT_TRUE(world_.log.WaitFor("box " + Box("ErrEnterMeetingFailed"))) << world_.log.Joined();
     EXPECT_EQ(CurrentMeetingId, meeting);
 
-    // The floor list 1066 replaces the holders and lights their cells on the UI thread.
+    // The floor list 1066 replaces the holders and marks them speaking in the meeting user list (bob's
+    // record, asked for when he entered, also asked the user page to open his video).
+    ASSERT_TRUE(WaitUntil([&] { return core.Members().HasUser(1002); }));
+    ASSERT_TRUE(WaitForMessage(userPage_, WM_OPENUSERVIDEO));
+    const std::vector<uint32_t> before = Speaking(core);
+    EXPECT_EQ(std::count(before.begin(), before.end(), 1002u), 0);
     const uint32_t ids[] = {1002, 1003, 1001};
     const Bytes page = confsrv::MakeIdPage(1, 1, ids, 3);
     Inject(1001, confsrv::MakeMeetingRecord(1066, 1002, meeting, 0, 0, 0, page.data(), page.size()));
-    ASSERT_TRUE(world_.log.WaitFor("users.State 1001 1")) << world_.log.Joined();
+    ASSERT_TRUE(WaitUntil([&] { return Speaking(core) == std::vector<uint32_t>{1001, 1002}; }));
     EXPECT_EQ(core.Floor().Snapshot(), (std::vector<uint32_t>{1002, 1003, 1001}));
-    EXPECT_EQ(Count(world_.log, "users.State 1002 1"), 1);
 
     // Media orders: 1009 acts only for the current meeting, the own user as target and "on".
     const uint8_t none[1] = {0};
@@ -571,8 +592,8 @@ TEST_F(MeetingCoreNet, FloorListMediaOrdersPrivateDataAndNotes) {
     EXPECT_EQ(main_.RecordsOf(WM_SPEAKREQUEST)[0].wParam, 1002u);
     ASSERT_EQ(main_.RecordsOf(WM_CHATREQUEST).size(), 1u);
     EXPECT_EQ(main_.RecordsOf(WM_CHATREQUEST)[0].wParam, 1002u);
-    ASSERT_EQ(userPage_.RecordsOf(WM_OPENUSERVIDEO).size(), 1u);
-    EXPECT_EQ(userPage_.RecordsOf(WM_OPENUSERVIDEO)[0].wParam, 1002u);
+    ASSERT_EQ(userPage_.RecordsOf(WM_OPENUSERVIDEO).size(), 2u);
+    EXPECT_EQ(userPage_.RecordsOf(WM_OPENUSERVIDEO)[1].wParam, 1002u);
     const auto tunes = main_.RecordsOf(WM_REMOTETUNE);
     ASSERT_EQ(tunes.size(), 1u);
     EXPECT_FALSE(tunes[0].sent);

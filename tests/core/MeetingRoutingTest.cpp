@@ -166,6 +166,7 @@ protected:
         parts.now = [] { return kNow; };
         parts.camera.camera = &camera_;
         parts.camera.settingsWindowExists = [] { return true; };
+        parts.makeRefreshTimer = [] { return std::make_unique<IdleRefreshTimer>(); };
         core_ = std::make_unique<CapturingCore>(config_, std::move(parts), testnet::Loopback(), &clock_);
         core_->SetPresentationEvents(&presentation_);
         core_->SetRunning(true);
@@ -204,9 +205,13 @@ protected:
         Flush();
     }
 
+    // Logged in, with the own record the server sends after the login in the directory (a record a test
+    // gives later is not replaced: the directory's refresh never ticks).
     void LogIn() {
         ASSERT_EQ(core_->Login(kOwn, "secret1", kVersion), 0);
         ASSERT_TRUE(WaitUntil([&] { return core_->State() == CMeetingClient::kLoggedIn; }));
+        UserRecord own;
+        ASSERT_TRUE(WaitUntil([&] { return core_->Directory().GetUserRecord(kOwn, own); }));
         core_->MeetingState().meetingId = kMeeting;
         Settle();
     }
@@ -345,99 +350,40 @@ TEST_F(MeetingRouting, FloorCommandsFollowTheMeetingModeTheSenderAndTheNamedUser
         uint32_t sender, command, user;
         size_t length;
         std::vector<std::string> events;              // what the fakes saw
+        std::vector<uint32_t> speaking;               // members the meeting user list shows speaking after
         std::vector<RecordingTarget::Record> main;    // posted to the main window (msg, wParam)
         std::vector<RecordingTarget::Record> page;    // posted to the meeting user page
         std::vector<RecordingTarget::Record> window;  // posted to user 1002's video window
     };
     using R = RecordingTarget::Record;
+    const R page6002{WM_SHOWADDONPAGE, 6002, 0, false, {}};
+    const R page6003{WM_SHOWADDONPAGE, 6003, 0, false, {}};
+    const R openVideo{WM_OPENUSERVIDEO, kNoWindow, 0, false, {}};
+    const R close{plat::ui::WM_CLOSE, kOther, 0, false, {}};
+    const R audioOn{WM_USERAUDIOSTATE, 1, 0, false, {}};
+    const R audioOff{WM_USERAUDIOSTATE, 0, 0, false, {}};
+    // Before each row user 1002 holds the floor and is the only member shown speaking.
+    const std::vector<uint32_t> before{kOther};
+    const std::vector<uint32_t> andOwn{kOwn, kOther}, andCarol{kOther, kNoWindow};
     // clang-format off
     const std::vector<Row> rows = {
-        {"page from the main place",
-         100,
-         2,
-         kSteering,
-         6002,
-         0,
-         8,
-         {},
-         {R{WM_SHOWADDONPAGE, 6002, 0, false, {}}},
-         {},
-         {}},
-        {"page from a participant", 100, 2, kOther, 6002, 0, 8, {}, {}, {}, {}},
-        {"page outside chair control", 100, 1, kSteering, 6002, 0, 8, {}, {}, {}, {}},
-        {"page on code 101 needs no authority",
-         101,
-         2,
-         kOther,
-         6003,
-         0,
-         8,
-         {},
-         {R{WM_SHOWADDONPAGE, 6003, 0, false, {}}},
-         {},
-         {}},
-        {"floor to the own user", 100, 2, kSteering, 6001, kOwn, 8, {"users.State 1001 1"}, {}, {}, {}},
-        {"floor to another user",
-         100,
-         2,
-         kSteering,
-         6001,
-         kNoWindow,
-         8,
-         {"users.State 1003 1"},
-         {},
-         {R{WM_OPENUSERVIDEO, kNoWindow, 0, false, {}}},
-         {}},
-        {"floor given by a participant only marks the list",
-         100,
-         2,
-         kOther,
-         6001,
-         kNoWindow,
-         8,
-         {"users.State 1003 1"},
-         {},
-         {},
-         {}},
-        {"floor taken",
-         100,
-         2,
-         kSteering,
-         6004,
-         kOther,
-         8,
-         {"users.State 1002 0"},
-         {},
-         {},
-         {R{plat::ui::WM_CLOSE, kOther, 0, false, {}}}},
-        {"audio on", 100, 2, kSteering, 6010, kOther, 8, {}, {}, {}, {R{WM_USERAUDIOSTATE, 1, 0, false, {}}}},
-        {"audio off",
-         101,
-         2,
-         kSteering,
-         6011,
-         kOther,
-         8,
-         {},
-         {},
-         {},
-         {R{WM_USERAUDIOSTATE, 0, 0, false, {}}}},
-        {"own command", 100, 2, kOwn, 6002, 0, 8, {}, {}, {}, {}},
-        {"short record", 100, 2, kSteering, 6001, kNoWindow, 7, {}, {}, {}, {}},
-        {"broadcast end on code 100", 100, 2, kSteering, 6008, kOther, 8, {}, {}, {}, {}},
-        {"broadcast end on code 101 outside chair control",
-         101,
-         0,
-         kOther,
-         6008,
-         kOther,
-         8,
-         {"screen.Hide"},
-         {},
-         {},
-         {}},
-        {"broadcast end naming the own user", 101, 2, kOther, 6008, kOwn, 8, {}, {}, {}, {}},
-        {"lecture page on receipt", 100, 2, kSteering, 6012, 0, 8, {}, {}, {}, {}},
+        {"page from the main place", 100, 2, kSteering, 6002, 0, 8, {}, before, {page6002}, {}, {}},
+        {"page from a participant", 100, 2, kOther, 6002, 0, 8, {}, before, {}, {}, {}},
+        {"page outside chair control", 100, 1, kSteering, 6002, 0, 8, {}, before, {}, {}, {}},
+        {"page on code 101 needs no authority", 101, 2, kOther, 6003, 0, 8, {}, before, {page6003}, {}, {}},
+        {"floor to the own user", 100, 2, kSteering, 6001, kOwn, 8, {}, andOwn, {}, {}, {}},
+        {"floor to another user", 100, 2, kSteering, 6001, kNoWindow, 8, {}, andCarol, {}, {openVideo}, {}},
+        {"floor from a participant: list only", 100, 2, kOther, 6001, kNoWindow, 8, {}, andCarol, {}, {}, {}},
+        {"floor taken", 100, 2, kSteering, 6004, kOther, 8, {}, {}, {}, {}, {close}},
+        {"floor taken outside chair control", 100, 1, kSteering, 6004, kOther, 8, {}, before, {}, {}, {}},
+        {"audio on", 100, 2, kSteering, 6010, kOther, 8, {}, before, {}, {}, {audioOn}},
+        {"audio off", 101, 2, kSteering, 6011, kOther, 8, {}, before, {}, {}, {audioOff}},
+        {"own command", 100, 2, kOwn, 6002, 0, 8, {}, before, {}, {}, {}},
+        {"short record", 100, 2, kSteering, 6001, kNoWindow, 7, {}, before, {}, {}, {}},
+        {"broadcast end on code 100", 100, 2, kSteering, 6008, kOther, 8, {}, before, {}, {}, {}},
+        {"broadcast end, 101, mode 0", 101, 0, kOther, 6008, kOther, 8, {"screen.Hide"}, before, {}, {}, {}},
+        {"broadcast end naming the own user", 101, 2, kOther, 6008, kOwn, 8, {}, before, {}, {}, {}},
+        {"lecture page on receipt", 100, 2, kSteering, 6012, 0, 8, {}, before, {}, {}, {}},
     };
     // clang-format on
     auto same = [](const std::vector<R>& got, const std::vector<R>& want) {
@@ -446,8 +392,21 @@ TEST_F(MeetingRouting, FloorCommandsFollowTheMeetingModeTheSenderAndTheNamedUser
             if (got[i].msg != want[i].msg || got[i].wParam != want[i].wParam) return false;
         return true;
     };
+    auto speaking = [&] {
+        std::vector<uint32_t> users;
+        for (const auto& member : core_->Members().Rows())
+            if (member.state == MeetingUserListModel::State::kSpeaking) users.push_back(member.user);
+        return users;
+    };
+    GiveMembers(*core_, kMeeting,
+                {UserRecordBytesFor(kOwn, "alice"), UserRecordBytesFor(kOther, "bob"),
+                 UserRecordBytesFor(kNoWindow, "carol")});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        MeetingMode = kMeetingModeChairControl;
+        for (uint32_t user : {kOwn, kOther, kNoWindow})
+            core_->Members().UpdateUserState(user, user == kOther);
+        ASSERT_EQ(speaking(), before);
         MeetingMode = row.mode;
         MainUserId = kSteering;
         Settle();
@@ -455,6 +414,7 @@ TEST_F(MeetingRouting, FloorCommandsFollowTheMeetingModeTheSenderAndTheNamedUser
         record.resize(row.length);
         Deliver(row.code, row.sender, 8, record);
         EXPECT_EQ(world_.log.Events(), row.events);
+        EXPECT_EQ(speaking(), row.speaking);
         EXPECT_TRUE(same(main_.Records(), row.main));
         EXPECT_TRUE(same(userPage_.Records(), row.page));
         EXPECT_TRUE(same(windowTarget_.Records(), row.window));
@@ -510,6 +470,7 @@ TEST_F(MeetingRouting, TextsAreShownInTheSendersCodePageAndCutToWhatArrived) {
         uint32_t declared;
         std::vector<std::string> lines;
     };
+    const std::string longest(31955, 'a');
     // clang-format off
     const std::vector<Row> rows = {
         {"Japanese", 1041, "\x82\xa0", 3, {"view.AddLine \xe3\x81\x82"}},
@@ -518,11 +479,7 @@ TEST_F(MeetingRouting, TextsAreShownInTheSendersCodePageAndCutToWhatArrived) {
         {"anything else", 2052, "\xc4\xe3", 3, {"view.AddLine \xe4\xbd\xa0"}},
         {"length beyond the payload", 1033, "abc", 500, {"view.AddLine abc"}},
         {"length beyond the largest text", 1033, "abc", 31957, {}},
-        {"the largest text loses its last byte",
-         1033,
-         std::string(31955, 'a') + "b",
-         31956,
-         {"view.AddLine " + std::string(31955, 'a')}},
+        {"the largest text loses its last byte", 1033, longest + "b", 31956, {"view.AddLine " + longest}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -621,7 +578,7 @@ TEST_F(MeetingRouting, MeetingTextsUpToTheLargestSizeAreSent) {
 TEST_F(MeetingRouting, NotesGoToOneUserAndAreKeptInAPrivateNoteFile) {
     std::filesystem::remove(NoteLog::Path());  // a repeated run starts without the last run's notes
     LogIn();
-    ui_.AddUser(kOther, UserRecordBytesFor(kOther, "bob"));
+    GiveUserRecord(*core_, UserRecordBytesFor(kOther, "bob"));
     const std::string tooLong(LoginPacket::kMaxRelay - CMeetingCore::kNotePrefix + 1, 'n');
     EXPECT_EQ(core_->SendNote(kOther, tooLong.data(), static_cast<int>(tooLong.size())),
               CMeetingCore::kNoteTooLong);
@@ -798,13 +755,13 @@ TEST_F(MeetingMedia, VideoIsSentOnlyWhenSendingIsOnAndTheUserMaySendIt) {
     auto send = [&] { return core_->OnVideoData(reinterpret_cast<const char*>(frame.data()), 100); };
     std::string record = UserRecordBytesFor(kOwn, "alice");
     LogIn();
-    ui_.AddUser(kOwn, record);
+    GiveUserRecord(*core_, record);
     EXPECT_EQ(send(), -1);  // sending is off
     core_->OnMediaStartRequest(kOwn, kMeeting, CMeetingCore::kMediaVideo);
     ASSERT_TRUE(core_->IsVideoSending());
     EXPECT_EQ(send(), -1);  // the rights lack the video bit
     record[112] = static_cast<char>(0x02);
-    ui_.AddUser(kOwn, record);
+    GiveUserRecord(*core_, record);
     EXPECT_GE(send(), 0);
     EXPECT_EQ(core_->MeetingSent(100, 2).size(), 1u);
     EXPECT_GE(core_->OnScreenData(reinterpret_cast<const char*>(frame.data()), 100), 0);

@@ -111,7 +111,9 @@ TEST(UserRecordTest, FieldsReadFromTheFixtureAndUninterpretedBytesGoBackUnchange
     LoginPacket packet;
     ASSERT_TRUE(LoginPacket::Read(rec.data(), rec.size(), &packet));
     EXPECT_EQ(packet.Code(), kLoginUserInfo);
-    const UserRecord record = UserRecord::Read(packet.RecordArea(), UserRecord::kAreaSize);
+    const UserEntry info = packet.UserInfo();
+    EXPECT_EQ(info.user, 1002u);
+    const UserRecord& record = info.record;
     EXPECT_EQ(record.UserId(), 1002u);
     EXPECT_EQ(record.Name(), "bob");
     EXPECT_EQ(record.Password(), "");
@@ -123,7 +125,7 @@ TEST(UserRecordTest, FieldsReadFromTheFixtureAndUninterpretedBytesGoBackUnchange
     EXPECT_EQ(record.Group(), 9u);
     EXPECT_EQ(record.Position(), "Lead");
     EXPECT_EQ(record.CodePage(), 936u);  // 1252 is not a record code page
-    const UserPresence presence = UserPresence::Read(packet.TextArea(), UserPresence::kSize);
+    const UserPresence& presence = info.presence;
     EXPECT_TRUE(presence.Online());
     EXPECT_EQ(presence.Sharing(), -1);
     EXPECT_EQ(presence.Meeting(), 7u);

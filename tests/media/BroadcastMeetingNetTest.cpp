@@ -20,6 +20,7 @@
 
 // Last: it brings Xlib.
 #include "ScreenPattern.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ using namespace std::chrono_literals;
 constexpr char kUsers[] = "1001:alice:secret1\n1002:bob:pw2\n";
 const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 constexpr char kLanguage[] = "[wsprintf_set]\nOnLine=on\n";
-
-bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class LastPicture final : public broadcast::ScreenPictureSink {
 public:
@@ -72,11 +64,6 @@ TEST(BroadcastMeetingNet, TheDisplayOfOneClientIsShownAtTheOther) {
 
     CoreFakeWorld aliceWorld, bobWorld;
     FakeUi aliceUi(aliceWorld), bobUi(bobWorld);
-    for (FakeUi* ui : {&aliceUi, &bobUi}) {
-        ui->AddUser(1001, UserRecordBytesFor(1001, "alice"));
-        ui->AddUser(1002, UserRecordBytesFor(1002, "bob"));
-        ui->meetingUsers = {1001, 1002};
-    }
     MeetingCoreParts aliceParts = FakeParts(aliceWorld, aliceUi);
     aliceParts.makeScreenSource = [](CAVDest& sink) {
         broadcast::ScreenSourceLinks links;
@@ -99,14 +86,14 @@ TEST(BroadcastMeetingNet, TheDisplayOfOneClientIsShownAtTheOther) {
     bob->SetRunning(true);
     ASSERT_EQ(alice->Login(1001, "secret1", kVersion), 0);
     ASSERT_EQ(bob->Login(1002, "pw2", kVersion), 0);
-    ASSERT_TRUE(WaitFor([&] { return alice->MeetingState().loggedIn && bob->MeetingState().loggedIn; }));
+    ASSERT_TRUE(WaitUntil([&] { return alice->MeetingState().loggedIn && bob->MeetingState().loggedIn; }));
 
     MeetingPlan plan = MeetingPlan::New();
     plan.SetMode(0);
     plan.SetCodePage(936);
     alice->CreateMeeting(1001, "Room", "", "Screen", plan);
     uint32_t meeting = 0;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         for (const auto& e : server->Traffic().Snapshot())
             if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.channel == 1 && e.Code() == 1002)
                 meeting =
@@ -114,12 +101,12 @@ TEST(BroadcastMeetingNet, TheDisplayOfOneClientIsShownAtTheOther) {
         return meeting != 0;
     }));
     ASSERT_TRUE(bob->EnterMeeting(meeting, 1002, ""));
-    ASSERT_TRUE(WaitFor([&] { return bob->MeetingState().GetMeetingId() == meeting; }));
+    ASSERT_TRUE(WaitUntil([&] { return bob->MeetingState().GetMeetingId() == meeting; }));
     ASSERT_TRUE(alice->EnterMeeting(meeting, 1001, ""));
-    ASSERT_TRUE(WaitFor([&] { return alice->MeetingState().GetMeetingId() == meeting; }));
+    ASSERT_TRUE(WaitUntil([&] { return alice->MeetingState().GetMeetingId() == meeting; }));
 
     alice->SetScreenBroadcast(false, plat::ui::Hwnd{});
-    ASSERT_TRUE(WaitFor([&] { return shown.Get() != nullptr; }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return shown.Get() != nullptr; }, 30s));
     const auto picture = shown.Get();
     EXPECT_EQ(picture->width, broadcast::CodedWidth(pattern.Width()));
     const double psnr = screentest::Psnr(*picture, pattern.Width(), pattern.Height());

@@ -23,6 +23,7 @@
 #include "protocol/CoreMessages.h"
 #include "support/NetPeers.h"
 #include "support/RecordingTarget.h"
+#include "support/WaitUntil.h"
 
 namespace soundtest {
 
@@ -30,16 +31,6 @@ using plat::audio::VirtualSoundDevice;
 
 inline constexpr char kUsers[] = "1001:alice:secret1\n1002:bob:pw2\n";
 inline const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
-
-inline bool WaitUntil(const std::function<bool()>& ready,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 inline int64_t SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -151,7 +142,6 @@ struct Client {
         parts.loginDialog = login.Handle();
         parts.userPage = userPage.Handle();
         core = std::make_unique<CMeetingCore>(config, std::move(parts), testnet::Loopback());
-        core->AttachMeetingList(&ui);
         core->SetRunning(true);
     }
     ~Client() { core.reset(); }
@@ -162,7 +152,8 @@ struct Client {
     }
     bool Enter(uint32_t meeting, uint32_t user) {
         core->RequestMeetingInfo(meeting, user);
-        if (!world.log.WaitFor("list.Info " + std::to_string(meeting))) return false;
+        MeetingInfo info;
+        if (!WaitUntil([&] { return core->Meetings().GetMeetingInfo(meeting, info); })) return false;
         return core->EnterMeeting(meeting, user, "") &&
                WaitUntil([&] { return !main.RecordsOf(WM_MEETINGENTERED).empty(); });
     }

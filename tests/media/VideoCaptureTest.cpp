@@ -11,6 +11,7 @@
 
 #include "VideoFakes.h"
 #include "base/ByteOrder.h"
+#include "support/WaitUntil.h"
 #include "sys/Clock.h"
 #include "sys/Sync.h"
 #include "video/FramePool.h"
@@ -23,11 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace videotest;
-
-bool WaitUntil(const std::function<bool()>& ready) {
-    for (int i = 0; i < 2500 && !ready(); ++i) std::this_thread::sleep_for(2ms);
-    return ready();
-}
 
 TEST(FramePool, ReusesBuffersBySizeAndKeepsAtMost32Idle) {
     video::FramePool pool;

@@ -12,6 +12,7 @@
 
 #include "VideoFakes.h"
 #include "msg/MessageThread.h"
+#include "support/WaitUntil.h"
 #include "video/VideoChannel.h"
 #include "video/VideoFormats.h"
 #include "video/VideoFrameHeader.h"
@@ -22,15 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using videotest::PacketSink;
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // Packets of the virtual camera's frames coded by our encoder.
 std::vector<std::vector<uint8_t>> CodedPackets(int width, int height, int count, int keyFactor = 3) {

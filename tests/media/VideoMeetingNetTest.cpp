@@ -17,6 +17,7 @@
 #include "msg/MessageThread.h"
 #include "ports/ParticipantVideoPort.h"
 #include "support/NetPeers.h"
+#include "support/WaitUntil.h"
 #include "sys/Paths.h"
 #include "video/CaptureDevice.h"
 #include "video/VideoChannel.h"
@@ -31,15 +32,6 @@ using namespace std::chrono_literals;
 constexpr char kUsers[] = "1001:alice:secret1\n1002:bob:pw2\n";
 const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 constexpr char kLanguage[] = "[wsprintf_set]\nOnLine=on\n";
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // What the participant's video window offers the core, over a channel whose pictures a worker-thread
 // target reads back: the frame counter of each decoded picture.
@@ -79,13 +71,7 @@ private:
     std::vector<int64_t> counters_;
 };
 
-// A 940-byte user record with the right to send video.
-std::string SenderRecord(uint32_t user, const std::string& name) {
-    std::string r = UserRecordBytesFor(user, name);
-    r[112] = static_cast<char>(CMeetingCore::kRightSendVideo);
-    return r;
-}
-
+// The server's user records give both the right to send video (the accounts' default rights).
 TEST(VideoMeetingNet, TheVirtualCameraOfOneClientIsDecodedAtTheOther) {
     ASSERT_EQ(InstallTestLanguage("lang_test.ini", kLanguage), 0);
     MainUserId = 0;
@@ -101,11 +87,6 @@ TEST(VideoMeetingNet, TheVirtualCameraOfOneClientIsDecodedAtTheOther) {
     // Alice: a real video source over the virtual camera, 160 x 120 at 8 frames per second.
     CoreFakeWorld aliceWorld, bobWorld;
     FakeUi aliceUi(aliceWorld), bobUi(bobWorld);
-    for (FakeUi* ui : {&aliceUi, &bobUi}) {
-        ui->AddUser(1001, SenderRecord(1001, "alice"));
-        ui->AddUser(1002, SenderRecord(1002, "bob"));
-        ui->meetingUsers = {1001, 1002};
-    }
     MeetingCoreParts aliceParts = FakeParts(aliceWorld, aliceUi);
     aliceParts.makeVideoSource = [](CAVDest& sink, const VideoSourceSettings& settings) {
         return std::make_unique<video::CVideoSource>(&sink, settings);

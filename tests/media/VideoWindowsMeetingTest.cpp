@@ -39,12 +39,6 @@ constexpr char kUsers[] = "2001:alice:pw1\n2002:bob:pw2\n2003:carol:pw3\n";
 const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 constexpr char kLanguage[] = "[wsprintf_set]\nOnLine=on\n[others]\nLocalVideo=Local video\n";
 
-std::string SenderRecord(uint32_t user, const std::string& name) {
-    std::string r = UserRecordBytesFor(user, name);
-    r[112] = static_cast<char>(CMeetingCore::kRightSendVideo);
-    return r;
-}
-
 // A participant's window that only takes packets: alice and carol view each other, so that neither asks
 // the other to stop sending.
 class ViewingWindow final : public ParticipantVideoPort {
@@ -82,8 +76,6 @@ TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
     plat::ManualClock clock;
     for (int i = 0; i < 3; ++i) {
         Client& c = clients[i];
-        for (uint32_t u = 0; u < 3; ++u) c.ui.AddUser(2001 + u, SenderRecord(2001 + u, names[u]));
-        c.ui.meetingUsers = {2001, 2002, 2003};
         MeetingCoreParts parts = FakeParts(c.world, c.ui);
         if (i != 1) {  // alice and carol send their virtual cameras at 160 x 120
             parts.makeVideoSource = [](CAVDest& sink, const VideoSourceSettings& settings) {

@@ -7,11 +7,11 @@
 #include <random>
 #include <set>
 
-#include "ByteOrder.h"
 #include "DeflateStream.h"
 #include "EncoderTestSupport.h"
 #include "LoopbackPair.h"
 #include "ReferenceDecoder.h"
+#include "base/ByteOrder.h"
 #include "scrEncodeTight.h"
 #include "scrEncodeZlib.h"
 #include "scrEncodeZlibHex.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ByteOrder.h"
 #include "CursorPainter.h"
 #include "EncoderTestSupport.h"
 #include "ScrSocket.h"
+#include "base/ByteOrder.h"
 #include "scrEncoder.h"
 #include "screen/CursorImage.h"
 

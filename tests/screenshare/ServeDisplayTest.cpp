@@ -37,6 +37,7 @@
 #include "XvfbDisplay.h"
 #include "scrServer.h"
 #include "scrSockConnect.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -535,15 +536,6 @@ std::unique_ptr<confsrv::ConfServer> StartConference(int pairTimeoutMs) {
     return server;
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 }  // namespace
 
 // The sharer's program connects to the conference server and hands the connection to its screen-sharing
@@ -596,8 +588,8 @@ TEST_F(RelayedShare, TheViewerSeesTheSharersScreenThroughTheConferenceServer) {
     // The viewer program ends: the launcher, both relay ends and the sharer's viewer connection follow.
     relay.join();
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return shared.server.AuthenticatedCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return conference->Relays().OpenRelays() == 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(WaitUntil([&] { return shared.server.AuthenticatedCount() == 0; }, std::chrono::seconds(5)));
 }
 
 TEST_F(RelayedShare, TheSharersSideClosingEndsTheLauncher) {
@@ -611,7 +603,7 @@ TEST_F(RelayedShare, TheSharersSideClosingEndsTheLauncher) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(viewer.PumpUntil([] { return false; }, 3000));
     EXPECT_TRUE(viewer.Broken()) << "the viewer's connection ended";
-    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return conference->Relays().OpenRelays() == 0; }, std::chrono::seconds(5)));
 }
 
 // Another local user racing the viewer program to the launcher's port gets nothing of the screen; our
@@ -655,7 +647,7 @@ TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
     std::string error;
     EXPECT_FALSE(lonely.Open("127.0.0.1", conference->TcpPort(), 2, 7, 0, 10000, &error));
     EXPECT_EQ(conference->Relays().PairsMade(), 0);
-    EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return conference->Relays().OpenRelays() == 0; }, std::chrono::seconds(5)));
     // Ends that name the same pair the wrong way round do not pair: two sharers of user 1 for viewer 2.
     ViewerRelay a, b;
     std::thread first(
@@ -665,7 +657,8 @@ TEST(ScreenRelay, AnEndWithoutPartnerIsDroppedAndSameSidedEndsDoNotPair) {
     EXPECT_EQ(conference->Relays().PairsMade(), 0);
     // The threads of finished connections are joined as new ones come: the hub does not keep them all.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(WaitFor([&] { return conference->Relays().OpenRelays() == 0; }, 5000));
+        EXPECT_TRUE(
+            WaitUntil([&] { return conference->Relays().OpenRelays() == 0; }, std::chrono::seconds(5)));
         ViewerRelay again;
         EXPECT_FALSE(again.Open("127.0.0.1", conference->TcpPort(), 2, 7, 0, 10000, nullptr));
     }

@@ -15,10 +15,11 @@
 #include <tuple>
 #include <vector>
 
-#include "ByteOrder.h"
 #include "MemoryDesktop.h"
+#include "base/ByteOrder.h"
 #include "scrClient.h"
 #include "scrServer.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -54,14 +55,6 @@ bool Handshake(ScrSocket& peer, uint8_t shared = 1) {
     return name.empty() || peer.ReadFully(name.data(), name.size());
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
-
 struct CountingFactory {
     std::atomic<int> made{0};
     bool startOk = true;
@@ -91,7 +84,7 @@ TEST(ScrServer, SlotIdsStartAtOneReuseTheLowestAndStopAt127) {
 
     server.KillClient(5);
     server.KillClient(3);
-    ASSERT_TRUE(WaitFor([&] { return !server.HasViewer(3) && !server.HasViewer(5); }));
+    ASSERT_TRUE(WaitUntil([&] { return !server.HasViewer(3) && !server.HasViewer(5); }));
     EXPECT_EQ(server.AddClient(loop.Connect(peers[128]), true, true), 3);
     EXPECT_EQ(server.AddClient(loop.Connect(peers[129]), true, true), 5);
     server.DropUnauthViewers();
@@ -109,7 +102,7 @@ TEST(ScrServer, AFailedDesktopStartClearsTheSlotAndKeepsNoDesktop) {
     int id = server.AddClient(loop.Connect(peer), true, true);
     ASSERT_EQ(id, 1);
     EXPECT_FALSE(Handshake(*peer)) << "no ServerInit without a desktop";
-    EXPECT_TRUE(WaitFor([&] { return !server.HasViewer(1); }));
+    EXPECT_TRUE(WaitUntil([&] { return !server.HasViewer(1); }));
     EXPECT_FALSE(server.HasDesktop());
     EXPECT_EQ(server.AuthenticatedCount(), 0);
     EXPECT_EQ(server.PendingCount(), 0);
@@ -421,7 +414,7 @@ TEST(ScrServer, AFailureInTheMiddleOfAnUpdateEndsTheConnection) {
     const int id = server.AddClient(loop.Connect(peer), true, true);
     ASSERT_TRUE(Handshake(*peer));
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(RequestUpdate(*peer, false, W, H));
-    ASSERT_TRUE(WaitFor([&] { return !server.HasViewer(uint16_t(id)); })) << "the viewer is still there";
+    ASSERT_TRUE(WaitUntil([&] { return !server.HasViewer(uint16_t(id)); })) << "the viewer is still there";
     EXPECT_TRUE(server.AwaitAuthViewersGone(10s));
     EXPECT_FALSE(server.HasDesktop());
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "ByteOrder.h"
 #include "CoRREEncoder.h"
 #include "HextileEncoder.h"
 #include "RREEncoder.h"
+#include "base/ByteOrder.h"
 #include "scrEncodeTight.h"
 #include "scrEncodeZlib.h"
 #include "scrEncodeZlibHex.h"

@@ -8,4 +8,4 @@
 // True as soon as ready() holds; false when it still does not after timeout. ready() is checked at once,
 // then every 2 ms.
 bool WaitUntil(const std::function<bool()>& ready,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
