@@ -82,9 +82,6 @@ protected:
 
     void Open(Client& c, uint32_t user, const char* name, const char* password, int x) {
         MeetingCoreParts parts = FakeParts(c.world, c.ui);
-        parts.meetingUsers = nullptr;
-        parts.userDirectory = nullptr;
-        parts.meetingList = nullptr;
         parts.pause = [](uint32_t) {};
         c.config = std::make_unique<ClientConfig>(plat::DataFolder() / (std::string("listpages-") + name));
         c.config->tcp_port = server_->TcpPort();

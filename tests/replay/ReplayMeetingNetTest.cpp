@@ -145,9 +145,9 @@ protected:
         parts.now = [] { return kNow; };
         core_ = std::make_unique<CMeetingCore>(config_, std::move(parts), testnet::Loopback(), &clock_);
         core_->SetRunning(true);
+        // The directory knows the three; who is in the meeting comes from the server.
         for (auto [user, name] : {std::pair{kAlice, "alice"}, {kBob, "bob"}, {kCarol, "carol"}})
-            ui_.AddUser(user, UserRecordBytesFor(user, name));
-        ui_.meetingUsers = {kAlice, kBob};
+            GiveUserRecord(*core_, UserRecordBytesFor(user, name));
         host_ = std::make_unique<CoreReplayHost>(
             *core_, CoreReplayHost::Targets{userPage_.Handle(), replayDialog_.Handle(), [] {}});
         player_ = std::make_unique<RecordPlayer>(*host_);
