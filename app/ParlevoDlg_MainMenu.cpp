@@ -195,7 +195,10 @@ public:
         UserRecord own;
         core_.Directory().GetOwnRecord(&own, nullptr);
         const int codePage = CodePageInfo::Instance().SystemCodePage();
-        const std::string bytes = own.Name() + FromUtf8(GetLangText("others", "RequestSpeak"), codePage);
+        // The name is read in its record's code page; the whole line goes out in the system one.
+        const std::string line = ToUtf8(own.Name(), static_cast<int>(own.CodePage())) +
+                                 FollowingName(GetLangText("others", "RequestSpeak"));
+        const std::string bytes = FromUtf8(line, codePage);
         core_.SendText(static_cast<int>(bytes.size()), bytes.c_str());
     }
     void RequestSpeak(uint32_t meeting, uint32_t own, uint32_t mainUser) override {

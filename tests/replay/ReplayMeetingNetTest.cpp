@@ -168,20 +168,22 @@ protected:
         EXPECT_EQ(c.Login(user, password, kVersion), 0);
         EXPECT_TRUE(c.log.WaitFor("OnLoginResultUI 1 0"));
         // The core has the newcomer's record (from the server's notice) before the newcomer enters.
-        EXPECT_TRUE(WaitUntil([&] { return !core_->Directory().GetUserNameText(user).empty(); }));
+        EXPECT_TRUE(WaitUntil([&] { return Known(user); }));
         EXPECT_TRUE(c.EnterMeeting(meeting, user, ""));
         EXPECT_TRUE(
             c.log.WaitFor("OnEnterMeeting " + std::to_string(user) + " " + std::to_string(meeting) + " 1"));
         return c;
     }
+    bool Known(uint32_t user) const {
+        UserRecord record;
+        return core_->Directory().GetUserRecord(user, record);
+    }
     uint32_t EnterNewMeeting() {
         EXPECT_EQ(core_->Login(kAlice, "secret1", kVersion), 0);
         EXPECT_TRUE(WaitUntil([&] { return core_->State() == CMeetingClient::kLoggedIn; }));
         // The answer to the own login's list of users empties the directory; the own record comes after
-        // it. Then the directory is told of the three; who is in the meeting comes from the server.
-        EXPECT_TRUE(WaitUntil([&] { return !core_->Directory().GetUserNameText(kAlice).empty(); }));
-        for (auto [user, name] : {std::pair{kAlice, "alice"}, {kBob, "bob"}, {kCarol, "carol"}})
-            GiveUserRecord(*core_, UserRecordBytesFor(user, name));
+        // it. The others' records come from the server as they log in.
+        EXPECT_TRUE(WaitUntil([&] { return Known(kAlice); }));
         MeetingPlan plan = MeetingPlan::New();
         core_->CreateMeeting(kAlice, "Room", "", "", plan);
         uint32_t meeting = 0;
@@ -279,12 +281,16 @@ protected:
     std::unique_ptr<RecordPlayer> player_;
 };
 
-// Off until its set-up is made independent of when the server's user list and records reach the core's
-// own directory: merged with the core's list models it fails about one run in four.
-TEST_F(ReplayMeetingNet, DISABLED_ARecordedMeetingReplaysInOrderWithProgressAndJumpsToKeyFrames) {
+TEST_F(ReplayMeetingNet, ARecordedMeetingReplaysInOrderWithProgressAndJumpsToKeyFrames) {
     const uint32_t meeting = EnterNewMeeting();
     RecordingClient& bob = Client(kBob, "pw2", meeting);
     Expect("view.AddLine bob " + GetLangFormat("EnterMeeting"));  // before the recording starts
+    // The opening events list the meeting user list's members: bob is one once his record is in.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& row : core_->Members().Rows())
+            if (row.user == kBob) return true;
+        return false;
+    }));
 
     // The recording: the opening events, bob's window, carol coming, then steps of video, tool data,
     // texts and one block of sound each, and at the end carol going and bob's window closing.
@@ -378,6 +384,7 @@ TEST_F(ReplayMeetingNet, DISABLED_ARecordedMeetingReplaysInOrderWithProgressAndJ
     for (const std::string& e : live) expected.push_back(e.rfind("view.AddLine ", 0) == 0 ? e + kStamp : e);
     EXPECT_EQ(HandOffs(world_.log.Events()), expected);
     // The meeting user list: alice and bob from the opening events; carol came and went.
+    Settle();
     std::vector<uint32_t> rows;
     for (const auto& row : core_->Members().Rows()) rows.push_back(row.user);
     EXPECT_EQ(rows, (std::vector<uint32_t>{kAlice, kBob}));
