@@ -178,7 +178,6 @@ void CParlevoDlg::SetLangText() {
     SetTitle(std::string_view(GetLangText("common", "VelmoraVideoConferenceSystem")));
     label(IDC_CREATE_LEAVE,
           inMeeting_ ? text(LangKey{"common", "Leave"}) : text(LangKey{"common", "Create"}));
-    label(IDC_MUTE, soundMuted_ ? text(LangKey{"common", "Play"}) : text(LangKey{"common", "Mute"}));
     label(IDC_FULLSCREEN, text(LangKey{"common", "FullScr"}));
     label(IDC_HANDUP, text(LangKey{"common", "HandUp"}));
     if (remote_) remote_->RefreshLabel();
@@ -195,7 +194,8 @@ void CParlevoDlg::SetLangText() {
     if (video_) video_->RefreshTexts();
     info_->SetLabel(Wx(GetLangText("ST", "Info")));
     leave_->SetLabel(Wx(GetLangText("ST", "Leave")));
-    screenSend_->SetLabel(Wx(GetLangText("ST", "ScreenSend")));
+    // Mute, the broadcast and the screen-send buttons carry their states' labels: RefreshCommandLabels,
+    // which RefreshTexts runs after this.
     LayoutButtons();
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnsweredBoxes.h"
 #include "ClientChoiceDlg.h"
 #include "ConfServer.h"
 #include "LoginDialog.h"
@@ -51,27 +52,7 @@ private:
 };
 
 // Every box shown, answered with OK at once.
-class Boxes {
-public:
-    Boxes() {
-        previous_ =
-            plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string&, unsigned) {
-                std::lock_guard lock(m_);
-                texts_.push_back(text);
-                return plat::ui::IDOK;
-            });
-    }
-    ~Boxes() { plat::ui::SetMessageBoxPresenter(previous_); }
-    std::vector<std::string> Texts() {
-        std::lock_guard lock(m_);
-        return texts_;
-    }
-
-private:
-    std::mutex m_;
-    std::vector<std::string> texts_;
-    plat::ui::MessageBoxPresenter previous_;
-};
+using Boxes = uitest::AnsweredBoxes;
 
 std::string BoxText(const char* key) {
     return GetLangText("MessageBoxInfo", key);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AnsweredBoxes.h"
 #include "ChangeMeetingInfoDlg.h"
 #include "ConfServer.h"
 #include "CreateMeetingDialog.h"
@@ -103,27 +104,7 @@ public:
     std::vector<std::pair<uint32_t, UserRecord>> sent;
 };
 
-class Boxes {
-public:
-    Boxes() {
-        previous_ =
-            plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string&, unsigned) {
-                std::lock_guard lock(m_);
-                texts_.push_back(text);
-                return plat::ui::IDOK;
-            });
-    }
-    ~Boxes() { plat::ui::SetMessageBoxPresenter(previous_); }
-    std::vector<std::string> Texts() {
-        std::lock_guard lock(m_);
-        return texts_;
-    }
-
-private:
-    std::mutex m_;
-    std::vector<std::string> texts_;
-    plat::ui::MessageBoxPresenter previous_;
-};
+using Boxes = uitest::AnsweredBoxes;
 
 // Grabs the dialog into data/<name>.png and checks that its labels were drawn.
 void Shoot(wxWindow& w, const std::string& name) {

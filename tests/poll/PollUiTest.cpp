@@ -19,6 +19,7 @@
 #include "TestClient.h"
 #include "ToolBinding.h"
 #include "msg/MessageBox.h"
+#include "platform/ui/AnsweredBoxes.h"
 #include "platform/ui/UiTestSupport.h"
 #include "sys/Clock.h"
 #include "sys/Paths.h"
@@ -34,31 +35,9 @@ namespace {
 const std::string kLanguage = std::string(PARLEVO_SOURCE_DIR) + "/res/lang_en.ini";
 
 // Message boxes answered in place of a user: Yes to questions, OK otherwise; their texts kept.
-class Boxes {
+class Boxes : public uitest::AnsweredBoxes {
 public:
-    Boxes() {
-        previous_ =
-            plat::ui::SetMessageBoxPresenter([this](const std::string& text, const std::string&, unsigned s) {
-                std::lock_guard lock(m_);
-                texts_.push_back(text);
-                return (s & 0xF) == plat::ui::MB_YESNO ? plat::ui::IDYES : plat::ui::IDOK;
-            });
-    }
-    ~Boxes() { plat::ui::SetMessageBoxPresenter(previous_); }
-    std::vector<std::string> Texts() {
-        std::lock_guard lock(m_);
-        return texts_;
-    }
-    bool Saw(const std::string& text) {
-        for (const std::string& t : Texts())
-            if (t == text) return true;
-        return false;
-    }
-
-private:
-    std::mutex m_;
-    std::vector<std::string> texts_;
-    plat::ui::MessageBoxPresenter previous_;
+    Boxes() : AnsweredBoxes(true) {}
 };
 
 std::string At(const wxImage& img, int x, int y) {
