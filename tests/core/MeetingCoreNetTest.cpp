@@ -80,6 +80,8 @@ std::vector<uint32_t> Speaking(CMeetingCore& core) {
     std::vector<uint32_t> users;
     for (const auto& row : core.Members().Rows())
         if (row.state == MeetingUserListModel::State::kSpeaking) users.push_back(row.user);
+    // Rows follow the order the records arrive in, which races bob's entry against the own member list.
+    std::sort(users.begin(), users.end());
     return users;
 }
 
