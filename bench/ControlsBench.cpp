@@ -1,11 +1,13 @@
 // bench-controls: the program's own text boxes and report list against bare wxWidgets controls doing
-// the same work in the same run: 10,000 lines added on top, 5,000 rows of three cells.
+// the same work in the same run: 10,000 lines added on top, 5,000 rows of three cells. The counters
+// "*_ratio" are own time over bare time.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -33,64 +35,96 @@ struct Frame {
     wxFrame* frame;
 };
 
-void BM_TextLines_BareTextCtrl(benchmark::State& state) {
-    for (auto _ : state) {
-        Frame f;
-        auto* ctrl = new wxTextCtrl(f.frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                    wxTE_MULTILINE | wxTE_READONLY);
-        for (int i = 0; i < kLines; ++i) {
-            ctrl->SetInsertionPoint(0);
-            ctrl->WriteText(wxString::FromUTF8(Line(i)) + "\n");
-        }
-        ctrl->Update();
-    }
+using Clock = std::chrono::steady_clock;
+
+// Seconds one pass of fn takes in a fresh shown frame.
+template <typename Fn>
+double TimePass(Fn fn) {
+    Frame f;
+    const auto start = Clock::now();
+    fn(f.frame);
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_TextLines_NativeEdit(benchmark::State& state) {
-    for (auto _ : state) {
-        Frame f;
-        CTextBox box(f.frame, wxID_ANY);
-        for (int i = 0; i < kLines; ++i) box.AddLine(Line(i));
-        box.Window()->Update();
+void TextLinesBare(wxFrame* frame) {
+    auto* ctrl =
+        new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+    for (int i = 0; i < kLines; ++i) {
+        ctrl->SetInsertionPoint(0);
+        ctrl->WriteText(wxString::FromUTF8(Line(i)) + "\n");
     }
+    ctrl->Update();
 }
 
-void BM_TextLines_ColorEditWnd(benchmark::State& state) {
-    for (auto _ : state) {
-        Frame f;
-        auto* box = new ColorEditWnd(f.frame, wxID_ANY, wxDefaultPosition, wxSize(580, 380));
-        for (int i = 0; i < kLines; ++i) box->AddLine(Line(i));
-        box->Update();
-    }
+void TextLinesNativeEdit(wxFrame* frame) {
+    CTextBox box(frame, wxID_ANY);
+    for (int i = 0; i < kLines; ++i) box.AddLine(Line(i));
+    box.Window()->Update();
 }
 
-void BM_ListRows_BareListCtrl(benchmark::State& state) {
-    for (auto _ : state) {
-        Frame f;
-        auto* list = new wxListCtrl(f.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
-        for (int c = 0; c < 3; ++c) list->InsertColumn(c, "column", wxLIST_FORMAT_LEFT, 150);
-        for (int i = 0; i < kRows; ++i) {
-            const long row = list->InsertItem(i, wxString::FromUTF8("user " + std::to_string(i)));
-            list->SetItem(row, 1, "meeting room");
-            list->SetItem(row, 2, wxString::FromUTF8(std::to_string(i * 7)));
-            list->SetItemData(row, i);
-        }
-        list->Update();
-    }
+void TextLinesColorEdit(wxFrame* frame) {
+    auto* box = new ColorEditWnd(frame, wxID_ANY, wxDefaultPosition, wxSize(580, 380));
+    for (int i = 0; i < kLines; ++i) box->AddLine(Line(i));
+    box->Update();
 }
 
-void BM_ListRows_MLListCtrl(benchmark::State& state) {
-    for (auto _ : state) {
-        Frame f;
-        auto* list = new CMLListCtrl(f.frame, wxID_ANY);
-        for (int c = 0; c < 3; ++c) list->InsertColumn(c, "column", wxLIST_FORMAT_LEFT, 150);
-        for (int i = 0; i < kRows; ++i) {
-            const long row = list->InsertItem(i, "user " + std::to_string(i), static_cast<uint32_t>(i));
-            list->SetItemText(row, 1, "meeting room");
-            list->SetItemText(row, 2, std::to_string(i * 7));
-        }
-        list->Update();
+void ListRowsBare(wxFrame* frame) {
+    auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    for (int c = 0; c < 3; ++c) list->InsertColumn(c, "column", wxLIST_FORMAT_LEFT, 150);
+    for (int i = 0; i < kRows; ++i) {
+        const long row = list->InsertItem(i, wxString::FromUTF8("user " + std::to_string(i)));
+        list->SetItem(row, 1, "meeting room");
+        list->SetItem(row, 2, wxString::FromUTF8(std::to_string(i * 7)));
+        list->SetItemData(row, i);
     }
+    list->Update();
+}
+
+void ListRowsOwn(wxFrame* frame) {
+    auto* list = new CMLListCtrl(frame, wxID_ANY);
+    for (int c = 0; c < 3; ++c) list->InsertColumn(c, "column", wxLIST_FORMAT_LEFT, 150);
+    for (int i = 0; i < kRows; ++i) {
+        const long row = list->InsertItem(i, "user " + std::to_string(i), static_cast<uint32_t>(i));
+        list->SetItemText(row, 1, "meeting room");
+        list->SetItemText(row, 2, std::to_string(i * 7));
+    }
+    list->Update();
+}
+
+// Each iteration times the bare control and the own ones back to back; the counters give the mean times
+// and each own control's ratio to the bare one.
+void BM_TextLines(benchmark::State& state) {
+    double bare = 0, native = 0, color = 0;
+    for (auto _ : state) {
+        const double b = TimePass(TextLinesBare);
+        const double n = TimePass(TextLinesNativeEdit);
+        const double c = TimePass(TextLinesColorEdit);
+        state.SetIterationTime(b + n + c);
+        bare += b;
+        native += n;
+        color += c;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare / runs * 1000;
+    state.counters["native_edit_ms"] = native / runs * 1000;
+    state.counters["color_edit_ms"] = color / runs * 1000;
+    state.counters["native_edit_ratio"] = native / bare;
+    state.counters["color_edit_ratio"] = color / bare;
+}
+
+void BM_ListRows(benchmark::State& state) {
+    double bare = 0, own = 0;
+    for (auto _ : state) {
+        const double b = TimePass(ListRowsBare);
+        const double o = TimePass(ListRowsOwn);
+        state.SetIterationTime(b + o);
+        bare += b;
+        own += o;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare / runs * 1000;
+    state.counters["own_ms"] = own / runs * 1000;
+    state.counters["own_ratio"] = own / bare;
 }
 
 }  // namespace
@@ -101,14 +135,14 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) return 1;
     wxTheApp->CallOnInit();
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> runs[] = {{"BM_TextLines_BareTextCtrl", BM_TextLines_BareTextCtrl},
-                                               {"BM_TextLines_NativeEdit", BM_TextLines_NativeEdit},
-                                               {"BM_TextLines_ColorEditWnd", BM_TextLines_ColorEditWnd},
-                                               {"BM_ListRows_BareListCtrl", BM_ListRows_BareListCtrl},
-                                               {"BM_ListRows_MLListCtrl", BM_ListRows_MLListCtrl}};
-    for (const auto& [name, fn] : runs)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_TextLines", BM_TextLines)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ListRows", BM_ListRows)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     wxEntryCleanup();
     return 0;

@@ -26,17 +26,19 @@ bool FileHas(const fs::path& p, const std::string& what) {
     return s.str().find(what) != std::string::npos;
 }
 
-// Seconds from the start of argv until the file holds the text (or 30 s); the process is then ended.
+// Seconds from the start of argv until the file holds the text; -1 when it does not start or the text is
+// not there within 30 s. The process is then ended.
 double TimeToText(const std::vector<std::string>& argv, const fs::path& file, const std::string& text) {
     const auto start = Clock::now();
     const plat::SpawnResult r = plat::SpawnProcess(argv);
     if (!r.ok()) return -1;
-    while (!FileHas(file, text) && Clock::now() - start < std::chrono::seconds(30))
+    bool seen = false;
+    while (!(seen = FileHas(file, text)) && Clock::now() - start < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ::kill(r.pid, SIGTERM);
     plat::WaitProcess(r.pid, 10000);
-    return seconds;
+    return seen ? seconds : -1;
 }
 
 void BM_StartupToLoggedInWindow(benchmark::State& state) {
@@ -62,7 +64,7 @@ void BM_StartupToLoggedInWindow(benchmark::State& state) {
                         "-user_name", "bench"},
                        work / "home" / "log.txt", "main window shown");
         if (bare < 0 || parlevo < 0) {
-            state.SkipWithError("a program did not start");
+            state.SkipWithError("a program did not start or did not reach its shown window");
             break;
         }
         state.SetIterationTime(parlevo);

@@ -210,7 +210,9 @@ void ColorEditWnd::OnKey(wxKeyEvent& event) {
 void ColorEditWnd::OnMouse(wxMouseEvent& event) {
     const wxPoint p = event.GetPosition();
     if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
-        if (model_.OnWheel(event.GetWheelRotation(), event.ShiftDown(), event.ControlDown(), true)) Changed();
+        if (model_.OnWheel(event.GetWheelRotation(), event.ShiftDown(), event.ControlDown(),
+                           HasFlag(wxVSCROLL)))
+            Changed();
     } else if (event.LeftDClick()) {
         model_.DoubleClick(p.x, p.y);
         Changed();

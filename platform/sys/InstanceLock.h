@@ -6,7 +6,8 @@
 
 namespace plat {
 
-// Takes the lock "<name>.lock" in $XDG_RUNTIME_DIR (else the data folder) without waiting. True when this
+// Takes the lock "<name>.lock" in $XDG_RUNTIME_DIR (else in a private per-user folder under the temporary
+// folder, else the data folder) without waiting. True when this
 // process holds it now (also when it already did); false when another process holds it or the file cannot
 // be opened. The lock is never released before the process ends.
 PLATFORM_API bool AcquireInstanceLock(const std::string& name);

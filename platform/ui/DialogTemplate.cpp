@@ -41,7 +41,9 @@ TemplateDialog::TemplateDialog(wxWindow* parent, const DialogTemplate& tmpl)
     SetClientSize(MapDialogRect(wxRect(0, 0, tmpl.cx, tmpl.cy)).GetSize());
     for (const auto& c : tmpl.controls) CreateControl(c);
     SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
+    // Escape is handled below: it is the cancel command whether or not a cancel button exists.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, &TemplateDialog::OnCharHook, this);
     Bind(wxEVT_BUTTON, &TemplateDialog::OnClicked, this);
     Bind(wxEVT_CHECKBOX, &TemplateDialog::OnClicked, this);
     Bind(wxEVT_RADIOBUTTON, &TemplateDialog::OnClicked, this);
@@ -107,8 +109,8 @@ void TemplateDialog::CreateControl(const ControlTemplate& c) {
 }
 
 int TemplateDialog::DoModal() {
-    // The close box, Escape without a cancel button and an unattended answer end the run with
-    // wxWidgets' own cancel id; callers compare with IDCANCEL.
+    // The close box and an unattended answer end the run with wxWidgets' own cancel id; callers
+    // compare with IDCANCEL.
     const int code = ShowModal();
     return code == wxID_CANCEL ? IDCANCEL : code;
 }
@@ -126,15 +128,28 @@ void TemplateDialog::OnCommand(int id, std::function<void()> fn) {
     commands_[id] = std::move(fn);
 }
 
-void TemplateDialog::OnClicked(wxCommandEvent& event) {
-    auto it = commands_.find(event.GetId());
+bool TemplateDialog::RunCommand(int id) {
+    auto it = commands_.find(id);
     if (it != commands_.end()) {
         it->second();
-    } else if (event.GetId() == IDOK || event.GetId() == IDCANCEL) {
-        EndDialog(event.GetId());
+    } else if (id == IDOK || id == IDCANCEL) {
+        EndDialog(id);
     } else {
-        event.Skip();
+        return false;
     }
+    return true;
+}
+
+void TemplateDialog::OnClicked(wxCommandEvent& event) {
+    if (!RunCommand(event.GetId())) event.Skip();
+}
+
+void TemplateDialog::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+        RunCommand(IDCANCEL);
+        return;
+    }
+    event.Skip();
 }
 
 }  // namespace plat::ui

@@ -88,6 +88,9 @@ public:
 private:
     void CreateControl(const ControlTemplate& c);
     void OnClicked(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    // Runs the command bound to id, or ends the run with it for IDOK and IDCANCEL.
+    bool RunCommand(int id);
 
     DialogBaseUnits base_;
     std::map<int, std::function<void()>> commands_;

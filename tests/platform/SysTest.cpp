@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include "fixtures/FileSizeLimit.h"
 #include "sys/Clock.h"
 #include "sys/CodePage.h"
+#include "sys/InstanceLock.h"
 #include "sys/Paths.h"
 #include "sys/Process.h"
 #include "sys/Sync.h"
@@ -290,6 +293,70 @@ TEST(Paths, AFullDiskLeavesNoTornEntryAndFifosAreRefusedWithoutBlocking) {
     EXPECT_EQ(text, std::string(100, 'a'));
     EXPECT_FALSE(plat::ReadRegularFile(dir / "missing", &text));
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(InstanceLock, Probe) {
+    if (!std::getenv("INSTANCE_LOCK_PROBE")) GTEST_SKIP() << "only as a child of the lock tests";
+    std::exit(plat::AcquireInstanceLock("probe") ? 0 : 1);
+}
+
+// Without a runtime folder, copies with their own data folders still share one lock, kept in a folder of the
+// user's that others cannot write; a folder open to others is not trusted and each data folder is used.
+TEST(InstanceLock, CopiesWithOwnDataFoldersShareOneLockOnlyInAPrivateFolder) {
+    char tmp[] = "/tmp/instance-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    const std::filesystem::path root = tmp;
+    const std::filesystem::path lockFolder = root / ("parlevo-" + std::to_string(getuid()));
+    auto probe = [&](const std::string& home) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("TMPDIR", tmp, 1);
+            setenv("PARLEVO_HOME", home.c_str(), 1);
+            setenv("INSTANCE_LOCK_PROBE", "1", 1);
+            execl("/proc/self/exe", "probe", "--gtest_filter=InstanceLock.Probe",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // A holder: a child that takes the lock, says so, and keeps it until its end pipe closes.
+    for (const bool openToOthers : {false, true}) {
+        SCOPED_TRACE(openToOthers ? "lock folder open to others" : "private lock folder");
+        std::filesystem::remove_all(lockFolder);
+        if (openToOthers) {
+            ASSERT_EQ(mkdir(lockFolder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(lockFolder.c_str(), 0777), 0);
+        }
+        int ready[2], end[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(end), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("TMPDIR", tmp, 1);
+            setenv("PARLEVO_HOME", (root / "home-a").c_str(), 1);
+            close(end[1]);
+            const char held = plat::AcquireInstanceLock("probe") ? 'y' : 'n';
+            if (write(ready[1], &held, 1) != 1) _exit(2);
+            char c;
+            while (read(end[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(end[0]);
+        char held = 0;
+        ASSERT_EQ(read(ready[0], &held, 1), 1);
+        EXPECT_EQ(held, 'y');
+        EXPECT_EQ(probe((root / "home-b").string()), openToOthers ? 0 : 1);
+        close(end[1]);
+        close(ready[0]);
+        waitpid(holder, nullptr, 0);
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

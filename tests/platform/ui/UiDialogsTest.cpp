@@ -228,6 +228,37 @@ TEST(TemplateDialog, ClosingADialogWithoutACancelButtonEndsItWithIdCancel) {
     }
 }
 
+void PressEscape(wxWindow* dlg) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(dlg);
+    dlg->GetEventHandler()->ProcessEvent(key);
+}
+
+TEST(TemplateDialog, EscapeIsTheCancelCommandWithOrWithoutACancelButton) {
+    const DialogTemplate bare{"Notice", 100, 40, {{ControlKind::DefaultButton, IDOK, "OK", 25, 20, 50, 14}}};
+    {
+        TemplateDialog dlg(nullptr, bare);
+        dlg.CallAfter([&] { PressEscape(&dlg); });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    {
+        // A bound cancel command runs instead (and may keep the dialog open).
+        TemplateDialog dlg(nullptr, kLoginTemplate);
+        int cancels = 0;
+        dlg.OnCommand(IDCANCEL, [&] {
+            if (++cancels == 2) dlg.EndDialog(IDCANCEL);
+        });
+        dlg.CallAfter([&] {
+            PressEscape(&dlg);
+            EXPECT_TRUE(dlg.IsModal());
+            PressEscape(&dlg);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(cancels, 2);
+    }
+}
+
 TEST(TemplateDialog, IsAMessageTargetWhileItExists) {
     Hwnd handle;
     std::atomic<int> got{0};
