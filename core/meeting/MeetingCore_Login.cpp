@@ -84,6 +84,9 @@ void CMeetingCore::OnLoggedOut() {
 void CMeetingCore::OnLoginResultUI(bool ok, uint32_t reason) {
     const plat::ui::Hwnd main = parts_.mainWindow, login = parts_.loginDialog;
     if (ok) {
+        // Reconnection is armed before anyone can see the login as done: a connection lost from then on
+        // is retried, never taken for a failed login.
+        SetRetryCount(retryCount_.load());
         state_.loggedIn = true;
         state_.ownUserId = OwnUserId();
         state_.meetingId = 0;
@@ -95,7 +98,6 @@ void CMeetingCore::OnLoginResultUI(bool ok, uint32_t reason) {
         });
         AppendInfoText(GetLangFormat("OnLine"));
         Send1082(OwnUserId());
-        SetRetryCount(retryCount_.load());
         return;
     }
     // A refused login ends the program, through its controlled exit on the UI thread.

@@ -42,7 +42,10 @@ void MeetingUserListModel::OnPacket(const uint8_t* record, uint32_t length) {
         case kMeetingLeft: {
             std::lock_guard<std::mutex> hold(lock_);
             if (h.user == h.target) {
+                // Out of the meeting, nobody is a member any more: a record that comes later (a late
+                // answer, a periodic one) must not bring a row back. The records stay until the next list.
                 rows_.clear();
+                members_.clear();
             } else {
                 auto row =
                     std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.user == h.user; });

@@ -379,8 +379,12 @@ TEST_F(ListModelsTest, MeetingUsersFromEntriesMemberPagesAndRecords) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (MeetingUserListModel::Row{12, "ben", 936, MeetingUserListModel::State::kShared}));
     EXPECT_EQ(rows[1], (MeetingUserListModel::Row{kOwn, "ada", 936, MeetingUserListModel::State::kUnshared}));
-    // The own leave empties the rows; the records stay until the next member list.
+    // The own leave empties the rows; the records stay until the next member list. A record of a former
+    // member arriving after the leave (a late answer, a periodic one) brings no row back.
     Feed(members, MeetingRecord(kMeetingLeft, kOwn, 3, kOwn));
+    EXPECT_TRUE(members.Rows().empty());
+    members.OnPacket(UserInfoRecord({.user = 12, .name = "ben", .sharing = 0}));
+    members.OnPacket(UserInfoRecord({.user = kOwn, .name = "ada"}));
     EXPECT_TRUE(members.Rows().empty());
     UserRecord r;
     UserPresence p;

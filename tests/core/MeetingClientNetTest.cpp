@@ -370,7 +370,12 @@ TEST_F(MeetingClientNet, TheExitStepsSendLeaveAndLogoutBeforeTheConnectionCloses
             alice.SendMeetingData(2, 1001, meeting, frame.size(), frame.data());
         alice.LeaveMeeting(meeting, 1001);
         alice.Logout();
-        const bool drained = alice.DrainSendQueue(1000);
+        // The drain's bound is its caller's: the program allows a second on its way out, and a loaded
+        // machine's server may take longer than that to read the video that reached the socket buffers
+        // ahead of the exit's records. What the drain promises is that once it reports everything
+        // acknowledged, closing the connection cannot take those records back.
+        const bool drained = alice.DrainSendQueue(60000);
+        EXPECT_TRUE(drained) << "16 MB of video acknowledged within a minute";
         alice.StopParser();
         EXPECT_EQ(alice.CloseConnection(), 0);
         EXPECT_EQ(alice.CloseConnection(), -1) << "closed already";

@@ -13,6 +13,7 @@
 #include "net/Socket.h"
 #include "net/UdpMedia.h"
 #include "support/NetPeers.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -385,9 +386,11 @@ TEST(UdpMedia, MediaAndHelloOnTheWire) {
 TEST(UDPSocket, TheDeliveryQueueIsBoundedAndDropsTheOldest) {
     CUDPSocket s;
     std::atomic<bool> gate{false};
+    std::atomic<int> held{0};
     std::mutex m;
     std::vector<Bytes> got;
     s.Subscribe([&](const uint8_t* data, int length, uint32_t, uint16_t) {
+        held = 1;
         while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard<std::mutex> g(m);
         got.emplace_back(data, data + length);
@@ -395,28 +398,27 @@ TEST(UDPSocket, TheDeliveryQueueIsBoundedAndDropsTheOldest) {
     });
     UdpPeer peer;
     constexpr int kSent = 3 * static_cast<int>(CUDPSocket::kMaxQueued);
-    for (int i = 0; i < kSent; ++i) {
-        peer.SendTo(Bytes{uint8_t(i), uint8_t(i >> 8)}, Loopback(), Port(s));
-        if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // within socket buffers
+    // Each step of the flood fits the socket's buffer and is taken by the receiving thread before the
+    // next goes: a receiving thread that a busy machine holds back must not leave the kernel to drop
+    // datagrams the queue never sees.
+    const auto taken = [&] { return s.Queued() + s.Dropped() + uint64_t(held.load()); };
+    int sent = 0;
+    while (sent < kSent) {
+        peer.SendTo(Bytes{uint8_t(sent), uint8_t(sent >> 8)}, Loopback(), Port(s));
+        ++sent;
+        if (sent % 64 == 0 && !WaitUntil([&] { return taken() >= uint64_t(sent); })) break;
     }
-    for (int i = 0; i < 2000 && s.Queued() + s.Dropped() + 1 < uint64_t(kSent); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // A busy machine may lose some of the flood in the kernel; the marker comes after it settled.
+    EXPECT_EQ(sent, kSent) << "the receiving thread stopped taking datagrams";
     const Bytes last = {0xEE, 0xEE, 0xEE};
-    for (int i = 0; i < 3; ++i) {
-        peer.SendTo(last, Loopback(), Port(s));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    peer.SendTo(last, Loopback(), Port(s));
+    EXPECT_TRUE(WaitUntil([&] { return taken() >= uint64_t(sent) + 1; }));
     EXPECT_LE(s.Queued(), CUDPSocket::kMaxQueued);
     EXPECT_GT(s.Dropped(), 0u);
     gate = true;
-    for (int i = 0; i < 2000; ++i) {
-        {
-            std::lock_guard<std::mutex> g(m);
-            if (!got.empty() && got.back() == last) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> g(m);
+        return !got.empty() && got.back() == last;
+    }));
     s.Close();
     std::lock_guard<std::mutex> g(m);
     ASSERT_FALSE(got.empty());

@@ -52,21 +52,14 @@ public:
         : name_("parlevo-" + std::to_string(::getpid()) + "-" + std::to_string(rate)) {
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        // A client that comes before the server is up must not start a server of its own under that name.
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
         std::vector<std::string> args = {"jackd", "-n",
                                          name_,   "--no-realtime",
                                          "-d",    "dummy",
                                          "-r",    std::to_string(rate),
                                          "-p",    rate == 11025 ? "160" : "1024"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // The server's chatter goes nowhere, and it never holds the test's output open after the test.
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawnp(&pid_, "jackd", &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
+        pid_ = Spawn(args);
     }
     ~JackDummy() {
         if (pid_ <= 0) return;
@@ -74,8 +67,32 @@ public:
         ::waitpid(pid_, nullptr, 0);
     }
     bool Started() const { return pid_ > 0; }
+    // Waits until the server takes clients (jack_wait connects as one); false when it does not within
+    // the time-out. A busy machine may take seconds to bring the server up.
+    bool WaitUntilServing(int seconds) const {
+        const pid_t waiter = Spawn({"jack_wait", "-w", "-s", name_, "-t", std::to_string(seconds)});
+        int status = 0;
+        return waiter > 0 && ::waitpid(waiter, &status, 0) == waiter && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
 
 private:
+    // Runs a JACK program; its chatter goes nowhere, and it never holds the test's output open after the
+    // test. The process id, or -1.
+    static pid_t Spawn(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        if (::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&files);
+        return pid;
+    }
+
     std::string name_;
     pid_t pid_ = -1;
 };
@@ -85,6 +102,7 @@ class PortAudioSmoke : public ::testing::TestWithParam<int> {};
 TEST_P(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
     JackDummy jack(GetParam());
     ASSERT_TRUE(jack.Started());
+    ASSERT_TRUE(jack.WaitUntilServing(30)) << "the JACK server did not come up";
     // A JACK server that has just started (on a busy machine) sometimes refuses a client stream, and
     // PortAudio then keeps the port it had registered: each try starts PortAudio afresh.
     CountingObserver observer;

@@ -414,7 +414,10 @@ TEST(ScrServer, AFailureInTheMiddleOfAnUpdateEndsTheConnection) {
     const int id = server.AddClient(loop.Connect(peer), true, true);
     ASSERT_TRUE(Handshake(*peer));
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(RequestUpdate(*peer, false, W, H));
-    ASSERT_TRUE(WaitUntil([&] { return !server.HasViewer(uint16_t(id)); })) << "the viewer is still there";
+    // Reaching the queue's bound takes some 16 whole updates beyond what the socket buffers hold: about
+    // 100 MiB copied and encoded, which a loaded machine under a sanitizer stretches well past 10 s.
+    ASSERT_TRUE(WaitUntil([&] { return !server.HasViewer(uint16_t(id)); }, 60s))
+        << "the viewer is still there";
     EXPECT_TRUE(server.AwaitAuthViewersGone(10s));
     EXPECT_FALSE(server.HasDesktop());
 
