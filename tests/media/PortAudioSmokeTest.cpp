@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +21,6 @@
 #include "AudioPlayer.h"
 #include "SoundCapture.h"
 #include "audio/PortAudioDevice.h"
-
-extern char** environ;
 
 namespace {
 
@@ -77,19 +76,23 @@ public:
     }
 
 private:
-    // Runs a JACK program; its chatter goes nowhere, and it never holds the test's output open after the
-    // test. The process id, or -1.
+    // Runs a JACK program; its chatter goes nowhere, it never holds the test's output open after the test,
+    // and it dies with the test (a test ended by its time-out leaves no server behind). The id, or -1.
     static pid_t Spawn(std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        if (::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&files);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
         return pid;
     }
 
@@ -97,45 +100,86 @@ private:
     pid_t pid_ = -1;
 };
 
+// One try in a child process, so that a refusal that the audio library answers with an abort of its own is a
+// failed try and not the end of the test. 0: the streams moved a second of their own time in whole units;
+// 1: they could not be opened or started; 2: they stopped; 3: capture handed over a part of a unit.
+int TryOnce() {
+    std::shared_ptr<plat::audio::PortAudioDevice> device = plat::audio::PortAudioDevice::Open();
+    if (!device || device->CaptureDeviceNames().empty()) return 1;
+    CountingObserver observer;
+    CountingSink sink;
+    SoundCapture capture;
+    plat::Event event(false, false);
+    if (capture.Create(device) != 0 || capture.CreateBuffer(&sink, &event) != 0) return 1;
+    CAudioPlayer player(device);
+    if (!player.IsOk()) return 1;
+    player.AddObserverFirst(&observer);
+    if (capture.Start(true) != 0) {
+        capture.Release();
+        player.RemoveObserver(&observer);
+        return 1;
+    }
+    // Runs until the streams have moved a second of their own time: 22,050 bytes captured and 69 blocks
+    // asked for. The guard only ends a run whose streams stopped; it is not a measure of speed.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool ranASecond = false;
+    while (!(ranASecond = sink.bytes >= 22050 && observer.raises.load() >= 69) &&
+           std::chrono::steady_clock::now() < guard)
+        if (event.Wait(50)) capture.ReadAvailable();
+    capture.Start(false);
+    capture.Release();
+    player.RemoveObserver(&observer);
+    if (!ranASecond) {
+        std::fprintf(stderr, "the streams stopped: %u bytes captured, %d blocks played\n", sink.bytes,
+                     observer.raises.load());
+        return 2;
+    }
+    return sink.bytes % 320 == 0 ? 0 : 3;
+}
+
 class PortAudioSmoke : public ::testing::TestWithParam<int> {};
 
 TEST_P(PortAudioSmoke, PlayoutAndCaptureRunOnJacksDummyDriver) {
     JackDummy jack(GetParam());
     ASSERT_TRUE(jack.Started());
     ASSERT_TRUE(jack.WaitUntilServing(30)) << "the JACK server did not come up";
-    // A JACK server that has just started (on a busy machine) sometimes refuses a client stream, and
-    // PortAudio then keeps the port it had registered: each try starts PortAudio afresh.
-    CountingObserver observer;
-    CountingSink sink;
-    bool ran = false;
-    bool ranASecond = false;
-    for (int attempt = 0; attempt < 8 && !ran; ++attempt) {
+    // A JACK server that has just started (on a busy machine) sometimes refuses a client stream or the
+    // connection of its ports; PortAudio then keeps the port it had registered, or aborts while cleaning
+    // up. Each try runs in a fresh child.
+    int result = 1;
+    int aborted = 0;
+    for (int attempt = 0; attempt < 6 && result == 1; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::shared_ptr<plat::audio::PortAudioDevice> device = plat::audio::PortAudioDevice::Open();
-        if (!device || device->CaptureDeviceNames().empty()) continue;
-        SoundCapture capture;
-        plat::Event event(false, false);
-        if (capture.Create(device) != 0 || capture.CreateBuffer(&sink, &event) != 0) continue;
-        CAudioPlayer player(device);
-        if (!player.IsOk()) continue;
-        player.AddObserverFirst(&observer);
-        ASSERT_EQ(capture.Start(true), 0);
-        // Runs until the streams have moved a second of their own time: 22,050 bytes captured and 69
-        // blocks asked for. The guard only ends a run whose streams stopped; it is not a measure of speed.
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(ranASecond = sink.bytes >= 22050 && observer.raises.load() >= 69) &&
-               std::chrono::steady_clock::now() < guard)
-            if (event.Wait(50)) capture.ReadAvailable();
-        capture.Start(false);
-        capture.Release();
-        player.RemoveObserver(&observer);
-        ran = true;
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::_exit(TryOnce());
+        }
+        // A try that hangs in the library is ended and counts as refused.
+        int status = 0;
+        pid_t done = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        if (WIFEXITED(status)) {
+            result = WEXITSTATUS(status);
+        } else {
+            ++aborted;  // tried again
+        }
     }
-    ASSERT_TRUE(ran) << "PortAudio could not open a playout stream and a capture buffer on the JACK server";
-    EXPECT_TRUE(ranASecond) << "the streams stopped: " << sink.bytes << " bytes captured, "
-                            << observer.raises.load() << " blocks played";
-    // Capture hands over whole units only.
-    EXPECT_EQ(sink.bytes % 320, 0u);
+    EXPECT_NE(result, 1) << "PortAudio could not open a playout stream and a capture buffer on the JACK "
+                            "server (tries that aborted: "
+                         << aborted << ")";
+    EXPECT_NE(result, 2) << "the streams stopped";
+    EXPECT_NE(result, 3) << "capture handed over a part of a unit";
+    EXPECT_EQ(result, 0);
 }
 
 // libjack keeps the first server it met for the life of the process: ctest runs each rate on its own.
