@@ -20,6 +20,8 @@ public:
     static constexpr int32_t kRingBytes = 256 * 1024;
     // While the receive ring holds more than this, the receive thread reads nothing more.
     static constexpr int32_t kHighWaterBytes = 4 * 1024 * 1024;
+    // Bytes of queued frames sent together in one go at most (a single larger frame goes alone).
+    static constexpr uint32_t kSendBatchBytes = 64 * 1024;
 
     // Starts the parser and sender threads at once. clock paces reconnect attempts.
     explicit MeetingTransport(plat::Clock* clock = nullptr);
