@@ -165,16 +165,20 @@ bool MessageLoop::EnqueueLocked(PostedItem item) {
     }
     posted_[(postedHead_ + postedCount_) % posted_.size()] = std::move(item);
     ++postedCount_;
-    if (!runnerQueued_) {
-        auto self = weak_from_this().lock();
-        if (!self || !pump_->Post([self = std::move(self)] { self->RunPosted(); })) {
-            --postedCount_;
-            posted_[(postedHead_ + postedCount_) % posted_.size()] = PostedItem{};
-            return false;
-        }
-        runnerQueued_ = true;
+    if (!QueueRunnerLocked()) {
+        --postedCount_;
+        posted_[(postedHead_ + postedCount_) % posted_.size()] = PostedItem{};
+        return false;
     }
     return true;
+}
+
+bool MessageLoop::QueueRunnerLocked() {
+    if (runnerQueued_) return true;
+    if (closed_ || !pump_) return false;
+    auto self = weak_from_this().lock();
+    runnerQueued_ = self && pump_->Post([self = std::move(self)] { self->RunPosted(); });
+    return runnerQueued_;
 }
 
 void MessageLoop::RunPosted() {
@@ -189,17 +193,14 @@ void MessageLoop::RunPosted() {
         {
             std::lock_guard lk(m_);
             if (postedCount_ == 0) return;
-            // A closed loop has no pump to come back through: what was posted before runs now.
-            if (n == kItemsPerTask && !closed_ && pump_) {
-                if (!runnerQueued_) {
-                    auto self = weak_from_this().lock();
-                    runnerQueued_ = self && pump_->Post([self = std::move(self)] { self->RunPosted(); });
-                }
-                if (runnerQueued_) return;
-            }
+            // The pump comes back for the rest later; a closed loop has no pump to come back through, so
+            // what was posted before it closed runs now.
+            if (n == kItemsPerTask && QueueRunnerLocked()) return;
             item = std::move(posted_[postedHead_]);
             postedHead_ = (postedHead_ + 1) % posted_.size();
             --postedCount_;
+            // A handler that runs a nested event loop finds the items after its own served there.
+            if (postedCount_ > 0) QueueRunnerLocked();
         }
         if (item.deliver) {
             item.message.payload = item.payload ? &item.payload : nullptr;

@@ -98,9 +98,10 @@ private:
     };
     bool Enqueue(PostedItem item);
     bool EnqueueLocked(PostedItem item);  // m_ held
-    // Runs posted items one by one in order (the pump's task). A handler that runs a nested loop finds
-    // the items after its own still waiting, in order, for the next task.
+    // Runs posted items one by one in order (the pump's task).
     void RunPosted();
+    // Makes sure a RunPosted task waits in the pump; false when none can (m_ held).
+    bool QueueRunnerLocked();
 
     std::mutex m_;
     std::unique_ptr<MessagePump> pump_;
