@@ -55,9 +55,9 @@ void MeetingTransport::ResetReceive() {
     parser_.Reset();
 }
 
-int MeetingTransport::NextFrame(const uint8_t** frame) {
+int MeetingTransport::NextFrames(FrameParser::Frame* frames, int max) {
     if (stop_) return 0;
-    int n = parser_.Take(frame);
+    int n = parser_.TakeSome(frames, max);
     if (n == FrameParser::kBadLength) {
         // The stream cannot be followed any more: drop the connection (a reconnect follows).
         DropConnection(EPROTO);
@@ -67,11 +67,12 @@ int MeetingTransport::NextFrame(const uint8_t** frame) {
 }
 
 void MeetingTransport::ParserThread() {
+    std::array<FrameParser::Frame, kFramesPerTake> frames;
     while (!stop_) {
-        const uint8_t* frame = nullptr;
-        int n = NextFrame(&frame);
+        const int n = NextFrames(frames.data(), kFramesPerTake);
         if (n > 0) {
-            DeliverFrame(frame, static_cast<uint32_t>(n));
+            // Taken in one go; a stop still ends the delivery between two of them.
+            for (int i = 0; i < n && !stop_; ++i) DeliverFrame(frames[i].data, frames[i].length);
             if (receiveHeld_.load(std::memory_order_relaxed) && ring_.Count() <= kHighWaterBytes)
                 roomFreed_.Set();
             continue;
