@@ -156,18 +156,18 @@ bool MessageLoop::Enqueue(PostedItem item) {
 bool MessageLoop::EnqueueLocked(PostedItem item) {
     if (closed_ || !pump_) return false;
     if (postedCount_ == posted_.size()) {
-        // Full: the ring doubles, its items moved to the front in order.
+        // Full: the ring doubles (its size stays a power of two), its items moved to the front in order.
         std::vector<PostedItem> grown(posted_.empty() ? 64 : posted_.size() * 2);
         for (size_t i = 0; i < postedCount_; ++i)
-            grown[i] = std::move(posted_[(postedHead_ + i) % posted_.size()]);
+            grown[i] = std::move(posted_[(postedHead_ + i) & (posted_.size() - 1)]);
         posted_.swap(grown);
         postedHead_ = 0;
     }
-    posted_[(postedHead_ + postedCount_) % posted_.size()] = std::move(item);
+    posted_[(postedHead_ + postedCount_) & (posted_.size() - 1)] = std::move(item);
     ++postedCount_;
     if (!QueueRunnerLocked()) {
         --postedCount_;
-        posted_[(postedHead_ + postedCount_) % posted_.size()] = PostedItem{};
+        posted_[(postedHead_ + postedCount_) & (posted_.size() - 1)] = PostedItem{};
         return false;
     }
     return true;
@@ -189,19 +189,29 @@ void MessageLoop::RunPosted() {
         runnerQueued_ = false;
     }
     for (int n = 0;; ++n) {
-        PostedItem item;
-        {
+        if (takenNext_ == taken_.size()) {
+            taken_.clear();
+            takenNext_ = 0;
             std::lock_guard lk(m_);
             if (postedCount_ == 0) return;
             // The pump comes back for the rest later; a closed loop has no pump to come back through, so
             // what was posted before it closed runs now.
             if (n == kItemsPerTask && QueueRunnerLocked()) return;
-            item = std::move(posted_[postedHead_]);
-            postedHead_ = (postedHead_ + 1) % posted_.size();
-            --postedCount_;
+            // Items move to this thread's side in runs, a lock for each run rather than for each item.
+            const size_t count = postedCount_ < kItemsPerTake ? postedCount_ : kItemsPerTake;
+            for (size_t i = 0; i < count; ++i) {
+                taken_.push_back(std::move(posted_[postedHead_]));
+                postedHead_ = (postedHead_ + 1) & (posted_.size() - 1);
+            }
+            postedCount_ -= count;
             // A handler that runs a nested event loop finds the items after its own served there.
-            if (postedCount_ > 0) QueueRunnerLocked();
+            if (count > 1 || postedCount_ > 0) QueueRunnerLocked();
+        } else if (n == kItemsPerTask) {
+            std::lock_guard lk(m_);
+            if (QueueRunnerLocked()) return;
         }
+        // Moved out first: a nested event loop of its handler goes on with the items after it.
+        PostedItem item = std::move(taken_[takenNext_++]);
         if (item.deliver) {
             item.message.payload = item.payload ? &item.payload : nullptr;
             item.deliver(item.target.get(), item.message);

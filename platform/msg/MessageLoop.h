@@ -109,6 +109,10 @@ private:
     size_t postedHead_ = 0;
     size_t postedCount_ = 0;
     bool runnerQueued_ = false;  // a RunPosted task waits in the pump
+    // Items RunPosted has taken from the ring and not yet run, in order; on the loop thread only.
+    static constexpr size_t kItemsPerTake = 64;
+    std::vector<PostedItem> taken_;
+    size_t takenNext_ = 0;
     std::deque<std::shared_ptr<SentCall>> sent_;
     std::atomic<std::thread::id> thread_{};
     std::shared_ptr<struct Waker> waker_;
