@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -154,7 +155,11 @@ public:
     std::atomic<uint64_t> target{0};
 };
 
-constexpr int kBatch = 1000;
+// Frames per iteration: at least 1,000 and about 1 MB, so that small frames measure the stream and not
+// the few thread wake-ups each iteration costs (the same batch for the transport and its baseline).
+int Batch(uint32_t frameLength) {
+    return std::max(1000, static_cast<int>((1u << 20) / (frameLength + 4)));
+}
 
 void Connect(MeetingTransport& t, Peer& peer) {
     t.Create();
@@ -172,10 +177,10 @@ int PlainConnect(Peer& peer) {
     return fd;
 }
 
-// The peer's batch of kBatch frames of frameLength bytes each, length words included.
+// The peer's batch of Batch(frameLength) frames of frameLength bytes each, length words included.
 void FillBatch(Peer& peer, uint32_t frameLength) {
     const auto body = Body(frameLength, 1);
-    for (int i = 0; i < kBatch; ++i) {
+    for (int i = 0; i < Batch(frameLength); ++i) {
         const uint8_t word[4] = {uint8_t(frameLength), uint8_t(frameLength >> 8), 0, 0};
         peer.batch.insert(peer.batch.end(), word, word + 4);
         peer.batch.insert(peer.batch.end(), body.begin(), body.end());
@@ -184,14 +189,15 @@ void FillBatch(Peer& peer, uint32_t frameLength) {
 
 void BM_SendFrames(benchmark::State& state) {
     const auto frameLength = static_cast<uint32_t>(state.range(0));
+    const int batch = Batch(frameLength);
     Peer peer;
     MeetingTransport t;
     Connect(t, peer);
     const auto body = Body(frameLength, 1);
     uint64_t expected = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) t.SendFrame(body.data(), frameLength, 1);
-        expected += kBatch;
+        for (int i = 0; i < batch; ++i) t.SendFrame(body.data(), frameLength, 1);
+        expected += static_cast<uint64_t>(batch);
         peer.WaitForFrames(expected);
     }
     state.SetItemsProcessed(static_cast<int64_t>(expected));
@@ -202,6 +208,7 @@ BENCHMARK(BM_SendFrames)->Arg(44)->Arg(8000)->UseRealTime();
 
 void BM_ReceiveFrames(benchmark::State& state) {
     const auto frameLength = static_cast<uint32_t>(state.range(0));
+    const int batch = Batch(frameLength);
     Peer peer;
     FillBatch(peer, frameLength);
     CountingDealer dealer;
@@ -210,7 +217,7 @@ void BM_ReceiveFrames(benchmark::State& state) {
     Connect(t, peer);
     uint64_t expected = 0;
     for (auto _ : state) {
-        expected += kBatch;
+        expected += static_cast<uint64_t>(batch);
         dealer.target = expected;
         ++peer.batchesWanted;
         dealer.WaitFor(expected);
@@ -224,6 +231,7 @@ BENCHMARK(BM_ReceiveFrames)->Arg(44)->Arg(8000)->UseRealTime();
 // Baseline: one blocking send per frame (length word and body in one buffer) on a plain socket.
 void BM_PlainSendFrames(benchmark::State& state) {
     const auto frameLength = static_cast<uint32_t>(state.range(0));
+    const int batch = Batch(frameLength);
     Peer peer;
     const int fd = PlainConnect(peer);
     std::vector<uint8_t> frame(4);
@@ -233,14 +241,14 @@ void BM_PlainSendFrames(benchmark::State& state) {
     frame.insert(frame.end(), body.begin(), body.end());
     uint64_t expected = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
+        for (int i = 0; i < batch; ++i) {
             for (size_t done = 0; done < frame.size();) {
                 ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 done += static_cast<size_t>(n);
             }
         }
-        expected += kBatch;
+        expected += static_cast<uint64_t>(batch);
         peer.WaitForFrames(expected);
     }
     state.SetItemsProcessed(static_cast<int64_t>(expected));
@@ -252,6 +260,7 @@ BENCHMARK(BM_PlainSendFrames)->Arg(44)->Arg(8000)->UseRealTime();
 // Baseline: a plain recv loop (64 KB reads) walking the length words in place and counting the frames.
 void BM_PlainReceiveFrames(benchmark::State& state) {
     const auto frameLength = static_cast<uint32_t>(state.range(0));
+    const int batch = Batch(frameLength);
     Peer peer;
     FillBatch(peer, frameLength);
     const int fd = PlainConnect(peer);
@@ -260,7 +269,7 @@ void BM_PlainReceiveFrames(benchmark::State& state) {
     uint64_t frames = 0, expected = 0;
     for (auto _ : state) {
         ++peer.batchesWanted;
-        expected += kBatch;
+        expected += static_cast<uint64_t>(batch);
         while (frames < expected) {
             ssize_t n = ::recv(fd, buf.data() + have, buf.size() - have, 0);
             if (n <= 0) break;

@@ -14,8 +14,16 @@ int FrameParser::Next(uint8_t* buffer) {
 }
 
 int FrameParser::Take(const uint8_t** frame) {
+    Frame one{};
+    const int n = TakeSome(&one, 1);
+    if (n > 0) *frame = one.data;
+    return n > 0 ? static_cast<int>(one.length) : n;
+}
+
+int FrameParser::TakeSome(Frame* frames, int max) {
+    if (max <= 0) return 0;
     std::lock_guard<std::mutex> g(lock_);
-    return TakeLocked(frame);
+    return TakeLocked(frames, max);
 }
 
 bool FrameParser::PeekWord(uint32_t* word) const {
@@ -36,7 +44,7 @@ void FrameParser::Refill() {
     tail_ += static_cast<size_t>(ring_.ReadSome(stage_.data() + tail_, static_cast<int32_t>(want)));
 }
 
-int FrameParser::TakeLocked(const uint8_t** frame) {
+int FrameParser::TakeLocked(Frame* frames, int max) {
     if (broken_) {
         ring_.Reset();
         head_ = tail_ = 0;
@@ -44,27 +52,31 @@ int FrameParser::TakeLocked(const uint8_t** frame) {
     }
     // Whole frames staged before the last Reset come first, then those it saved from the ring.
     for (bool refilled = false;;) {
-        uint32_t word = 0;
-        while (PeekWord(&word) && word == 0) head_ += 4;
-        if (PeekWord(&word)) {
+        int n = 0;
+        for (uint32_t word = 0; n < max && PeekWord(&word);) {
+            if (word == 0) {
+                head_ += 4;
+                continue;
+            }
             if (word < kMinFrame || word > kMaxFrame) {
+                // The frames before it are handed out first; the next call reports it.
+                if (n > 0) return n;
                 broken_ = true;
                 head_ = tail_ = 0;
                 carried_.clear();
                 ring_.Reset();
                 return kBadLength;
             }
-            if (tail_ - head_ - 4 >= word) {
-                *frame = stage_.data() + head_ + 4;
-                head_ += 4 + word;
-                return static_cast<int>(word);
-            }
+            if (tail_ - head_ - 4 < word) break;
+            frames[n++] = Frame{stage_.data() + head_ + 4, word};
+            head_ += 4 + word;
         }
+        if (n > 0) return n;
         if (!carried_.empty()) {
             current_ = std::move(carried_.front());
             carried_.pop_front();
-            *frame = current_.data();
-            return static_cast<int>(current_.size());
+            frames[0] = Frame{current_.data(), static_cast<uint32_t>(current_.size())};
+            return 1;
         }
         if (refilled) return 0;
         Refill();

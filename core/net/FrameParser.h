@@ -28,6 +28,13 @@ public:
     // As Next, without the copy: *frame points at the frame, valid until the next Take or Next (one
     // consumer thread takes frames; Reset may come from any thread).
     int Take(const uint8_t** frame);
+    struct Frame {
+        const uint8_t* data;
+        uint32_t length;
+    };
+    // As Take for up to max frames at once, in order: the number taken (0 when none), or kBadLength when
+    // the first length word due is bad. Every frame stays valid until the next Take or TakeSome.
+    int TakeSome(Frame* frames, int max);
     // Forgets a partly received frame (its length word included) so that the next bytes start a frame.
     // Whole frames already queued are kept and still delivered first.
     void Reset();
@@ -35,8 +42,8 @@ public:
     uint32_t PendingLength() const;
 
 private:
-    // The next whole frame in the staging block, refilling it from the ring as needed.
-    int TakeLocked(const uint8_t** frame);
+    // The next whole frames in the staging block, refilling it from the ring as needed.
+    int TakeLocked(Frame* frames, int max);
     // Length word at the read position of the staging block; false while fewer than 4 bytes are staged.
     bool PeekWord(uint32_t* word) const;
     void Refill();

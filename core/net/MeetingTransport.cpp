@@ -1,5 +1,6 @@
 #include "net/MeetingTransport.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -54,9 +55,9 @@ void MeetingTransport::ResetReceive() {
     parser_.Reset();
 }
 
-int MeetingTransport::NextFrame(const uint8_t** frame) {
+int MeetingTransport::NextFrames(FrameParser::Frame* frames, int max) {
     if (stop_) return 0;
-    int n = parser_.Take(frame);
+    int n = parser_.TakeSome(frames, max);
     if (n == FrameParser::kBadLength) {
         // The stream cannot be followed any more: drop the connection (a reconnect follows).
         DropConnection(EPROTO);
@@ -66,11 +67,12 @@ int MeetingTransport::NextFrame(const uint8_t** frame) {
 }
 
 void MeetingTransport::ParserThread() {
+    std::array<FrameParser::Frame, kFramesPerTake> frames;
     while (!stop_) {
-        const uint8_t* frame = nullptr;
-        int n = NextFrame(&frame);
+        const int n = NextFrames(frames.data(), kFramesPerTake);
         if (n > 0) {
-            DeliverFrame(frame, static_cast<uint32_t>(n));
+            // Taken in one go; a stop still ends the delivery between two of them.
+            for (int i = 0; i < n && !stop_; ++i) DeliverFrame(frames[i].data, frames[i].length);
             if (receiveHeld_.load(std::memory_order_relaxed) && ring_.Count() <= kHighWaterBytes)
                 roomFreed_.Set();
             continue;
@@ -91,13 +93,18 @@ bool MeetingTransport::WaitForReceiveRoom(uint32_t timeoutMs) {
 }
 
 void MeetingTransport::SenderThread() {
-    SendQueue::Block block;
-    uint32_t length = 0;
-    while (running_ && queue_.WaitPop(&block, &length)) {
-        // A frame the socket refuses (no connection, reconnecting, error) is dropped.
-        Send(block.get(), static_cast<int>(length));
-        blocks_.Put(std::move(block), length);
-        --unsent_;
+    // Frames waiting together leave in one system call: a frame of a smaller priority queued meanwhile
+    // waits for at most kSendBatchBytes.
+    std::array<SendQueue::Popped, kMaxSendParts> frames;
+    std::array<iovec, kMaxSendParts> parts;
+    while (running_) {
+        const size_t n = queue_.WaitPopSome(frames.data(), frames.size(), kSendBatchBytes);
+        if (n == 0) break;
+        for (size_t i = 0; i < n; ++i) parts[i] = iovec{frames[i].block.get(), frames[i].length};
+        // Frames the socket refuses (no connection, reconnecting, error) are dropped.
+        SendParts(parts.data(), static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i) blocks_.Put(std::move(frames[i].block), frames[i].length);
+        unsent_ -= static_cast<uint32_t>(n);
     }
 }
 

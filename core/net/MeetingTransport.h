@@ -20,6 +20,10 @@ public:
     static constexpr int32_t kRingBytes = 256 * 1024;
     // While the receive ring holds more than this, the receive thread reads nothing more.
     static constexpr int32_t kHighWaterBytes = 4 * 1024 * 1024;
+    // Bytes of queued frames sent together in one go at most (a single larger frame goes alone).
+    static constexpr uint32_t kSendBatchBytes = 64 * 1024;
+    // Frames the parser thread takes from the parser at once.
+    static constexpr int kFramesPerTake = 64;
 
     // Starts the parser and sender threads at once. clock paces reconnect attempts.
     explicit MeetingTransport(plat::Clock* clock = nullptr);
@@ -58,8 +62,9 @@ public:
     int OnReconnecting(int attempt) override;
 
 protected:
-    // Next whole frame, in place (valid until the next call): its length, or 0 when none (parser thread).
-    int NextFrame(const uint8_t** frame);
+    // Next whole frames, up to max, in place (valid until the next call): how many, or 0 when none
+    // (parser thread).
+    int NextFrames(FrameParser::Frame* frames, int max);
     bool WaitForReceiveRoom(uint32_t timeoutMs) override;
 
 private:

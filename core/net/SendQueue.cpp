@@ -32,10 +32,24 @@ bool SendQueue::Pop(Block* block, uint32_t* length) {
 }
 
 bool SendQueue::WaitPop(Block* block, uint32_t* length) {
+    Popped entry;
+    if (WaitPopSome(&entry, 1, 0) == 0) return false;
+    *block = std::move(entry.block);
+    *length = entry.length;
+    return true;
+}
+
+size_t SendQueue::WaitPopSome(Popped* out, size_t maxCount, uint32_t maxBytes) {
     std::unique_lock<std::mutex> g(lock_);
     ready_.wait(g, [this] { return woken_ || !heap_.empty(); });
-    if (woken_) return false;
-    return PopLocked(block, length);
+    if (woken_) return 0;
+    size_t n = 0;
+    for (uint32_t bytes = 0; n < maxCount && !heap_.empty(); ++n) {
+        if (n > 0 && uint64_t{bytes} + heap_.front().length > maxBytes) break;
+        PopLocked(&out[n].block, &out[n].length);
+        bytes += out[n].length;
+    }
+    return n;
 }
 
 void SendQueue::Wake() {

@@ -15,6 +15,10 @@ extern std::atomic<uint32_t> SendQueueBytes;
 class SendQueue {
 public:
     using Block = std::unique_ptr<uint8_t[]>;
+    struct Popped {
+        Block block;
+        uint32_t length = 0;
+    };
 
     // mirror, when given, is kept equal to TotalBytes() after every push and pop.
     explicit SendQueue(std::atomic<uint32_t>* mirror = nullptr) : mirror_(mirror) {}
@@ -25,6 +29,10 @@ public:
     bool Pop(Block* block, uint32_t* length);
     // Waits until an entry can be popped (true, popped) or Wake is called (false).
     bool WaitPop(Block* block, uint32_t* length);
+    // As WaitPop, then goes on taking entries in pop order into out while there are any, up to maxCount
+    // entries and maxBytes in all (the first entry is taken whatever its size). The number taken; 0 once
+    // Wake was called.
+    size_t WaitPopSome(Popped* out, size_t maxCount, uint32_t maxBytes);
     // Releases WaitPop callers for good; later WaitPop calls return false at once when empty.
     void Wake();
     // Frees every queued block.

@@ -1,6 +1,9 @@
 #include "net/TCPClient.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -8,6 +11,36 @@
 #include "net/Socket.h"
 
 namespace net = plat::net;
+
+namespace {
+
+// Sends every byte of the parts, looping over short writes, interruptions and a full buffer; the parts
+// are used up. 0 or an error code.
+int SendAllParts(int fd, iovec* parts, int count) {
+    while (count > 0) {
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (int r = net::WaitWritable(fd, net::kNoTimeout); r != 0) return r;
+                continue;
+            }
+            return errno != 0 ? errno : EIO;
+        }
+        auto sent = static_cast<size_t>(n);
+        for (; count > 0 && sent >= parts->iov_len; ++parts, --count) sent -= parts->iov_len;
+        if (count > 0) {
+            parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + sent;
+            parts->iov_len -= sent;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 int SocketStartup(int, int) {
     return 0;
@@ -137,13 +170,22 @@ int CTCPClient::Connect(uint32_t addressNet, uint16_t portNet) {
 int CTCPClient::Send(const void* data, int length) {
     if (reconnecting_.load() > 1) return kTcpReconnecting;
     if (length < 0) return EINVAL;
+    const iovec part{const_cast<void*>(data), static_cast<size_t>(length)};
+    return SendParts(&part, 1);
+}
+
+int CTCPClient::SendParts(const iovec* parts, int count) {
+    if (reconnecting_.load() > 1) return kTcpReconnecting;
+    if (count < 0 || count > kMaxSendParts) return EINVAL;
+    std::array<iovec, kMaxSendParts> left;
+    std::copy(parts, parts + count, left.begin());
     {
         std::lock_guard<std::mutex> s(sendLock_);
         int fd = CurrentSocket();
         if (fd < 0) return kTcpNoSocket;
-        if (int r = net::SendAll(fd, data, static_cast<size_t>(length)); r != 0) return r;
+        if (int r = SendAllParts(fd, left.data(), count); r != 0) return r;
     }
-    OnSent(length);
+    for (int i = 0; i < count; ++i) OnSent(static_cast<int>(parts[i].iov_len));
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include <sys/uio.h>
+
 #include "net/Socks5.h"
 #include "sys/Clock.h"
 #include "sys/Thread.h"
@@ -53,6 +55,10 @@ public:
     int Connect(uint32_t addressNet, uint16_t portNet);
     // Sends every byte; kTcpReconnecting while a reconnect is under way.
     int Send(const void* data, int length);
+    // Sends count parts (at most kMaxSendParts) back to back in as few system calls as the socket allows,
+    // as Send would send them one after another; OnSent follows for each part once all are sent.
+    int SendParts(const iovec* parts, int count);
+    static constexpr int kMaxSendParts = 64;
     // Ends the connection for good and raises OnClosed (no reconnect follows).
     int Close();
     // Ends the connection without any event.

@@ -133,9 +133,92 @@ bool MessageLoop::IsCurrentThread() const {
 }
 
 bool MessageLoop::Post(std::function<void()> task) {
+    PostedItem item;
+    item.task = std::move(task);
+    return Enqueue(std::move(item));
+}
+
+bool MessageLoop::PostMessage(std::shared_ptr<void> target, Deliver deliver, const Message& message,
+                              Payload payload) {
+    PostedItem item;
+    item.deliver = deliver;
+    item.target = std::move(target);
+    item.message = message;
+    item.payload = std::move(payload);
+    return Enqueue(std::move(item));
+}
+
+bool MessageLoop::Enqueue(PostedItem item) {
     std::lock_guard lk(m_);
+    return EnqueueLocked(std::move(item));
+}
+
+bool MessageLoop::EnqueueLocked(PostedItem item) {
     if (closed_ || !pump_) return false;
-    return pump_->Post(std::move(task));
+    if (postedCount_ == posted_.size()) {
+        // Full: the ring doubles (its size stays a power of two), its items moved to the front in order.
+        std::vector<PostedItem> grown(posted_.empty() ? 64 : posted_.size() * 2);
+        for (size_t i = 0; i < postedCount_; ++i)
+            grown[i] = std::move(posted_[(postedHead_ + i) & (posted_.size() - 1)]);
+        posted_.swap(grown);
+        postedHead_ = 0;
+    }
+    posted_[(postedHead_ + postedCount_) & (posted_.size() - 1)] = std::move(item);
+    ++postedCount_;
+    if (!QueueRunnerLocked()) {
+        --postedCount_;
+        posted_[(postedHead_ + postedCount_) & (posted_.size() - 1)] = PostedItem{};
+        return false;
+    }
+    return true;
+}
+
+bool MessageLoop::QueueRunnerLocked() {
+    if (runnerQueued_) return true;
+    if (closed_ || !pump_) return false;
+    auto self = weak_from_this().lock();
+    runnerQueued_ = self && pump_->Post([self = std::move(self)] { self->RunPosted(); });
+    return runnerQueued_;
+}
+
+void MessageLoop::RunPosted() {
+    // Up to this many items per task, so that the pump's other events get their turn.
+    constexpr int kItemsPerTask = 256;
+    {
+        std::lock_guard lk(m_);
+        runnerQueued_ = false;
+    }
+    for (int n = 0;; ++n) {
+        if (takenNext_ == taken_.size()) {
+            taken_.clear();
+            takenNext_ = 0;
+            std::lock_guard lk(m_);
+            if (postedCount_ == 0) return;
+            // The pump comes back for the rest later; a closed loop has no pump to come back through, so
+            // what was posted before it closed runs now.
+            if (n == kItemsPerTask && QueueRunnerLocked()) return;
+            // Items move to this thread's side in runs, a lock for each run rather than for each item.
+            const size_t count = postedCount_ < kItemsPerTake ? postedCount_ : kItemsPerTake;
+            for (size_t i = 0; i < count; ++i) {
+                taken_.push_back(std::move(posted_[postedHead_]));
+                postedHead_ = (postedHead_ + 1) & (posted_.size() - 1);
+            }
+            postedCount_ -= count;
+            // A handler that runs a nested event loop finds the items after its own served there.
+            if (count > 1 || postedCount_ > 0) QueueRunnerLocked();
+        } else if (n == kItemsPerTask) {
+            std::lock_guard lk(m_);
+            if (QueueRunnerLocked()) return;
+        }
+        // Moved out first: a nested event loop of its handler goes on with the items after it.
+        PostedItem item = std::move(taken_[takenNext_++]);
+        if (item.deliver) {
+            item.message.payload = item.payload ? &item.payload : nullptr;
+            item.deliver(item.target.get(), item.message);
+        } else if (item.task) {
+            item.task();
+        }
+    }
 }
 
 bool MessageLoop::Send(const std::shared_ptr<SentCall>& call) {
@@ -146,11 +229,13 @@ bool MessageLoop::Send(const std::shared_ptr<SentCall>& call) {
         if (!closed_ && pump_) {
             sent_.push_back(call);
             waker = waker_;
-            // The pump runs the queue when the loop thread is in its event loop; the waker reaches it
-            // when it is waiting inside a send or WaitWithMessages.
-            queued = pump_->Post([weak = weak_from_this()] {
+            // The loop runs the queue after what was posted before, when its thread is in its event loop;
+            // the waker reaches it when it is waiting inside a send or WaitWithMessages.
+            PostedItem runner;
+            runner.task = [weak = weak_from_this()] {
                 if (auto self = weak.lock()) self->RunSentCalls();
-            });
+            };
+            queued = EnqueueLocked(std::move(runner));
             if (!queued) sent_.pop_back();
         }
     }

@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "msg/MessageRegistry.h"
 #include "sys/Export.h"
 #include "sys/Thread.h"
 
@@ -54,6 +56,10 @@ private:
 
 class PLATFORM_API MessageLoop : public std::enable_shared_from_this<MessageLoop> {
 public:
+    // Runs a posted window message: target is what the poster handed over, message.payload points at the
+    // item's payload for the length of the call.
+    using Deliver = void (*)(void* target, const Message& message);
+
     explicit MessageLoop(std::unique_ptr<MessagePump> pump);
     ~MessageLoop();
     MessageLoop(const MessageLoop&) = delete;
@@ -65,6 +71,9 @@ public:
     bool IsCurrentThread() const;
     // Queues posted work. False (dropped) once the loop is closed.
     bool Post(std::function<void()> task);
+    // Queues a window message in the same order as posted work, without a function object of its own:
+    // deliver(target.get(), message) runs on the loop thread. False (dropped) once the loop is closed.
+    bool PostMessage(std::shared_ptr<void> target, Deliver deliver, const Message& message, Payload payload);
     // Queues a sent call and wakes the loop thread. False (the call is cancelled) once closed.
     bool Send(const std::shared_ptr<SentCall>& call);
     // Runs the sent calls waiting for this loop; on the loop thread only.
@@ -78,8 +87,32 @@ public:
     static std::shared_ptr<MessageLoop> Current();
 
 private:
+    // Posted work and messages wait in the loop's own ring; the pump gets one task that runs them while
+    // none is waiting in it, so a message costs no function object and no pump hand-off of its own.
+    struct PostedItem {
+        Deliver deliver = nullptr;  // null: task
+        std::shared_ptr<void> target;
+        Message message{};
+        Payload payload;
+        std::function<void()> task;
+    };
+    bool Enqueue(PostedItem item);
+    bool EnqueueLocked(PostedItem item);  // m_ held
+    // Runs posted items one by one in order (the pump's task).
+    void RunPosted();
+    // Makes sure a RunPosted task waits in the pump; false when none can (m_ held).
+    bool QueueRunnerLocked();
+
     std::mutex m_;
     std::unique_ptr<MessagePump> pump_;
+    std::vector<PostedItem> posted_;  // ring: postedHead_ and postedCount_ under m_
+    size_t postedHead_ = 0;
+    size_t postedCount_ = 0;
+    bool runnerQueued_ = false;  // a RunPosted task waits in the pump
+    // Items RunPosted has taken from the ring and not yet run, in order; on the loop thread only.
+    static constexpr size_t kItemsPerTake = 64;
+    std::vector<PostedItem> taken_;
+    size_t takenNext_ = 0;
     std::deque<std::shared_ptr<SentCall>> sent_;
     std::atomic<std::thread::id> thread_{};
     std::shared_ptr<struct Waker> waker_;

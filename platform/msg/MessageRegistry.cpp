@@ -197,6 +197,11 @@ private:
 
 thread_local bool Registry::inSend = false;
 
+// A posted message carries its target's record: the target found when it was posted.
+void DeliverPosted(void* target, const Message& message) {
+    Registry::Dispatch(*static_cast<TargetRec*>(target), message);
+}
+
 bool PostTo(Hwnd target, const Message& message, Payload payload) {
     auto& reg = Registry::Instance();
     auto rec = reg.Find(target);
@@ -210,11 +215,7 @@ bool PostTo(Hwnd target, const Message& message, Payload payload) {
         return true;
     }
     if (!loop) return false;
-    return loop->Post([rec = std::move(rec), message, payload = std::move(payload)] {
-        Message m = message;
-        m.payload = payload ? &payload : nullptr;
-        Registry::Dispatch(*rec, m);
-    });
+    return loop->PostMessage(std::move(rec), &DeliverPosted, message, std::move(payload));
 }
 
 enum class SendWait { Forever, LentTimeout, OwnedTimeout };

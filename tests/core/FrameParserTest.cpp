@@ -28,6 +28,17 @@ struct Fixture {
             out.emplace_back(buffer.begin(), buffer.begin() + n);
         return out;
     }
+    // The same, taken up to max at a time; max 0 takes them one by one through Next.
+    std::vector<Bytes> Drain(int max) {
+        if (max == 0) return Drain();
+        std::vector<Bytes> out;
+        std::vector<FrameParser::Frame> frames(static_cast<size_t>(max));
+        for (int n; (n = parser.TakeSome(frames.data(), max)) > 0;) {
+            EXPECT_LE(n, max);
+            for (int i = 0; i < n; ++i) out.emplace_back(frames[i].data, frames[i].data + frames[i].length);
+        }
+        return out;
+    }
 };
 
 TEST(FrameParser, LengthWordThenBodyInThreePiecesGivesOneFrame) {
@@ -60,15 +71,20 @@ TEST(FrameParser, RandomCutsDeliverEveryFrameWholeAndInOrder) {
         stream.insert(stream.end(), frame.begin(), frame.end());
         if (i % 50 == 0) stream.insert(stream.end(), 4, 0);  // empty length words are skipped
     }
-    Fixture f;
-    std::vector<Bytes> got;
-    for (size_t pos = 0; pos < stream.size();) {
-        const size_t cut = std::min(stream.size() - pos, std::uniform_int_distribution<size_t>(1, 700)(rng));
-        f.Feed(Bytes(stream.begin() + pos, stream.begin() + pos + cut));
-        pos += cut;
-        for (auto& fr : f.Drain()) got.push_back(std::move(fr));
+    // One at a time, and several at a time.
+    for (const int max : {0, 1, 3, 64}) {
+        SCOPED_TRACE(max);
+        Fixture f;
+        std::vector<Bytes> got;
+        for (size_t pos = 0; pos < stream.size();) {
+            const size_t cut =
+                std::min(stream.size() - pos, std::uniform_int_distribution<size_t>(1, 700)(rng));
+            f.Feed(Bytes(stream.begin() + pos, stream.begin() + pos + cut));
+            pos += cut;
+            for (auto& fr : f.Drain(max)) got.push_back(std::move(fr));
+        }
+        EXPECT_EQ(got, sent);
     }
-    EXPECT_EQ(got, sent);
 }
 
 TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
@@ -79,6 +95,15 @@ TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
         f.Feed(Frame(1, {3}));
         EXPECT_EQ(f.parser.Next(f.buffer.data()), 10) << bad;
         EXPECT_EQ(f.parser.Next(f.buffer.data()), FrameParser::kBadLength) << bad;
+        // Taken several at a time, the frames before the bad word come first, then the word is reported.
+        Fixture g;
+        g.Feed(Frame(1, {1, 2}));
+        g.Feed(Frame(2, {3}));
+        g.Feed(LengthWord(bad));
+        FrameParser::Frame taken[4];
+        EXPECT_EQ(g.parser.TakeSome(taken, 4), 2) << bad;
+        EXPECT_EQ(taken[1].length, 9u);
+        EXPECT_EQ(g.parser.TakeSome(taken, 4), FrameParser::kBadLength) << bad;
         // What follows cannot be trusted: it is discarded, and so is what comes later.
         f.Feed(Frame(1, {4}));
         EXPECT_TRUE(f.Drain().empty()) << bad;

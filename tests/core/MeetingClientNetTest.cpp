@@ -2,6 +2,7 @@
 // refusals, reconnect and resume, meetings, meeting data and UDP media between two clients.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -391,6 +392,32 @@ TEST_F(MeetingClientNet, TheExitStepsSendLeaveAndLogoutBeforeTheConnectionCloses
         EXPECT_TRUE(loggedOut) << "logout (2005) reached the server";
         EXPECT_EQ(Count(alice, "OnDisconnected"), 1) << "the close is reported once";
     }
+}
+
+TEST_F(MeetingClientNet, SendsFromOtherThreadsWhileTheClientShutsDownAreFinishedOrRefused) {
+    // Timer and media threads go on sending while the owner shuts the client down: a send either gets
+    // into the queue before the transport goes or is refused; none reaches a transport being deleted
+    // (the sanitizer builds see that part).
+    RecordingClient& alice = LoggedIn(1001, "secret1");
+    std::atomic<int> queued{0};
+    std::atomic<int> takenAfterShutdown{0};
+    std::atomic<bool> shutDown{false};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&] {
+            for (;;) {
+                const bool after = shutDown.load();
+                if (alice.RequestUserInfo(1001) < 0) return;
+                ++queued;
+                if (after) ++takenAfterShutdown;
+            }
+        });
+    EXPECT_TRUE(WaitUntil([&] { return queued.load() >= 200; }));
+    alice.Shutdown();
+    shutDown = true;
+    for (auto& s : senders) s.join();
+    EXPECT_EQ(takenAfterShutdown.load(), 0);
+    EXPECT_EQ(alice.RequestUserInfo(1001), -1);
 }
 
 TEST_F(MeetingClientNet, MeetingDataOfEachCodeIsRelayedBetweenTwoClients) {

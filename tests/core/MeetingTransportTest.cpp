@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 #include "support/EventLog.h"
@@ -254,6 +256,81 @@ TEST(MeetingTransport, FloodsAreHeldAtTheHighWaterMarkAndTheRingShrinksWhenDrain
         server.Release();
         t.Stop();
     }
+}
+
+// Frames queued from several threads leave in gathered batches. A connection replaced (or the transport
+// destroyed) while a batch is on its way cuts at most the last frame of the old connection: every frame the
+// peer sees on a connection is whole up to the cut, no frame continues on the next connection, and frames
+// still queued at the end are freed.
+TEST(MeetingTransport, BatchesCutByANewConnectionOrTheEndNeverTearFrames) {
+    std::atomic<int> tornFrames{0}, wholeFrames{0}, connections{0};
+    ScriptedServer server([&](Conn& conn) {
+        ++connections;
+        const Bytes stream = conn.ReadUntilClosed(5000);
+        for (size_t at = 0; stream.size() - at >= 12;) {
+            uint32_t length, payload;
+            std::memcpy(&length, stream.data() + at, 4);
+            std::memcpy(&payload, stream.data() + at + 8, 4);
+            if (length < 8 || length > MeetingTransport::kMaxFrame || payload != length - 8) {
+                ++tornFrames;
+                return;
+            }
+            if (stream.size() - at - 4 < length) return;  // the cut: the old connection's last frame
+            for (uint32_t i = 0; i < payload; ++i) {
+                if (stream[at + 12 + i] != uint8_t(payload + i)) {
+                    ++tornFrames;
+                    return;
+                }
+            }
+            ++wholeFrames;
+            at += 4 + length;
+        }
+    });
+    constexpr uint32_t kLengths[] = {8, 44, 1500, 8000, 32000, 300};
+    auto body = [](uint32_t length) {
+        Bytes b(length);
+        const uint32_t channel = 1, payload = length - 8;
+        std::memcpy(b.data(), &channel, 4);
+        std::memcpy(b.data() + 4, &payload, 4);
+        for (uint32_t i = 0; i < payload; ++i) b[8 + i] = uint8_t(payload + i);
+        return b;
+    };
+    std::vector<Bytes> bodies;
+    for (uint32_t length : kLengths) bodies.push_back(body(length));
+
+    auto t = std::make_unique<MeetingTransport>();
+    ASSERT_EQ(t->Create(), 0);
+    ASSERT_EQ(t->Connect(Loopback(), Net(server.Port())), 0);
+    std::atomic<bool> sending{true};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < 3; ++s) {
+        senders.emplace_back([&, s] {
+            for (size_t i = static_cast<size_t>(s); sending; ++i) {
+                const Bytes& b = bodies[i % bodies.size()];
+                t->SendFrame(b.data(), static_cast<uint32_t>(b.size()), static_cast<int32_t>(i % 3));
+                if (t->QueuedBytes() > 2'000'000) std::this_thread::yield();
+            }
+        });
+    }
+    for (int k = 0; k < 4; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        t->Stop();
+        ASSERT_EQ(t->Create(), 0);
+        ASSERT_EQ(t->Connect(Loopback(), Net(server.Port())), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    sending = false;
+    for (auto& s : senders) s.join();
+    // Destroyed with frames queued and a batch most likely on its way.
+    for (int i = 0; i < 2000; ++i) t->SendFrame(bodies[3].data(), 8000, 2);
+    t.reset();
+    EXPECT_EQ(SendQueueBytes.load(), 0u);
+    server.Release();
+    for (int i = 0; i < 500 && connections < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(connections.load(), 5);
+    EXPECT_EQ(tornFrames.load(), 0);
+    EXPECT_GT(wholeFrames.load(), 0);
 }
 
 }  // namespace

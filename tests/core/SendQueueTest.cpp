@@ -66,4 +66,38 @@ TEST(SendQueue, WaitPopReturnsOnPushAndOnWake) {
     waker.join();
 }
 
+// A batch takes entries in pop order and stops at the count or byte limit; the first entry goes even when
+// it alone is above the byte limit.
+TEST(SendQueue, WaitPopSomeTakesABatchInPopOrderWithinItsLimits) {
+    struct Case {
+        size_t maxCount;
+        uint32_t maxBytes;
+        std::vector<int> firstBatch;
+    };
+    const Case cases[] = {
+        {8, 1000, {1, 3, 0, 2}},  // everything
+        {3, 1000, {1, 3, 0}},     // count limit
+        {8, 60, {1, 3}},          // byte limit: 20 + 40, the next 10 would make 70
+        {8, 5, {1}},              // the first entry alone is above the limit
+    };
+    for (const auto& c : cases) {
+        SendQueue q;
+        const uint32_t lengths[] = {10, 20, 30, 40};
+        const int priorities[] = {2, 1, 2, 1};
+        for (uint8_t i = 0; i < 4; ++i) q.Push(Tagged(i), lengths[i], priorities[i]);
+        std::vector<SendQueue::Popped> out(c.maxCount);
+        const size_t n = q.WaitPopSome(out.data(), c.maxCount, c.maxBytes);
+        std::vector<int> order;
+        uint32_t bytes = 0;
+        for (size_t i = 0; i < n; ++i) {
+            order.push_back(out[i].block[0]);
+            EXPECT_EQ(out[i].length, lengths[out[i].block[0]]);
+            bytes += out[i].length;
+        }
+        EXPECT_EQ(order, c.firstBatch) << "count " << c.maxCount << ", bytes " << c.maxBytes;
+        EXPECT_EQ(q.TotalBytes(), 100u - bytes);
+        EXPECT_EQ(q.Count(), 4u - n);
+    }
+}
+
 }  // namespace

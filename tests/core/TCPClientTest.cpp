@@ -98,7 +98,11 @@ TEST(TCPClient, DataBothWaysThenAnOrderlyCloseWithoutRetriesEndsAtOnce) {
     Probe c;
     ASSERT_EQ(c.ConnectTo(server.Port()), 0);
     ASSERT_TRUE(c.log.WaitFor("connected"));
-    EXPECT_EQ(c.Send("world", 5), 0);
+    // One plain send, then two parts in one go: the peer reads the bytes in order.
+    EXPECT_EQ(c.Send("wo", 2), 0);
+    char r[] = "r", ld[] = "ld";
+    const iovec parts[] = {{r, 1}, {ld, 2}};
+    EXPECT_EQ(c.SendParts(parts, 2), 0);
     ASSERT_TRUE(c.log.WaitFor("closed"));
     EXPECT_EQ(c.Received(), "hello");
     EXPECT_EQ(fromClient.WaitFor([](auto& v) { return !v.empty(); }), "world");

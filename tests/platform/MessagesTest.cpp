@@ -56,8 +56,11 @@ Payload CountedPayload(std::atomic<int>& freed, int value) {
     });
 }
 
+// Messages and posted work from one thread run in the order they were posted, and a send made after them
+// runs after them.
 TEST_F(Messages, PostsArriveInOrderOnTheUiThread) {
-    std::vector<WPARAM> seen;
+    constexpr WPARAM kWork = 100000;
+    std::vector<WPARAM> seen, expected;
     bool allOnUi = true;
     SetHandler(target, kMsg, [&](WPARAM w, LPARAM l) -> LRESULT {
         allOnUi = allOnUi && IsUiThread() && !InSendMessage() && l == -1;
@@ -65,12 +68,19 @@ TEST_F(Messages, PostsArriveInOrderOnTheUiThread) {
         return 0;
     });
     std::thread worker([&] {
-        for (WPARAM i = 0; i < 2000; ++i) ASSERT_TRUE(PostMessage(target, kMsg, i, -1));
+        for (WPARAM i = 0; i < 2000; ++i) {
+            ASSERT_TRUE(PostMessage(target, kMsg, i, -1));
+            expected.push_back(i);
+            if (i % 7 == 0) {
+                ASSERT_TRUE(RunOnUiThread([&seen, i] { seen.push_back(kWork + i); }, false));
+                expected.push_back(kWork + i);
+            }
+        }
+        ASSERT_TRUE(RunOnUiThread([&seen] { seen.push_back(0); }, true));
+        expected.push_back(0);
     });
     worker.join();
-    Flush();
-    ASSERT_EQ(seen.size(), 2000u);
-    for (WPARAM i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
+    EXPECT_EQ(seen, expected);
     EXPECT_TRUE(allOnUi);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -53,6 +54,29 @@ TEST_F(WxMessages, PostsFromAWorkerArriveInOrderOnTheMainThread) {
     ASSERT_EQ(seen.size(), 1000u);
     for (WPARAM i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
     EXPECT_TRUE(onMain);
+}
+
+TEST_F(WxMessages, AHandlersNestedEventLoopServesTheMessagesPostedAfterItInOrder) {
+    // A handler that runs an event loop of its own (a modal dialog, a wait) waits for messages posted
+    // after its own: they are served there, in order, also across the runs the loop takes them in.
+    constexpr WPARAM kPosted = 300;
+    std::vector<WPARAM> seen;
+    std::vector<WPARAM> nestedServed;
+    SetHandler(target, kFrame, [&](WPARAM w, LPARAM) -> LRESULT {
+        seen.push_back(w);
+        if (w == 0 || w == 100) {
+            const size_t until = static_cast<size_t>(w) + 80;
+            if (RunUiUntil([&] { return seen.size() >= until; }, 5000)) nestedServed.push_back(w);
+        }
+        return 0;
+    });
+    for (WPARAM i = 0; i < kPosted; ++i) ASSERT_TRUE(PostMessage(target, kFrame, i, 0));
+    EXPECT_TRUE(RunUiUntil([&] { return seen.size() == kPosted; }));
+    // The inner of the two waits may end first.
+    std::sort(nestedServed.begin(), nestedServed.end());
+    EXPECT_EQ(nestedServed, (std::vector<WPARAM>{0, 100}));
+    ASSERT_EQ(seen.size(), kPosted);
+    for (WPARAM i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
 }
 
 TEST_F(WxMessages, AWorkerSendWaitsForTheUiThread) {
