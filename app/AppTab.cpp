@@ -131,8 +131,9 @@ void CAppTab::Apply(const TabEffects& effects) {
 }
 
 void CAppTab::Float(TabPage page, bool floating) {
-    if (floating && model_.Floating(page)) return;
     wxWindow* window = pages_[Slot(page)];
+    // A page without its tool's window has nothing to float or dock: no placeholder, no frame, no tab.
+    if (!window || (floating && model_.Floating(page))) return;
     if (floating && window && containers_[Slot(page)]) {
         if (book_) {
             const int at = book_->FindPage(containers_[Slot(page)]);

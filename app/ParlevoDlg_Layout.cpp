@@ -236,6 +236,12 @@ void CParlevoDlg::CreateTabHost() {
         for (TabPage page : {TabPage::Whiteboard, TabPage::DocShare, TabPage::Lecture})
             if (tab->PageWindow(page)) tab->Float(page, false);
     }
+    // A page whose tool is missing cannot float: its Double Screen item stays disabled.
+    for (const auto& [command, page] : {std::pair{mainmenus::kFloatWhiteboard, TabPage::Whiteboard},
+                                        std::pair{mainmenus::kFloatBrowse, TabPage::Browse},
+                                        std::pair{mainmenus::kFloatDocShare, TabPage::DocShare},
+                                        std::pair{mainmenus::kFloatLecture, TabPage::Lecture}})
+        if (!tab->PageWindow(page)) EnableMenuItem(command, false);
     if (tools_) tools_->HidePresentationWindow();
 }
 
@@ -297,6 +303,7 @@ void CParlevoDlg::OnFloatPage(int command) {
                          : command == mainmenus::kFloatBrowse   ? TabPage::Browse
                          : command == mainmenus::kFloatDocShare ? TabPage::DocShare
                                                                 : TabPage::Lecture;
+    if (!tab->PageWindow(page)) return;  // the tool is missing: its item is disabled
     tab->Float(page, !tab->Model().Floating(page));
     const int native = mainmenus::NativeId(command);
     if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(native))
