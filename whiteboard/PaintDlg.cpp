@@ -175,7 +175,9 @@ void CPaintDlg::PlaceToolColumn(int room) {
     while (columns < count && (count + columns - 1) / columns * rowHeight + below > room) ++columns;
     if (grid->GetCols() != columns) {
         grid->SetCols(columns);
-        tools_->Fit();
+        tools_->InvalidateBestSize();
+        grid->Fit(tools_);
+        tools_->Layout();
     }
     int y = tools_->GetSize().y + 4;
     font_->SetPosition(wxPoint(2, y));

@@ -381,7 +381,7 @@ TEST_F(WhiteboardTest, TheToolColumnFitsShortAndTallPages) {
         ids.push_back(tool - 30000);
     for (const int height : {250, 290, 420}) {
         SCOPED_TRACE(height);
-        Frame(board)->SetClientSize(560, height);
+        Dialog(board)->SetSize(0, 0, 560, height);  // as the page it is docked in sizes it
         Pump(200);
         const wxSize client = Dialog(board)->GetClientSize();
         ASSERT_LE(client.y, height);
