@@ -63,7 +63,9 @@ void CAppTab::SetPageWindow(TabPage page, wxWindow* window) {
     pages_[Slot(page)] = window;
     if (window && book_ && !containers_[Slot(page)]) {
         // The tab holds a container; the tool's window moves between it and a floating frame.
-        auto* container = new wxPanel(book_, wxID_ANY);
+        // As large as the strip from the start: a tool window laid out in a default-sized panel would
+        // give its own controls sizes the toolkit refuses.
+        auto* container = new wxPanel(book_, wxID_ANY, wxDefaultPosition, book_->GetClientSize());
         container->SetSizer(new wxBoxSizer(wxVERTICAL));
         containers_[Slot(page)] = container;
     }

@@ -66,7 +66,8 @@ wxWindow* CParlevoDlg::AddControl(wxWindow* window, const Rect& at, const Anchor
 }
 
 void CParlevoDlg::CreateControls() {
-    root_ = new wxPanel(this);
+    // As large as the client from the start, so that nothing is laid out in a default-sized panel.
+    root_ = new wxPanel(this, wxID_ANY, wxPoint(0, 0), GetClientSize());
     const wxSize client = GetClientSize();
     createdWidth_ = client.x;
     createdHeight_ = client.y;

@@ -2,8 +2,12 @@
 // name of its command line, shows its main window (grabbed from the screen and checked), a second copy
 // runs without a screen-sharing server, the stop signal ends it through the controlled exit (the server
 // sees the logout before the connection closes), and without a sound output it says so and ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +82,21 @@ protected:
 
     pid_t Start(const fs::path& home, const std::string& user, bool virtualAudio = true,
                 const std::string& program = PARLEVO_BIN, const std::vector<std::string>& env = {}) {
+        // What the program and the toolkit write to the error output goes to home/stderr.txt.
+        const int saved = ::dup(2);
+        const int file =
+            ::open((home / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            ::dup2(file, 2);
+            ::close(file);
+        }
+        const pid_t pid = StartWithOutput(home, user, virtualAudio, program, env);
+        ::dup2(saved, 2);
+        ::close(saved);
+        return pid;
+    }
+    pid_t StartWithOutput(const fs::path& home, const std::string& user, bool virtualAudio,
+                          const std::string& program, const std::vector<std::string>& env) {
         std::vector<std::string> argv{"/usr/bin/env", "PARLEVO_HOME=" + home.string(),
                                       "PARLEVO_CAMERA=virtual", "XDG_RUNTIME_DIR=" + runtime_.string(),
                                       "PARLEVO_UNATTENDED_BOXES=1"};
@@ -158,6 +177,10 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     // window background.
     EXPECT_GT(DarkPixels(shot, wxRect(8, 52, 240, 120), 600), 240 * 120 / 2) << "local video area, top left";
     EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons";
+    // Creating the controls and their first layout give the toolkit no size it refuses.
+    const std::string errors = ReadFile(home / "stderr.txt");
+    EXPECT_FALSE(Has(errors, "Gtk-CRITICAL")) << errors;
+    EXPECT_FALSE(Has(errors, "negative dimensions")) << errors;
     // The tool area: the whiteboard's page when its library is beside the program, else empty.
     if (WhiteboardBesideProgram()) {
         EXPECT_GT(DarkPixels(shot, wxRect(390, 30, 90, 200)), 100) << "the whiteboard's tools";
