@@ -164,22 +164,29 @@ void CPaintDlg::Layout_() {
     Refresh();
 }
 
+// Between the tool buttons and the font button.
+constexpr int kColumnGap = 2;
+
 void CPaintDlg::PlaceToolColumn(int room) {
     // Two tool buttons a row while the column fits above Save; a shorter page takes more a row, so that
     // font, colour and the line list never run under Save and Clear.
     auto* grid = static_cast<wxGridSizer*>(tools_->GetSizer());
     const int count = static_cast<int>(toolButtons_.size());
-    const int rowHeight = toolButtons_.begin()->second->GetBestSize().y + grid->GetVGap();
-    const int below = 4 + font_->GetSize().y + 2 + colour_->GetSize().y + 4 + lines_->GetSize().y;
+    const int buttonHeight = toolButtons_.begin()->second->GetBestSize().y, gap = grid->GetVGap();
+    const int below = kColumnGap + font_->GetSize().y + 2 + colour_->GetSize().y + 4 + lines_->GetSize().y;
+    const auto height = [&](int columns) {
+        const int rows = (count + columns - 1) / columns;
+        return rows * buttonHeight + (rows - 1) * gap + below;
+    };
     int columns = 2;
-    while (columns < count && (count + columns - 1) / columns * rowHeight + below > room) ++columns;
+    while (columns < count && height(columns) > room) ++columns;
     if (grid->GetCols() != columns) {
         grid->SetCols(columns);
         tools_->InvalidateBestSize();
         grid->Fit(tools_);
         tools_->Layout();
     }
-    int y = tools_->GetSize().y + 4;
+    int y = tools_->GetSize().y + kColumnGap;
     font_->SetPosition(wxPoint(2, y));
     y += font_->GetSize().y + 2;
     colour_->SetPosition(wxPoint(4, y));
