@@ -86,6 +86,8 @@ public:
     // Moves the main-place window onto the speaker page (out of the local-video tab when it is a page
     // there), sized to the largest 4:3 rectangle at the page's top left; false when there is none.
     virtual bool PutMainPlaceOn(wxWindow* /*speakerPage*/) { return false; }
+    // The main-place video window, when it exists.
+    virtual wxWindow* MainPlace() { return nullptr; }
     // Full screen over the main video dialog: false (nothing changed) when no picture is recent enough.
     virtual bool EnterFullScreen(CMeetingState& /*state*/, bool /*cameraAvailable*/) { return false; }
     virtual void LeaveFullScreen() {}

@@ -63,7 +63,9 @@ void CAppTab::SetPageWindow(TabPage page, wxWindow* window) {
     pages_[Slot(page)] = window;
     if (window && book_ && !containers_[Slot(page)]) {
         // The tab holds a container; the tool's window moves between it and a floating frame.
-        auto* container = new wxPanel(book_, wxID_ANY);
+        // As large as the strip from the start: a tool window laid out in a default-sized panel would
+        // give its own controls sizes the toolkit refuses.
+        auto* container = new wxPanel(book_, wxID_ANY, wxDefaultPosition, book_->GetClientSize());
         container->SetSizer(new wxBoxSizer(wxVERTICAL));
         containers_[Slot(page)] = container;
     }
@@ -131,8 +133,9 @@ void CAppTab::Apply(const TabEffects& effects) {
 }
 
 void CAppTab::Float(TabPage page, bool floating) {
-    if (floating && model_.Floating(page)) return;
     wxWindow* window = pages_[Slot(page)];
+    // A page without its tool's window has nothing to float or dock: no placeholder, no frame, no tab.
+    if (!window || (floating && model_.Floating(page))) return;
     if (floating && window && containers_[Slot(page)]) {
         if (book_) {
             const int at = book_->FindPage(containers_[Slot(page)]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/IniFile.h"
+#include "meeting/ClientConfig.h"
 
 namespace mainmenus {
 
@@ -110,6 +111,17 @@ std::vector<std::string> SkinEntries(const IniFile& file) {
     for (int i = 0; i < section.GetKeyCount() && i < kMaxSkins; ++i)
         entries.push_back(section.GetKeyAt(i).GetValue());
     return entries;
+}
+
+std::filesystem::path SkinFile(int command, const std::vector<std::string>& entries,
+                               const std::filesystem::path& folder) {
+    const auto index = static_cast<size_t>(command - kFirstSkin);
+    return folder / "Skins" / (index < entries.size() ? entries[index] : std::string());
+}
+
+bool StoreSkin(int command, ClientConfig& config) {
+    config.skin = command - kFirstSkin;
+    return config.Save();
 }
 
 const std::vector<Language>& Languages() {

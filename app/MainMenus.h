@@ -3,11 +3,13 @@
 // Double Screen and Select Language, Help), the user menus, the attachment and transfer menus, the
 // language commands, and which language section labels which menu.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class IniFile;
+class ClientConfig;
 
 namespace mainmenus {
 
@@ -53,6 +55,12 @@ std::vector<std::string> SectionTexts(const IniFile& file, MenuId menu);
 
 // The entries of [change_skin], in file order, at most kMaxSkins.
 std::vector<std::string> SkinEntries(const IniFile& file);
+// The skin command's file: the working folder, "Skins", its entry (none past the list's end).
+std::filesystem::path SkinFile(int command, const std::vector<std::string>& entries,
+                               const std::filesystem::path& folder);
+// Stores the skin command's entry index in the `skin` setting and saves client.ini; false when the file
+// could not be written.
+bool StoreSkin(int command, ClientConfig& config);
 
 // The language commands: 32806, 32809, 32807, 32853, 32879.
 struct Language {

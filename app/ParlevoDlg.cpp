@@ -94,6 +94,8 @@ bool CParlevoDlg::OnInitDialog() {
     }
     // 8, 10, 12: the menus (native, with their text map), the skin list and the selected skin command.
     BuildMenus();
+    // 9: the pointer window, a top-level window of its own; the core is handed it below.
+    hand_ = new CHandDlg();
     skins_ = mainmenus::SkinEntries(*CurrentLanguageFile());
     skinCommand_ = mainmenus::kFirstSkin + config.skin;
     // 13: the controls.
@@ -193,7 +195,6 @@ void CParlevoDlg::CreateMeetingCore() {
     }
     if (Plugins().mediaEngine) Plugins().mediaEngine(parts, app_.Config());
     parts.mainWindow = handle_;
-    hand_ = new CHandDlg();
     parts.handWindow = hand_->Handle();
     parts.loginDialog = app_.login->Handle();
     parts.mainDialog = this;

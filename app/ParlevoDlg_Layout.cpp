@@ -22,6 +22,7 @@
 #include "controls/TextBox.h"
 #include "controls/UStatusBarCtrl.h"
 #include "lists/ListSelector.h"
+#include "lists/PPMeetingList.h"
 #include "lists/PPUserList.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
@@ -65,7 +66,8 @@ wxWindow* CParlevoDlg::AddControl(wxWindow* window, const Rect& at, const Anchor
 }
 
 void CParlevoDlg::CreateControls() {
-    root_ = new wxPanel(this);
+    // As large as the client from the start, so that nothing is laid out in a default-sized panel.
+    root_ = new wxPanel(this, wxID_ANY, wxPoint(0, 0), GetClientSize());
     const wxSize client = GetClientSize();
     createdWidth_ = client.x;
     createdHeight_ = client.y;
@@ -236,6 +238,12 @@ void CParlevoDlg::CreateTabHost() {
         for (TabPage page : {TabPage::Whiteboard, TabPage::DocShare, TabPage::Lecture})
             if (tab->PageWindow(page)) tab->Float(page, false);
     }
+    // A page whose tool is missing cannot float: its Double Screen item stays disabled.
+    for (const auto& [command, page] : {std::pair{mainmenus::kFloatWhiteboard, TabPage::Whiteboard},
+                                        std::pair{mainmenus::kFloatBrowse, TabPage::Browse},
+                                        std::pair{mainmenus::kFloatDocShare, TabPage::DocShare},
+                                        std::pair{mainmenus::kFloatLecture, TabPage::Lecture}})
+        if (!tab->PageWindow(page)) EnableMenuItem(command, false);
     if (tools_) tools_->HidePresentationWindow();
 }
 
@@ -297,6 +305,7 @@ void CParlevoDlg::OnFloatPage(int command) {
                          : command == mainmenus::kFloatBrowse   ? TabPage::Browse
                          : command == mainmenus::kFloatDocShare ? TabPage::DocShare
                                                                 : TabPage::Lecture;
+    if (!tab->PageWindow(page)) return;  // the tool is missing: its item is disabled
     tab->Float(page, !tab->Model().Floating(page));
     const int native = mainmenus::NativeId(command);
     if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(native))
@@ -306,18 +315,24 @@ void CParlevoDlg::OnFloatPage(int command) {
 void CParlevoDlg::OnSelectSkin(int command) {
     ApplySkin(command);
     skinCommand_ = command;
-    app_.Config().skin = command - mainmenus::kFirstSkin;
-    app_.Config().Save();
+    mainmenus::StoreSkin(command, app_.Config());
 }
 
 void CParlevoDlg::ApplySkin(int command) {
-    const size_t index = static_cast<size_t>(command - mainmenus::kFirstSkin);
-    const std::string entry = index < skins_.size() ? skins_[index] : std::string();
-    const std::filesystem::path file = std::filesystem::path(app_.Config().folder) / "Skins" / entry;
+    const std::filesystem::path file = mainmenus::SkinFile(command, skins_, app_.Config().folder);
     AppLogger::Instance().Write(("skin chosen: " + file.string()).c_str(), 3);
-    // Re-framing: the framed controls go out of their parents and back, then the anchors apply again.
-    for (wxWindow* w : {tabHostWindow_, static_cast<wxWindow*>(messages_->Window())})
-        if (w) w->Reparent(root_);
+    // Re-framing: the framed windows go out of their parents and back in (the main place into the parent
+    // it had), then the anchors apply again.
+    const auto reframe = [this](wxWindow* window, wxWindow* parent) {
+        if (!window || !parent) return;
+        window->Reparent(this);
+        window->Reparent(parent);
+    };
+    reframe(tabHostWindow_, root_);
+    reframe(messages_->Window(), root_);
+    if (meetingPage_) reframe(meetingPage_->InfoWindow(), meetingPage_);
+    if (wxWindow* mainPlace = video_ ? video_->MainPlace() : nullptr)
+        reframe(mainPlace, mainPlace->GetParent());
     ApplyAnchors();
 }
 

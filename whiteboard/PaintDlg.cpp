@@ -60,14 +60,12 @@ CPaintDlg::CPaintDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosi
     tools_->SetSizerAndFit(grid);
     tools_->SetPosition(wxPoint(0, 0));
 
-    // Below the tool buttons: font, colour and the line widths.
-    int y = tools_->GetSize().y + 4;
-    font_ = new wxButton(this, kFont, wxString::FromUTF8(texts_.fontChoice), wxPoint(2, y), wxSize(64, 26));
-    y += 28;
-    colour_ = new CColorButton(this, kColour, wxPoint(4, y), wxSize(60, 24));
-    y += 28;
+    // Below the tool buttons: font, colour and the line widths (placed by PlaceToolColumn).
+    font_ =
+        new wxButton(this, kFont, wxString::FromUTF8(texts_.fontChoice), wxDefaultPosition, wxSize(64, 26));
+    colour_ = new CColorButton(this, kColour, wxDefaultPosition, wxSize(60, 24));
     colour_->SetCaption(texts_.colorChoice);
-    lines_ = new CLineListBox(this, kLines, wxPoint(8, y), wxSize(52, 67));
+    lines_ = new CLineListBox(this, kLines, wxDefaultPosition, wxSize(52, 67));
     lines_->Init(5, 1);
     lines_->SetSelection(0);
     save_ =
@@ -154,15 +152,46 @@ CPaintDlg::~CPaintDlg() {
 void CPaintDlg::Layout_() {
     if (!tools_ || !tabs_ || !view_) return;
     const wxSize client = GetClientSize();
+    const int buttonHeight = save_->GetSize().y;
+    PlaceToolColumn(client.y - 2 * buttonHeight - 1);
     const int toolWidth = tools_->GetSize().x;
     const int tabHeight = std::max(tabs_->GetBestSize().y, 30);
     view_->SetSize(toolWidth + 8, 0, std::max(client.x - toolWidth - 8, 10),
                    std::max(client.y - tabHeight, 10));
     tabs_->SetSize(toolWidth + 8, client.y - tabHeight, std::max(client.x - toolWidth - 8, 10), tabHeight);
-    const int buttonHeight = save_->GetSize().y;
     clear_->SetPosition(wxPoint(2, client.y - buttonHeight));
     save_->SetPosition(wxPoint(2, client.y - 2 * buttonHeight - 1));
     Refresh();
+}
+
+// Between the tool buttons and the font button.
+constexpr int kColumnGap = 2;
+
+void CPaintDlg::PlaceToolColumn(int room) {
+    // Two tool buttons a row while the column fits above Save; a shorter page takes more a row, so that
+    // font, colour and the line list never run under Save and Clear.
+    auto* grid = static_cast<wxGridSizer*>(tools_->GetSizer());
+    const int count = static_cast<int>(toolButtons_.size());
+    const int buttonHeight = toolButtons_.begin()->second->GetBestSize().y, gap = grid->GetVGap();
+    const int below = kColumnGap + font_->GetSize().y + 2 + colour_->GetSize().y + 4 + lines_->GetSize().y;
+    const auto height = [&](int columns) {
+        const int rows = (count + columns - 1) / columns;
+        return rows * buttonHeight + (rows - 1) * gap + below;
+    };
+    int columns = 2;
+    while (columns < count && height(columns) > room) ++columns;
+    if (grid->GetCols() != columns) {
+        grid->SetCols(columns);
+        tools_->InvalidateBestSize();
+        grid->Fit(tools_);
+        tools_->Layout();
+    }
+    int y = tools_->GetSize().y + kColumnGap;
+    font_->SetPosition(wxPoint(2, y));
+    y += font_->GetSize().y + 2;
+    colour_->SetPosition(wxPoint(4, y));
+    y += colour_->GetSize().y + 4;
+    lines_->SetPosition(wxPoint(8, y));
 }
 
 void CPaintDlg::OnToolCommand(int id) {

@@ -57,6 +57,8 @@ public:
 
 private:
     void Layout_();
+    // The tool buttons in as many columns as keep them, font, colour and the line list within room pixels.
+    void PlaceToolColumn(int room);
     void ClipboardTimer();
 
     CPaintView* view_ = nullptr;

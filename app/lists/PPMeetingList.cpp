@@ -54,6 +54,10 @@ void CPPMeetingList::ClearInfo() {
     info_->Clear();
 }
 
+wxWindow* CPPMeetingList::InfoWindow() const {
+    return info_ ? info_->Window() : nullptr;
+}
+
 void CPPMeetingList::ShowMeetingInfo(long row) {
     const uint32_t meeting = list_->MeetingAt(row);
     MeetingInfo info;

@@ -33,6 +33,8 @@ public:
     // The information of the meeting in row into the box; greys the enter button without a row.
     void ShowMeetingInfo(long row);
     void ClearInfo();
+    // The box of the selected meeting's information.
+    wxWindow* InfoWindow() const;
     CMeetingListCtrl& List() { return *list_; }
     // The meeting last right-clicked or entered, 0 at start.
     uint32_t SelectedMeeting() const { return selected_; }

@@ -198,6 +198,10 @@ void CVideoWindows::RefreshTexts() {
     if (tab_) tab_->RefreshTexts();
 }
 
+wxWindow* CVideoWindows::MainPlace() {
+    return mainPlace_;
+}
+
 bool CVideoWindows::PutMainPlaceOn(wxWindow* speakerPage) {
     if (!mainPlace_ || !speakerPage) return false;
     if (tab_) tab_->TakeWindow(mainPlace_);

@@ -30,6 +30,7 @@ public:
     plat::ui::Hwnd LocalPreviewWindow() override;
     void RefreshTexts() override;
     bool PutMainPlaceOn(wxWindow* speakerPage) override;
+    wxWindow* MainPlace() override;
     bool EnterFullScreen(CMeetingState& state, bool cameraAvailable) override;
     void LeaveFullScreen() override;
     void SetFullScreenLinks(std::function<bool()> isOn, std::function<void()> leave) override {

@@ -79,4 +79,30 @@ TEST(AppTab, APageFloatsIntoItsOwnFrameAndDocksBack) {
     frame->Destroy();
 }
 
+// A tool that is missing has no window on its page: asking to float that page changes nothing, neither the
+// strip (no placeholder tab) nor the page's state, and the page with a window still floats.
+TEST(AppTab, APageWithoutItsToolsWindowDoesNotFloat) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(0, 0), wxSize(640, 480));
+    CAppTab host;
+    host.Create(frame);
+    host.SetPageWindow(TabPage::Whiteboard, Coloured(frame, wxColour(40, 160, 60)));
+    host.FloatWhiteboard(false);
+    const size_t tabs = host.Model().Tabs().size(), pages = host.Notebook()->GetPageCount();
+    for (TabPage page : {TabPage::Browse, TabPage::DocShare, TabPage::Lecture}) {
+        SCOPED_TRACE(static_cast<int>(page));
+        host.Float(page, true);
+        EXPECT_FALSE(host.Model().Floating(page));
+        EXPECT_EQ(host.FloatingFrame(page), nullptr);
+        EXPECT_EQ(host.Model().Tabs().size(), tabs);
+        EXPECT_EQ(host.Notebook()->GetPageCount(), pages) << "no placeholder tab";
+        host.Float(page, false);
+        EXPECT_EQ(host.Notebook()->GetPageCount(), pages);
+    }
+    host.FloatWhiteboard(true);
+    EXPECT_TRUE(host.Model().Floating(TabPage::Whiteboard));
+    EXPECT_NE(host.FloatingFrame(TabPage::Whiteboard), nullptr);
+    host.FloatWhiteboard(false);
+    frame->Destroy();
+}
+
 }  // namespace

@@ -1,6 +1,12 @@
 // The BMP reader on files written by code: depths 8, 24 and 32, odd widths, bottom-up and top-down rows,
 // and files that are truncated or whose headers lie; and the runs a bitmap-shaped window leaves out.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "BmpWriter.h"
 #include "controls/BmpReader.h"
@@ -57,6 +63,67 @@ INSTANTIATE_TEST_SUITE_P(Bmp, ReadsEveryLayout,
                                          Layout{24, 5, 4, false}, Layout{24, 3, 6, true},
                                          Layout{24, 1, 1, false}, Layout{32, 5, 4, false},
                                          Layout{32, 6, 2, true}));
+
+// Files made by another writer: ImageMagick's convert turns a PPM of a picture of 40 colours at an odd width
+// into an 8-bit palette file and a 24-bit file with padded rows (both bottom-up); a vertically flipped
+// picture converted the same way and given a negative height is its top-down form. Each reads back as the
+// picture, and the header says the layout really is the one meant.
+struct ConvertedLayout {
+    const char* type;  // convert's -type
+    bool flipped;
+    int bits;
+};
+
+TEST(BmpReader, ReadsFilesThatImageMagickWrote) {
+    constexpr int kWidth = 7, kHeight = 6;
+    Picture p{kWidth, kHeight, {}};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t i = static_cast<uint32_t>(y * kWidth + x) % 40;
+            p.pixels.push_back((i * 6) << 16 | (255 - i * 5) << 8 | ((i * 97) & 0xFF));
+        }
+    const std::string dir = testing::TempDir() + "/bmp-convert-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    for (const bool flipped : {false, true}) {
+        std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t c = p.At(x, flipped ? kHeight - 1 - y : y);
+                ppm += {static_cast<char>(c >> 16), static_cast<char>(c >> 8), static_cast<char>(c)};
+            }
+        std::ofstream(dir + (flipped ? "/flipped.ppm" : "/picture.ppm"), std::ios::binary) << ppm;
+    }
+    const ConvertedLayout layouts[] = {
+        {"Palette", false, 8}, {"TrueColor", false, 24}, {"Palette", true, 8}, {"TrueColor", true, 24}};
+    for (const ConvertedLayout& l : layouts) {
+        SCOPED_TRACE(std::string(l.type) + (l.flipped ? " top-down" : " bottom-up"));
+        const std::string in = dir + (l.flipped ? "/flipped.ppm" : "/picture.ppm"), out = dir + "/out.bmp";
+        const std::string command =
+            "convert '" + in + "' -compress None -type " + l.type + " 'BMP3:" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream file(out, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 54u);
+        ASSERT_EQ(bytes[28], l.bits) << "bits per pixel";
+        if (l.flipped) {
+            int32_t height;
+            std::memcpy(&height, &bytes[22], 4);
+            ASSERT_EQ(height, kHeight) << "written bottom-up";
+            Put32(bytes, 22, static_cast<uint32_t>(-height));
+        }
+        DibImage img;
+        std::string error;
+        ASSERT_TRUE(ReadDib(bytes.data(), bytes.size(), img, &error)) << error;
+        EXPECT_EQ(img.bitsPerPixel, l.bits);
+        if (l.bits == 24) {
+            EXPECT_EQ(img.stride, 24u) << "21 bytes of pixels padded to 24";
+        }
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(img.ColorRef(x, y), ToColorRef(p.At(x, y))) << x << "," << y;
+    }
+    std::filesystem::remove_all(dir);
+}
 
 TEST(BmpReader, TwentyFourBitsAtAnOddWidthGiveTheSameShapeAsThirtyTwo) {
     const Picture p = Sample(7, 5);

@@ -9,6 +9,7 @@
 #include "MainMenus.h"
 #include "StartupRules.h"
 #include "base/IniFile.h"
+#include "meeting/ClientConfig.h"
 
 namespace {
 
@@ -94,6 +95,29 @@ TEST(MainMenus, TheSkinListIsCutAtFifty) {
     ASSERT_EQ(skins.size(), 50u);
     EXPECT_EQ(skins.front(), "s0.skn");
     EXPECT_EQ(skins.back(), "s49.skn");
+}
+
+// A skin command names its entry's file under the working folder's "Skins" and is kept: the index is
+// stored in `skin` and client.ini is saved, so that the next start reads it again.
+TEST(MainMenus, ASkinCommandNamesItsFileAndIsSaved) {
+    const fs::path folder = fs::path(testing::TempDir()) / ("skins-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::vector<std::string> entries{"Default.skn", "Blue.skn", "Silver.skn", "Dark.skn"};
+    EXPECT_EQ(SkinFile(kFirstSkin + 3, entries, folder), folder / "Skins" / "Dark.skn");
+    EXPECT_EQ(SkinFile(kFirstSkin, entries, folder), folder / "Skins" / "Default.skn");
+    EXPECT_EQ(SkinFile(kFirstSkin + 4, entries, folder), folder / "Skins" / "") << "past the list";
+    {
+        ClientConfig config(folder);
+        ASSERT_EQ(config.skin, 0);
+        EXPECT_TRUE(StoreSkin(kFirstSkin + 3, config));
+        EXPECT_EQ(config.skin, 3);
+        std::ifstream in(folder / "client.ini");  // written now, not only when the settings go
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("skin:3\r\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ClientConfig(folder).skin, 3) << "read again at the next start";
+    fs::remove_all(folder);
 }
 
 TEST(MainMenus, EachLanguageCommandStoresAnIdentifierThatChoosesItsFileAgain) {

@@ -2,8 +2,12 @@
 // name of its command line, shows its main window (grabbed from the screen and checked), a second copy
 // runs without a screen-sharing server, the stop signal ends it through the controlled exit (the server
 // sees the logout before the connection closes), and without a sound output it says so and ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +82,21 @@ protected:
 
     pid_t Start(const fs::path& home, const std::string& user, bool virtualAudio = true,
                 const std::string& program = PARLEVO_BIN, const std::vector<std::string>& env = {}) {
+        // What the program and the toolkit write to the error output goes to home/stderr.txt.
+        const int saved = ::dup(2);
+        const int file =
+            ::open((home / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            ::dup2(file, 2);
+            ::close(file);
+        }
+        const pid_t pid = StartWithOutput(home, user, virtualAudio, program, env);
+        ::dup2(saved, 2);
+        ::close(saved);
+        return pid;
+    }
+    pid_t StartWithOutput(const fs::path& home, const std::string& user, bool virtualAudio,
+                          const std::string& program, const std::vector<std::string>& env) {
         std::vector<std::string> argv{"/usr/bin/env", "PARLEVO_HOME=" + home.string(),
                                       "PARLEVO_CAMERA=virtual", "XDG_RUNTIME_DIR=" + runtime_.string(),
                                       "PARLEVO_UNATTENDED_BOXES=1"};
@@ -158,6 +177,10 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     // window background.
     EXPECT_GT(DarkPixels(shot, wxRect(8, 52, 240, 120), 600), 240 * 120 / 2) << "local video area, top left";
     EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons";
+    // Creating the controls and their first layout give the toolkit no size it refuses.
+    const std::string errors = ReadFile(home / "stderr.txt");
+    EXPECT_FALSE(Has(errors, "Gtk-CRITICAL")) << errors;
+    EXPECT_FALSE(Has(errors, "negative dimensions")) << errors;
     // The tool area: the whiteboard's page when its library is beside the program, else empty.
     if (WhiteboardBesideProgram()) {
         EXPECT_GT(DarkPixels(shot, wxRect(390, 30, 90, 200)), 100) << "the whiteboard's tools";
@@ -418,6 +441,103 @@ wxImage ImportScreen(const wxRect& r, const fs::path& file) {
     return image;
 }
 
+// Text as ink: the dark pixels (red, green and blue adding up to less than 384) of a rectangle, cropped to
+// their bounding box.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<bool> dark;
+    bool At(int x, int y) const {
+        return x < width && y < height && dark[static_cast<size_t>(y) * width + x];
+    }
+};
+
+Ink InkOf(const wxImage& img, const wxRect& r) {
+    const auto isDark = [&](int x, int y) {
+        return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 384;
+    };
+    int left = r.GetRight() + 1, right = -1, top = r.GetBottom() + 1, bottom = -1;
+    for (int y = r.y; y <= r.GetBottom(); ++y)
+        for (int x = r.x; x <= r.GetRight(); ++x)
+            if (isDark(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    Ink ink;
+    if (right < 0) return ink;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) ink.dark.push_back(isDark(x, y));
+    return ink;
+}
+
+// The first label of a menu bar: the ink from the first dark column to the first gap of 6 empty columns.
+Ink FirstLabel(const wxImage& img, const wxRect& bar) {
+    int first = -1, last = -1, gap = 0;
+    for (int x = bar.x; x <= bar.GetRight(); ++x) {
+        bool any = false;
+        for (int y = bar.y; y <= bar.GetBottom() && !any; ++y)
+            any = img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 384;
+        if (any) {
+            if (first < 0) first = x;
+            last = x;
+            gap = 0;
+        } else if (first >= 0 && ++gap >= 6) {
+            break;
+        }
+    }
+    if (first < 0) return {};
+    return InkOf(img, wxRect(first, bar.y, last - first + 1, bar.height));
+}
+
+// Text drawn in this process with the toolkit's default font, which the menu bar uses too.
+Ink Drawn(const wxString& text) {
+    wxBitmap bitmap(400, 60);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(text, 10, 10);
+    }
+    return InkOf(bitmap.ConvertToImage(), wxRect(0, 0, 400, 60));
+}
+
+// How far two inks are apart: the share of their dark pixels that have no dark pixel of the other within
+// one pixel when both are laid over each other at their top left corners (so that a stroke drawn a pixel
+// to the side still matches).
+double Difference(const Ink& a, const Ink& b) {
+    const auto unmatched = [](const Ink& from, const Ink& in, int& count) {
+        int missing = 0;
+        for (int y = 0; y < from.height; ++y)
+            for (int x = 0; x < from.width; ++x) {
+                if (!from.At(x, y)) continue;
+                ++count;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = x + dx >= 0 && y + dy >= 0 && in.At(x + dx, y + dy);
+                missing += !near;
+            }
+        return missing;
+    };
+    int count = 0;
+    const int missing = unmatched(a, b, count) + unmatched(b, a, count);
+    return count ? static_cast<double>(missing) / count : 1.0;
+}
+
+// The value of a key in a section of one of the res/ language files.
+std::string LangValue(const std::string& file, const std::string& section, const std::string& key) {
+    const std::string text = ReadFile(fs::path(PARLEVO_SOURCE_DIR) / "res" / file);
+    const size_t from = text.find("[" + section + "]");
+    if (from == std::string::npos) return {};
+    const size_t at = text.find("\n" + key + "=", from);
+    if (at == std::string::npos) return {};
+    const size_t begin = at + key.size() + 2, end = text.find_first_of("\r\n", begin);
+    return text.substr(begin, end - begin);
+}
+
 // The main window in each of the five languages, as the screen shows it: the menu bar and the buttons read
 // the language's texts (the Chinese, Japanese and Korean ones drawn with a font that has them), the
 // controls stand in their places, and the stored language is kept.
@@ -440,6 +560,18 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
             ImportScreen(window, plat::DataFolder() / (std::string("main-") + language.name + ".png"));
         ASSERT_TRUE(shot.IsOk());
         EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 300, 24)), 30) << "menu bar labels";
+        // The first menu's label is the language's own, drawn in glyphs: it matches the label drawn here with
+        // the same font, and not the same number of missing-glyph boxes (the font must tell them apart).
+        const wxString label = wxString::FromUTF8(
+            LangValue(std::string("lang_") + language.name + ".ini", "MainMenu", "System"));
+        ASSERT_FALSE(label.empty());
+        wxString boxes;
+        for (size_t i = 0; i < label.length(); ++i) boxes += wxUniChar(0xE000 + static_cast<int>(i));
+        const Ink onScreen = FirstLabel(shot, wxRect(0, 0, 300, 24)), glyphs = Drawn(label),
+                  missing = Drawn(boxes);
+        EXPECT_GT(Difference(glyphs, missing), 0.4) << "this font draws the label as glyphs, not boxes";
+        EXPECT_LT(Difference(onScreen, glyphs), 0.25) << "the menu bar shows the label in glyphs";
+        EXPECT_LT(Difference(onScreen, glyphs), Difference(onScreen, missing));
         // The button column right of the left column: labels on each button.
         EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons' labels";
         if (!WhiteboardBesideProgram()) {

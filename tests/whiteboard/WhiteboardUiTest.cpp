@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "ConfServer.h"
@@ -367,6 +368,44 @@ TEST_F(WhiteboardTest, TheExportsKeepTheirRules) {
     EXPECT_TRUE(Frame(board)->HasFlag(wxRESIZE_BORDER));
     calls_->clear(board);
     Pump(20);
+}
+
+// The tool column at a short page (as docked under the program's tool strip) and a tall one: no two of its
+// controls overlap and all stay inside the page; the tall page keeps two tool buttons a row.
+TEST_F(WhiteboardTest, TheToolColumnFitsShortAndTallPages) {
+    void* board = binding_->Whiteboard();
+    calls_->show(board, 5);
+    // Font, colour, line list, Save, Clear, then the tool buttons (their command ids less 30000).
+    std::vector<int> ids{1012, 1006, 1013, 1004, 1010};
+    for (int tool : {32796, 32797, 32780, 32781, 32783, 32785, 32782, 32784, 32786, 32787, 32794, 32795})
+        ids.push_back(tool - 30000);
+    for (const int height : {250, 290, 420}) {
+        SCOPED_TRACE(height);
+        Dialog(board)->SetSize(0, 0, 560, height);  // as the page it is docked in sizes it
+        Pump(200);
+        const wxSize client = Dialog(board)->GetClientSize();
+        ASSERT_LE(client.y, height);
+        std::vector<wxRect> rects;
+        std::set<int> toolColumns;
+        for (int id : ids) {
+            wxWindow* w = Item(board, id);
+            ASSERT_NE(w, nullptr) << id;
+            wxRect r = w->GetRect();
+            if (w->GetParent() != Dialog(board)) {  // a tool button, in the tool bar
+                r.Offset(w->GetParent()->GetPosition());
+                toolColumns.insert(r.x);
+            }
+            EXPECT_TRUE(wxRect(client).Contains(r)) << id << " at " << r.y << "+" << r.height;
+            for (size_t i = 0; i < rects.size(); ++i)
+                EXPECT_FALSE(rects[i].Intersects(r)) << ids[i] << " and " << id;
+            rects.push_back(r);
+        }
+        if (height == 420) {
+            EXPECT_EQ(toolColumns.size(), 2u) << "two tool buttons a row";
+        }
+    }
+    uitest::GrabScreen(Frame(board)->GetRect())
+        .SaveFile((plat::DataFolder() / "board-tall.png").string(), wxBITMAP_TYPE_PNG);
 }
 
 TEST_F(WhiteboardTest, DestroyingABoardWhileItsPictureIsSentStopsTheSender) {
