@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include "MainImages.h"
 #include "MainMenus.h"
 #include "ParlevoApp.h"
 #include "RemoteControl.h"
@@ -25,8 +26,13 @@
 #include "dialogs/ClientChoiceDlg.h"
 #include "dialogs/LoginDialog.h"
 #include "dialogs/ProxySetDlg.h"
+#include "lists/AllUserListCtrl.h"
 #include "lists/HandDlg.h"
+#include "lists/MeetingListCtrl.h"
+#include "lists/PPAllUsers.h"
 #include "lists/PPMeetingList.h"
+#include "lists/PPUserList.h"
+#include "lists/UserListCtrl.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "msg/MessageBox.h"
@@ -96,6 +102,8 @@ bool CParlevoDlg::OnInitDialog() {
     BuildMenus();
     skins_ = mainmenus::SkinEntries(*CurrentLanguageFile());
     skinCommand_ = mainmenus::kFirstSkin + config.skin;
+    // 11: the image lists.
+    images_ = MainImages::Load();
     // 13: the controls.
     CreateControls();
     // 14: the meeting core.
@@ -174,6 +182,9 @@ bool CParlevoDlg::OnInitDialog() {
     // 36-37: lay out and run.
     if (tabHost_) tabHost_->ActivateFirstPage();
     LayoutButtons();
+    meetingPage_->List().SetSmallImages(images_->small.Wx());
+    allUsersPage_->List().SetSmallImages(images_->small.Wx());
+    userPage_->List().SetSmallImages(images_->small.Wx());
     LayoutRightColumn();
     LayOut();
     app_.core->SetRunning(true);
