@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include "AudioFormPlugin.h"
 #include "MainImages.h"
 #include "MainMenus.h"
 #include "ParlevoApp.h"
@@ -16,7 +17,6 @@
 #include "Skintol.h"
 #include "SoundOutput.h"
 #include "StartupRules.h"
-#include "audio/MixerControl.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
 #include "controls/BitmapRegion.h"
@@ -136,9 +136,9 @@ bool CParlevoDlg::OnInitDialog() {
         if (app_.splash) app_.splash->Hide();
         return false;
     }
-    // 23: the microphone is not heard on the speakers and is the recording source.
-    mixer::MuteMicrophoneMonitor();
-    mixer::SelectRecordSource(mixer::kMicrophone);
+    // 23: the microphone is not heard on the speakers and is the recording source; the volume sliders
+    // show the card's volumes.
+    SetUpSoundCard(app_.audioForm.get());
     // 25: the caption as built.
     caption_ = GetTitle().utf8_string();
     // 26: the camera library's configuration folder.
