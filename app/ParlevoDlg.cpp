@@ -26,6 +26,7 @@
 #include "dialogs/ClientChoiceDlg.h"
 #include "dialogs/LoginDialog.h"
 #include "dialogs/ProxySetDlg.h"
+#include "display/HardwareStretch.h"
 #include "lists/AllUserListCtrl.h"
 #include "lists/HandDlg.h"
 #include "lists/MeetingListCtrl.h"
@@ -170,6 +171,8 @@ bool CParlevoDlg::OnInitDialog() {
     }
     // 32: the audio/video settings.
     if (Plugins().runAvWizard) Plugins().runAvWizard(this);
+    // 33: on the first run the drawing follows what the display can stretch.
+    if (config.first_run == 1) config.dx_draw = display::HasHardwareStretchBlt() ? 1 : 0;
     // 34: the main video dialog and the about box.
     if (video_) {
         video_->CreateMainVideoDialog(this);
