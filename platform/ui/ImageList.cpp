@@ -1,5 +1,7 @@
 #include "ui/ImageList.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 
 namespace plat::ui {
@@ -35,6 +37,8 @@ int ImageList::Add(const wxImage& picture) {
 }
 
 int ImageList::AddFile(const std::filesystem::path& file) {
+    // A file that cannot be read is answered with -1 here, not with the toolkit's error box.
+    wxLogNull quiet;
     wxImage picture;
     if (!wxFileExists(file.string()) || !picture.LoadFile(file.string())) return -1;
     return Add(picture);
