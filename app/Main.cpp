@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppTab.h"
+#include "AudioFormPlugin.h"
 #include "BroadcastPlugins.h"
 #include "EnginePlugins.h"
 #include "FileTransferPlugin.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     RegisterCameraDialogPlugins(Plugins());
     RegisterRecordPlayerPlugin(Plugins());
     RegisterMailPlugin(Plugins());
+    RegisterAudioFormPlugin(Plugins());
     Plugins().remoteTune = [](wxWindow* mainWindow, uint32_t user) {
         if (CParlevoApp* app = TheApp(); app && app->core) RunRemoteTune(mainWindow, *app->core, user);
     };

@@ -9,13 +9,14 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include "AudioFormPlugin.h"
+#include "MainImages.h"
 #include "MainMenus.h"
 #include "ParlevoApp.h"
 #include "RemoteControl.h"
 #include "Skintol.h"
 #include "SoundOutput.h"
 #include "StartupRules.h"
-#include "audio/MixerControl.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
 #include "controls/BitmapRegion.h"
@@ -25,8 +26,14 @@
 #include "dialogs/ClientChoiceDlg.h"
 #include "dialogs/LoginDialog.h"
 #include "dialogs/ProxySetDlg.h"
+#include "display/HardwareStretch.h"
+#include "lists/AllUserListCtrl.h"
 #include "lists/HandDlg.h"
+#include "lists/MeetingListCtrl.h"
+#include "lists/PPAllUsers.h"
 #include "lists/PPMeetingList.h"
+#include "lists/PPUserList.h"
+#include "lists/UserListCtrl.h"
 #include "meeting/ClientConfig.h"
 #include "meeting/MeetingCore.h"
 #include "msg/MessageBox.h"
@@ -98,6 +105,8 @@ bool CParlevoDlg::OnInitDialog() {
     hand_ = new CHandDlg();
     skins_ = mainmenus::SkinEntries(*CurrentLanguageFile());
     skinCommand_ = mainmenus::kFirstSkin + config.skin;
+    // 11: the image lists.
+    images_ = MainImages::Load();
     // 13: the controls.
     CreateControls();
     // 14: the meeting core.
@@ -130,9 +139,9 @@ bool CParlevoDlg::OnInitDialog() {
         if (app_.splash) app_.splash->Hide();
         return false;
     }
-    // 23: the microphone is not heard on the speakers and is the recording source.
-    mixer::MuteMicrophoneMonitor();
-    mixer::SelectRecordSource(mixer::kMicrophone);
+    // 23: the microphone is not heard on the speakers and is the recording source; the volume sliders
+    // show the card's volumes.
+    SetUpSoundCard(app_.audioForm.get());
     // 25: the caption as built.
     caption_ = GetTitle().utf8_string();
     // 26: the camera library's configuration folder.
@@ -164,6 +173,8 @@ bool CParlevoDlg::OnInitDialog() {
     }
     // 32: the audio/video settings.
     if (Plugins().runAvWizard) Plugins().runAvWizard(this);
+    // 33: on the first run the drawing follows what the display can stretch.
+    if (config.first_run == 1) config.dx_draw = display::HasHardwareStretchBlt() ? 1 : 0;
     // 34: the main video dialog and the about box.
     if (video_) {
         video_->CreateMainVideoDialog(this);
@@ -176,6 +187,9 @@ bool CParlevoDlg::OnInitDialog() {
     // 36-37: lay out and run.
     if (tabHost_) tabHost_->ActivateFirstPage();
     LayoutButtons();
+    meetingPage_->List().SetSmallImages(images_->small.Wx());
+    allUsersPage_->List().SetSmallImages(images_->small.Wx());
+    userPage_->List().SetSmallImages(images_->small.Wx());
     LayoutRightColumn();
     LayOut();
     app_.core->SetRunning(true);

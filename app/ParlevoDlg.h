@@ -298,5 +298,6 @@ private:
     std::atomic<int> enterAfterCreate_{0};
     std::atomic<bool> takeMainPlace_{false};
     std::unique_ptr<MeetingFormPort> forms_;
+    std::unique_ptr<struct MainImages> images_;  // the 32 x 32 and 16 x 16 image lists
     wxIcon trayPicture_;
 };

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/textentry.h>
 
+#include "AudioFormPlugin.h"
 #include "BroadcastPlugins.h"
 #include "CapScreen.h"
 #include "MainMenuCommands.h"
@@ -139,7 +140,7 @@ public:
                 }
                 break;
             case MainView::kAudioForm:
-                ShowDialog(app.audioForm.get());
+                ShowAudioForm(app.audioForm.get());
                 break;
             case MainView::kWatchCom:
                 ShowDialog(app.cameraSetting.get());

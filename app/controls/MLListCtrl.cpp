@@ -9,7 +9,9 @@ int DefaultCodePage() {
 }  // namespace
 
 CMLListCtrl::CMLListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-    : wxListCtrl(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL) {}
+    : wxListCtrl(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL) {
+    header_.Attach(this);
+}
 
 long CMLListCtrl::InsertColumn(long col, const wxString& heading, int format, int width, uint32_t flags) {
     const int at = model_.InsertColumn(static_cast<int>(col), flags);

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "controls/MLHeaderCtrl.h"
 #include "controls/MLListModel.h"
 
 class CMLListCtrl : public wxListCtrl {
@@ -36,8 +37,9 @@ public:
     // Text colours, the selection colour and the colours rows cycle through.
     int SetColors(const wxColour& text, const wxColour& selectedText, const wxColour& selection, int count,
                   const wxColour* colours);
-    // The small image list (the list does not own it).
+    // The small image list (the list does not own it); the header draws its column images from it too.
     wxImageList* SetSmallImages(wxImageList* images);
+    CMLHeaderCtrl& Header() { return header_; }
 
     const CMLListModel& Model() const { return model_; }
     // The background colour of a row (white without stripes).
@@ -55,4 +57,5 @@ private:
     wxColour text_{*wxBLACK}, selectedText_{*wxWHITE}, selection_;
     wxImageList* smallImages_ = nullptr;
     mutable wxItemAttr attr_;
+    CMLHeaderCtrl header_;
 };

@@ -91,14 +91,15 @@ void SetMasterVolume(double percent, MixerPtr m) {
     Set(Use(m), "Master", false, percent);
 }
 
-void GetWaveOutVolume(uint32_t* leftRight, MixerPtr m) {
-    if (!(m = Use(m)) || !leftRight) return;
+bool GetWaveOutVolume(uint32_t* leftRight, MixerPtr m) {
+    if (!(m = Use(m)) || !leftRight) return false;
     auto v = m->Volume("PCM", false);
-    if (!v || v->max <= v->min) return;
+    if (!v || v->max <= v->min) return false;
     auto to16 = [&](long value) {
         return static_cast<uint32_t>((value - v->min) * 65535 / (v->max - v->min));
     };
     *leftRight = to16(v->first) | to16(v->last) << 16;
+    return true;
 }
 
 void SetWaveOutVolume(uint32_t leftRight, MixerPtr m) {

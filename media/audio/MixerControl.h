@@ -24,8 +24,9 @@ void GetRecordVolume(double* percent, int source, MixerPtr m = nullptr);
 void SetRecordVolume(double percent, int source, MixerPtr m = nullptr);
 void GetMasterVolume(double* percent, MixerPtr m = nullptr);
 void SetMasterVolume(double percent, MixerPtr m = nullptr);
-// The wave-out volume as two 16-bit channel values (left low, right high).
-void GetWaveOutVolume(uint32_t* leftRight, MixerPtr m = nullptr);
+// The wave-out volume as two 16-bit channel values (left low, right high); false (the value untouched)
+// without a wave-out volume.
+bool GetWaveOutVolume(uint32_t* leftRight, MixerPtr m = nullptr);
 void SetWaveOutVolume(uint32_t leftRight, MixerPtr m = nullptr);
 
 // Percent of a control's range: (mean of first and last channel - min) / (max - min) x 100.

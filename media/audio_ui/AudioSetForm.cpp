@@ -76,10 +76,11 @@ void CAudioSetForm::LoadFromMixer() {
     mixer::MuteMicrophoneMonitor(mixer_);
     mixer::SelectRecordSource(mixer::kMicrophone, mixer_);
     mixer::GetMasterVolume(&master, mixer_);
-    mixer::GetWaveOutVolume(&wave, mixer_);
+    const bool waveRead = mixer::GetWaveOutVolume(&wave, mixer_);
     mixer::GetRecordVolume(&record, mixer::kMicrophone, mixer_);
     Slider(kMaster)->SetValue(static_cast<int>(master * 655.35));
-    Slider(kWave)->SetValue(static_cast<int>(((wave & 0xFFFF) + (wave >> 16)) / 2));
+    // A card without a wave-out volume leaves its slider where it was.
+    if (waveRead) Slider(kWave)->SetValue(static_cast<int>(((wave & 0xFFFF) + (wave >> 16)) / 2));
     Slider(kRecord)->SetValue(static_cast<int>(record * 655.35));
 }
 

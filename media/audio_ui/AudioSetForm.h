@@ -16,7 +16,8 @@ public:
     explicit CAudioSetForm(wxWindow* parent, mixer::MixerPtr mixer = nullptr);
     // Texts of the language section "audio_setform".
     void SetLang();
-    // The sliders from the card's current settings, as at start-up.
+    // At start-up: the microphone monitor off, the microphone as the recording source, and the sliders
+    // from the card's current settings (the wave-out slider only when the card has that volume).
     void LoadFromMixer();
     int RecordSource() const { return recordSource_; }
     // What releasing a slider at a position does (also for tests).

@@ -49,4 +49,9 @@ void XConnection::Close() {
     display_ = nullptr;
 }
 
+bool XConnection::HasExtension(const char* name) const {
+    int opcode = 0, event = 0, error = 0;
+    return display_ && XQueryExtension(display_, name, &opcode, &event, &error);
+}
+
 }  // namespace plat::screen

@@ -22,6 +22,8 @@ public:
     Display* Get() const { return display_; }
     Window Root() const { return display_ ? DefaultRootWindow(display_) : 0; }
     int Fd() const { return display_ ? ConnectionNumber(display_) : -1; }
+    // Whether the server offers the extension (false without a connection).
+    bool HasExtension(const char* name) const;
 
 private:
     Display* display_ = nullptr;

@@ -1,7 +1,10 @@
 // The list control on screen: striped rows, a Korean row drawn with its own font while the system code
-// page is 936, the stored bytes unchanged.
+// page is 936, the stored bytes unchanged; the header's headings and column images where the columns are.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "UiTestSupport.h"
 #include "base/CodePageInfo.h"
@@ -51,6 +54,109 @@ TEST(MLListCtrl, RowsAlternateTheirColoursAndShowTheirCodePage) {
             EXPECT_GT(uitest::DarkPixels(shot, wxRect(r.x, r.y, 150, r.height), 300), 20) << "text drawn";
         }
     }
+    frame->Destroy();
+}
+
+// Where the pixels that pass the test lie in the picture; empty when none do.
+wxRect Extent(const wxImage& shot, const wxRect& within,
+              bool (*pass)(unsigned char, unsigned char, unsigned char)) {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    for (int y = std::max(within.y, 0); y <= std::min(within.GetBottom(), shot.GetHeight() - 1); ++y)
+        for (int x = std::max(within.x, 0); x <= std::min(within.GetRight(), shot.GetWidth() - 1); ++x)
+            if (pass(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y))) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+bool Reddish(unsigned char r, unsigned char g, unsigned char b) {
+    return r > 150 && g < 130 && b < 130;
+}
+bool Blue(unsigned char r, unsigned char g, unsigned char b) {
+    return b > 200 && r < 60 && g < 60;
+}
+
+TEST(MLHeaderCtrl, DrawsHeadingsAndColumnImagesWhereTheColumnsAre) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "header", wxPoint(0, 0), wxSize(240, 160));
+    auto* list = new CMLListCtrl(frame, 100, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    wxImageList images(16, 16, true, 1);
+    wxImage square(16, 16);
+    square.SetRGB(wxRect(0, 0, 16, 16), 0, 0, 255);
+    images.Add(wxBitmap(square));
+    list->SetSmallImages(&images);
+    // The first heading is long enough to run under the image if it were not clipped before it.
+    list->InsertColumn(0, wxString('W', 30), wxLIST_FORMAT_LEFT, 120);
+    list->InsertColumn(1, "name", wxLIST_FORMAT_LEFT, 150);
+    wxListItem withImage;
+    withImage.SetMask(wxLIST_MASK_IMAGE);
+    withImage.SetImage(0);
+    list->SetColumn(0, withImage);
+    list->InsertItem(0, "ada");
+    list->SetItemText(0, 1, "ben");
+    wxWindow* header = list->Header().Window();
+    ASSERT_NE(header, nullptr);
+    header->SetForegroundColour(wxColour(230, 0, 0));
+    frame->Show();
+    ASSERT_TRUE(uitest::RunUiUntil([&] { return frame->IsShownOnScreen(); }));
+    const auto shoot = [&](const char* name) {
+        header->Refresh();
+        uitest::RunUiUntil([] { return false; }, 300);
+        const wxImage shot = uitest::GrabClientArea(*header);
+        shot.SaveFile(std::string(::testing::TempDir()) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        return shot;
+    };
+    const int height = header->GetClientSize().y;
+    const wxRect column0(0, 0, 120, height), column1(120, 0, 150, height);
+
+    const wxImage plain = shoot("mlheader");
+    const wxRect image = Extent(plain, column0, Blue);
+    // In a header taller than 20 pixels the items' band is centred.
+    const int band = std::max((height - 20) / 2, 0);
+    EXPECT_EQ(image, wxRect(120 - 18, band + 1, 16, 16))
+        << "the image at the right edge less 18, a pixel above the top";
+    const wxRect text0 = Extent(plain, column0, Reddish), text1 = Extent(plain, column1, Reddish);
+    ASSERT_FALSE(text0.IsEmpty());
+    ASSERT_FALSE(text1.IsEmpty());
+    EXPECT_GE(text0.x, 5);
+    EXPECT_LE(text0.x, 8);
+    EXPECT_LT(text0.GetRight(), 120 - 18) << "the text stops before the image";
+    EXPECT_GE(text1.x, 120 + 5);
+    EXPECT_LE(text1.x, 120 + 8);
+
+    // Held down, the second column's text goes down a pixel; the first column stays.
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(wxPoint(200, height / 2));
+    down.SetEventObject(header);
+    header->GetEventHandler()->ProcessEvent(down);
+    EXPECT_EQ(list->Header().Pressed(), 1);
+    const wxImage pressed = shoot("mlheader-pressed");
+    EXPECT_EQ(Extent(pressed, column1, Reddish), wxRect(text1.x, text1.y + 1, text1.width, text1.height));
+    EXPECT_EQ(Extent(pressed, column0, Reddish), text0);
+    EXPECT_EQ(Extent(pressed, column0, Blue), image);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(down.GetPosition());
+    up.SetEventObject(header);
+    header->GetEventHandler()->ProcessEvent(up);
+    EXPECT_EQ(list->Header().Pressed(), -1);
+
+    // Scrolled sideways, the headings move with their columns' rows.
+    const auto rowText = [&](const wxImage& shot) {
+        return Extent(shot, wxRect(0, height + 2, shot.GetWidth(), shot.GetHeight() - height - 2),
+                      [](unsigned char r, unsigned char g, unsigned char b) { return r + g + b < 240; });
+    };
+    const wxRect rowBefore = rowText(uitest::GrabClientArea(*list));
+    list->Scroll(4, 0);  // as the scroll bar does it, in scroll units
+    const wxImage scrolled = shoot("mlheader-scrolled");
+    const wxRect rowAfter = rowText(uitest::GrabClientArea(*list));
+    const wxRect moved = Extent(scrolled, wxRect(0, 0, scrolled.GetWidth(), height), Reddish);
+    ASSERT_FALSE(rowBefore.IsEmpty());
+    ASSERT_FALSE(rowAfter.IsEmpty());
+    const int shift = rowBefore.GetRight() - rowAfter.GetRight();
+    EXPECT_GT(shift, 0) << "the list scrolled";
+    EXPECT_EQ(text1.GetRight() - moved.GetRight(), shift);
+    list->SetSmallImages(nullptr);
     frame->Destroy();
 }
 

@@ -1,7 +1,8 @@
 // Two meeting cores on the test conference server, each with the program's list pages in a window of its
 // own under the X server, in Chinese: alice creates a meeting, both enter it by the meeting list page's
-// double click, and each sees the other in the meeting user page with a readable state. Both windows are
-// grabbed into one PNG in the data folder.
+// double click, and each sees the other in the meeting user page with a readable state; with the main
+// window's 16 x 16 pictures the meeting list and the user directory show each row's picture. Both windows
+// are grabbed into PNGs in the data folder.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ConfServer.h"
+#include "MainImages.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "core/MeetingCoreFakes.h"
@@ -179,6 +181,58 @@ TEST_F(ListPagesTest, TwoUsersEnterByTheMeetingPageAndSeeEachOtherInTheMemberPag
         c->selector->SetSelection(1);
     }
     Shoot("list-pages-two-users-cn");
+
+    // The pictures of the rows: alice's meeting is hers (the check), and the directory shows both users in
+    // the meeting.
+    const auto images = MainImages::Load();
+    ASSERT_EQ(images->small.Count(), 4);
+    for (Client* c : {&alice, &bob}) {
+        c->meetings->List().SetSmallImages(images->small.Wx());
+        c->users->List().SetSmallImages(images->small.Wx());
+        c->members->List().SetSmallImages(images->small.Wx());
+    }
+    const auto picturePixels = [](CMLListCtrl& list, long row, int column,
+                                  bool (*pass)(const wxImage&, int, int)) {
+        list.GetParent()->Raise();
+        list.Refresh();
+        uitest::RunUiUntil([] { return false; }, 300);
+        wxRect cell;
+        if (!list.GetSubItemRect(row, column, cell)) return -1;
+        const wxImage shot = uitest::GrabClientArea(list);
+        int count = 0;
+        for (int y = std::max(cell.y, 0); y < std::min(cell.GetBottom(), shot.GetHeight()); ++y)
+            for (int x = std::max(cell.x, 0); x < std::min(cell.GetRight(), shot.GetWidth()); ++x)
+                if (pass(shot, x, y)) ++count;
+        return count;
+    };
+    const auto green = [](const wxImage& i, int x, int y) {
+        return i.GetGreen(x, y) > 110 && i.GetRed(x, y) < 90 && i.GetBlue(x, y) < 90;
+    };
+    const auto orange = [](const wxImage& i, int x, int y) {
+        return i.GetRed(x, y) > 200 && i.GetGreen(x, y) > 110 && i.GetGreen(x, y) < 170 &&
+               i.GetBlue(x, y) < 90;
+    };
+    alice.selector->SetSelection(0);
+    EXPECT_GT(picturePixels(alice.meetings->List(), 0, 2, green), 10) << "the check of an own meeting";
+    for (Client* c : {&alice, &bob}) {
+        CAllUserListCtrl& directory = c->users->List();
+        ASSERT_TRUE(uitest::RunUiUntil(
+            [&] {
+                for (uint32_t user : {2001u, 2002u}) {
+                    const long row = directory.FindItem(-1, std::to_string(user));
+                    const MLItemRecord* r =
+                        row < 0 ? nullptr : directory.Model().Record(static_cast<int>(row));
+                    if (!r || r->images[3] != MainImages::kInMeeting) return false;
+                }
+                return true;
+            },
+            20000));
+        c->selector->SetSelection(2);
+        for (uint32_t user : {2001u, 2002u})
+            EXPECT_GT(picturePixels(directory, directory.FindItem(-1, std::to_string(user)), 3, orange), 10)
+                << "user " << user << " in the meeting";
+    }
+    Shoot("list-pages-pictures-cn");
 
     // The same pages after a switch to English: headings and states follow the language.
     ASSERT_EQ(LoadLanguageFile("lang_en.ini"), 0);

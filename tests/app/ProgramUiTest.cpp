@@ -589,4 +589,22 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
     }
 }
 
+// On the first run the drawer of the video windows follows the display: this X server stretches pictures
+// itself (it offers RENDER), so "dx_draw" becomes 1; a later run keeps the stored choice.
+TEST_F(ProgramTest, TheFirstRunChoosesTheStretchingDrawerWhereTheDisplayHasIt) {
+    const fs::path first = Home("first-run"), later = Home("later-run");
+    std::ofstream(first / "client.ini", std::ios::app) << "first_run:1\r\ndx_draw:0\r\n";
+    std::ofstream(later / "client.ini", std::ios::app) << "first_run:0\r\ndx_draw:0\r\n";
+    for (const fs::path& home : {first, later}) {
+        const pid_t pid = Start(home, home.filename().string());
+        ASSERT_TRUE(WaitForText(home / "log.txt", [](const std::string& t) {
+            return Has(t, "main window shown");
+        })) << ReadFile(home / "log.txt");
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+    }
+    EXPECT_TRUE(Has(ReadFile(first / "client.ini"), "dx_draw:1")) << ReadFile(first / "client.ini");
+    EXPECT_TRUE(Has(ReadFile(later / "client.ini"), "dx_draw:0")) << ReadFile(later / "client.ini");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The picture area and its drawers under Xvfb: the scaler's index tables, the bit counts, each frame
 // format reaching the drawer's buffer (flipped, converted or left alone), pictures of the wrong size
-// refused, and a screenshot of a camera picture with its name overlay.
+// refused, a screenshot of a camera picture with its name overlay, and the probe of a display that
+// stretches pictures itself.
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -14,8 +15,10 @@
 
 #include "display/DrawDisp.h"
 #include "display/GDIDrawer.h"
+#include "display/HardwareStretch.h"
 #include "display/StretchDrawer.h"
 #include "platform/ui/UiTestSupport.h"
+#include "screenshare/XvfbDisplay.h"
 #include "sys/Paths.h"
 #include "video/CaptureDevice.h"
 #include "video/PixelConverters.h"
@@ -236,6 +239,23 @@ TEST_F(DisplayFixture, ACameraPictureWithItsNameOverlayOnScreen) {
         ASSERT_TRUE(shot.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
         disp->Destroy();
     }
+}
+
+// The server stretches when it offers RENDER: the test display does, a server started without it and a
+// display nobody serves do not.
+TEST(HardwareStretch, FollowsTheServersRenderExtension) {
+    EXPECT_TRUE(display::HasHardwareStretchBlt());
+    std::string gone;
+    {
+        XvfbDisplay withoutRender(320, 240, 24, {"-extension", "RENDER"});
+        ASSERT_TRUE(withoutRender.Ok());
+        XvfbDisplay withRender(320, 240, 24);
+        ASSERT_TRUE(withRender.Ok());
+        EXPECT_FALSE(display::HasHardwareStretchBlt(withoutRender.Name()));
+        EXPECT_TRUE(display::HasHardwareStretchBlt(withRender.Name()));
+        gone = withRender.Name();
+    }
+    EXPECT_FALSE(display::HasHardwareStretchBlt(gone));
 }
 
 }  // namespace

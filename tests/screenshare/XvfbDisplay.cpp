@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-XvfbDisplay::XvfbDisplay(int width, int height, int depth) {
+XvfbDisplay::XvfbDisplay(int width, int height, int depth, const std::vector<std::string>& extra) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
@@ -21,10 +21,14 @@ XvfbDisplay::XvfbDisplay(int width, int height, int depth) {
         name_ = ":" + std::to_string(number);
         std::string screen =
             std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+        std::vector<std::string> args{"Xvfb", name_, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
-            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            execvp("Xvfb", argv.data());
             _exit(127);
         }
         for (int i = 0; i < 200 && !display_; ++i) {
