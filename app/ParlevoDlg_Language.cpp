@@ -28,7 +28,7 @@ using mainmenus::MenuId;
 
 namespace {
 
-constexpr int kExitCommand = 142, kAboutCommand = 145;
+constexpr int kAboutCommand = 145;
 
 wxString Wx(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
@@ -100,9 +100,9 @@ void CParlevoDlg::BuildMenus() {
             if (!loggedIn_ && app_.login) app_.login->DoModal();
         },
         ID_MENU_LOGIN);
-    for (int id : {int(ID_MENU_EXIT), kExitCommand})
-        Bind(
-            wxEVT_MENU, [this](wxCommandEvent&) { ShutDown(-1); }, id);
+    // Exit (142) is a command of the main table: it saves, marks the media mode, then shuts down.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShutDown(); }, ID_MENU_EXIT);
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&) {

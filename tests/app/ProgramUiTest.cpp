@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/uiaction.h>
+
 #include <sys/stat.h>
 #include "ConfServer.h"
 #include "TestClient.h"
@@ -172,13 +174,13 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
         WaitForText(other / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
     EXPECT_TRUE(Has(ReadFile(other / "log.txt"), "another copy runs: no scr server."));
 
-    // The stop signal: logout reaches the server, then the connection closes; exit code -1.
+    // The stop signal: logout reaches the server, then the connection closes; exit status 0.
     ASSERT_EQ(::kill(first, SIGTERM), 0);
-    EXPECT_EQ(plat::WaitProcess(first, 10000), 255);
+    EXPECT_EQ(plat::WaitProcess(first, 10000), 0);
     EXPECT_TRUE(LoggedOutBy(server_->Traffic().Snapshot(), ada));
     EXPECT_TRUE(Has(ReadFile(home / "log.txt"), "shut down."));
     ASSERT_EQ(::kill(second, SIGTERM), 0);
-    EXPECT_EQ(plat::WaitProcess(second, 10000), 255);
+    EXPECT_EQ(plat::WaitProcess(second, 10000), 0);
     server_->Settle();
     EXPECT_EQ(server_->OpenConnections(), 0u);
 }
@@ -244,7 +246,7 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
             return Has(t, "main window shown");
         })) << ReadFile(home / "log.txt");
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 0);
         const std::string text = ReadFile(record);
         for (const auto& [name, lines] : calls)
             for (const std::string& line : lines)
@@ -348,7 +350,7 @@ TEST_F(ProgramTest, ANoteFromAnotherUserOpensANoteWindowAndGoesIntoTheNotesFile)
     ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "notes-received.png").string(), wxBITMAP_TYPE_PNG));
 
     ASSERT_EQ(::kill(ada, SIGTERM), 0);
-    EXPECT_EQ(plat::WaitProcess(ada, 10000), 255);
+    EXPECT_EQ(plat::WaitProcess(ada, 10000), 0);
     EXPECT_TRUE(LoggedOutBy(server_->Traffic().Snapshot(), adaId));
 }
 
@@ -452,8 +454,108 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         }
         menuBars.push_back(shot.GetSubImage(wxRect(0, 0, 300, 24)));
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 0);
         EXPECT_TRUE(Has(ReadFile(home / "client.ini"), "language:" + std::to_string(language.id)));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Where, inside the main window, the first row of the meeting list and the System menu's title are.
+const wxPoint kFirstMeetingRow{60, 330};
+const wxPoint kSystemMenu{24, 12};
+
+// The word at offset of a frame's payload (0 when it is shorter).
+uint32_t WordAt(const confsrv::TrafficEvent& e, size_t offset) {
+    if (e.data.size() < offset + 4) return 0;
+    return e.data[offset] | (e.data[offset + 1] << 8) | (e.data[offset + 2] << 16) |
+           (static_cast<uint32_t>(e.data[offset + 3]) << 24);
+}
+
+// The program inside a meeting with a second user is ended by its Exit command and by the stop signal:
+// each time the server hears the leave (1014) and then the logout (2005) on the program's connection before
+// that connection closes, and the program exits with status 0.
+TEST_F(ProgramTest, InAMeetingTheExitCommandAndTheStopSignalLeaveAndLogOutBeforeTheConnectionCloses) {
+    confsrv::test::TestClient demo;
+    ASSERT_TRUE(demo.Connect(server_->TcpPort()));
+    ASSERT_TRUE(demo.LogIn(2001, "demo"));
+    demo.SendMeeting(
+        confsrv::test::MeetingRecord(1001, 2001, 0, 0, confsrv::test::MeetingInfo(2001, "Room", "")));
+    const auto created = demo.Expect(1, 1002);
+    ASSERT_TRUE(created);
+    const uint32_t meeting = created->Word(8);
+    ASSERT_NE(meeting, 0u);
+    demo.SendMeeting(confsrv::test::MeetingRecord(1013, 2001, meeting, 0, {0}));
+    ASSERT_TRUE(demo.Expect(1, 1015));
+
+    const struct {
+        const char* name;
+        bool bySignal;
+    } rounds[] = {{"exitcmd", false}, {"signal", true}};
+    confsrv::ConnId conn = 1;  // the second user's
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        const fs::path home = Home(round.name);
+        const pid_t pid = Start(home, round.name);
+        ++conn;
+        std::string log;
+        const std::optional<wxRect> shown = ShownWindow(home, log);
+        ASSERT_TRUE(shown) << log;
+        const uint32_t user = server_->UserOfConn(conn);
+        ASSERT_NE(user, 0u) << "logged in";
+        // The meeting is the first row of the program's meeting list: a double click enters it.
+        const auto entered = [&](const std::vector<confsrv::TrafficEvent>& events) {
+            for (const auto& e : events)
+                if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.conn == conn && e.channel == 1 &&
+                    e.Code() == 1015 && WordAt(e, 4) == user)
+                    return true;
+            return false;
+        };
+        wxUIActionSimulator sim;
+        for (int attempt = 0; attempt < 10 && !entered(server_->Traffic().Snapshot()); ++attempt) {
+            std::this_thread::sleep_for(500ms);
+            sim.MouseMove(shown->GetPosition() + kFirstMeetingRow);
+            sim.MouseDblClick();
+            server_->Traffic().WaitFor(entered, 1s);
+        }
+        ASSERT_TRUE(entered(server_->Traffic().Snapshot())) << "the program entered the meeting";
+        ASSERT_TRUE(WaitForText(home / "log.txt", [&](const std::string& t) {
+            return Has(t, "meeting " + std::to_string(meeting) + " entered");
+        })) << ReadFile(home / "log.txt");
+
+        if (round.bySignal) {
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        } else {
+            // System menu, its last item (Exit).
+            sim.MouseMove(shown->GetPosition() + kSystemMenu);
+            sim.MouseClick();
+            std::this_thread::sleep_for(500ms);
+            const wxImage menu = GrabScreen(wxRect(shown->GetPosition(), wxSize(300, 200)));
+            menu.SaveFile((plat::DataFolder() / "system-menu.png").string(), wxBITMAP_TYPE_PNG);
+            sim.Char(WXK_UP);
+            sim.Char(WXK_RETURN);
+        }
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 0) << "a controlled exit";
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (server_->OpenConnections() > 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        server_->Settle();
+        EXPECT_EQ(server_->OpenConnections(), 1u) << "only the second user is still connected";
+        int leave = -1, logout = -1, at = 0;
+        for (const auto& e : server_->Traffic().Snapshot()) {
+            if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == conn) {
+                if (e.channel == 1 && e.Code() == 1014 && leave < 0) leave = at;
+                if (e.channel == 2 && e.Code() == 2005 && logout < 0) logout = at;
+            }
+            ++at;
+        }
+        EXPECT_GE(leave, 0) << "the leave reached the server";
+        EXPECT_GT(logout, leave) << "then the logout";
+        const std::string text = ReadFile(home / "log.txt");
+        EXPECT_TRUE(Has(text, "shut down.")) << text;
+        EXPECT_FALSE(Has(text, "records left unsent")) << text;
     }
 }
 
