@@ -28,8 +28,6 @@ using mainmenus::MenuId;
 
 namespace {
 
-constexpr int kAboutCommand = 145;
-
 wxString Wx(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
@@ -94,21 +92,8 @@ void CParlevoDlg::BuildMenus() {
         },
         mainmenus::kNativeBase, mainmenus::kNativeBase + 0x7ffe);
     BindLanguageCommands();
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (!loggedIn_ && app_.login) app_.login->DoModal();
-        },
-        ID_MENU_LOGIN);
-    // Exit (142) is a command of the main table: it saves, marks the media mode, then shuts down.
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { ShutDown(); }, ID_MENU_EXIT);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (about_) about_->Popup();
-        },
-        kAboutCommand);
+    // Log in (139), Exit (142) and About (145) are commands of the main table (BindMainCommands): a
+    // handler bound here would run first and hide them.
 }
 
 wxMenu* CParlevoDlg::MenuResource(int menuId) const {
