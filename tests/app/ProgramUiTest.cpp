@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/display.h>
 #include <wx/uiaction.h>
 
 #include <sys/stat.h>
@@ -474,70 +475,96 @@ uint32_t WordAt(const confsrv::TrafficEvent& e, size_t offset) {
            (static_cast<uint32_t>(e.data[offset + 3]) << 24);
 }
 
-// The program inside a meeting with a second user is ended by its Exit command and by the stop signal:
-// each time the server hears the leave (1014) and then the logout (2005) on the program's connection before
-// that connection closes, and the program exits with status 0.
-TEST_F(ProgramTest, InAMeetingTheExitCommandAndTheStopSignalLeaveAndLogOutBeforeTheConnectionCloses) {
-    confsrv::test::TestClient demo;
-    ASSERT_TRUE(demo.Connect(server_->TcpPort()));
-    ASSERT_TRUE(demo.LogIn(2001, "demo"));
-    demo.SendMeeting(
-        confsrv::test::MeetingRecord(1001, 2001, 0, 0, confsrv::test::MeetingInfo(2001, "Room", "")));
-    const auto created = demo.Expect(1, 1002);
-    ASSERT_TRUE(created);
-    const uint32_t meeting = created->Word(8);
-    ASSERT_NE(meeting, 0u);
-    demo.SendMeeting(confsrv::test::MeetingRecord(1013, 2001, meeting, 0, {0}));
-    ASSERT_TRUE(demo.Expect(1, 1015));
+// A second user (demo, 2001) in a meeting of its own, which each program started here enters from its
+// meeting list.
+class MeetingProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(demo_.Connect(server_->TcpPort()));
+        ASSERT_TRUE(demo_.LogIn(2001, "demo"));
+        demo_.SendMeeting(
+            confsrv::test::MeetingRecord(1001, 2001, 0, 0, confsrv::test::MeetingInfo(2001, "Room", "")));
+        const auto created = demo_.Expect(1, 1002);
+        ASSERT_TRUE(created);
+        meeting_ = created->Word(8);
+        ASSERT_NE(meeting_, 0u);
+        demo_.SendMeeting(confsrv::test::MeetingRecord(1013, 2001, meeting_, 0, {0}));
+        ASSERT_TRUE(demo_.Expect(1, 1015));
+    }
 
-    const struct {
-        const char* name;
-        bool bySignal;
-    } rounds[] = {{"exitcmd", false}, {"signal", true}};
-    confsrv::ConnId conn = 1;  // the second user's
-    for (const auto& round : rounds) {
-        SCOPED_TRACE(round.name);
-        const fs::path home = Home(round.name);
-        const pid_t pid = Start(home, round.name);
-        ++conn;
+    struct Running {
+        pid_t pid = 0;
+        fs::path home;
+        wxRect window;
+        uint32_t user = 0;
+        confsrv::ConnId conn = 0;
+    };
+
+    // Starts the program as name (the next connection to the server) and enters the meeting with a double
+    // click on its row; false (with failures reported) when that does not happen.
+    bool StartInMeeting(const std::string& name, Running& r) {
+        r.home = Home(name);
+        r.pid = Start(r.home, name);
+        r.conn = ++lastConn_;
         std::string log;
-        const std::optional<wxRect> shown = ShownWindow(home, log);
-        ASSERT_TRUE(shown) << log;
-        const uint32_t user = server_->UserOfConn(conn);
-        ASSERT_NE(user, 0u) << "logged in";
-        // The meeting is the first row of the program's meeting list: a double click enters it.
+        const std::optional<wxRect> shown = ShownWindow(r.home, log);
+        EXPECT_TRUE(shown) << log;
+        if (!shown) return false;
+        r.window = *shown;
+        r.user = server_->UserOfConn(r.conn);
+        EXPECT_NE(r.user, 0u) << "logged in";
         const auto entered = [&](const std::vector<confsrv::TrafficEvent>& events) {
             for (const auto& e : events)
-                if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.conn == conn && e.channel == 1 &&
-                    e.Code() == 1015 && WordAt(e, 4) == user)
+                if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.conn == r.conn && e.channel == 1 &&
+                    e.Code() == 1015 && WordAt(e, 4) == r.user)
                     return true;
             return false;
         };
         wxUIActionSimulator sim;
         for (int attempt = 0; attempt < 10 && !entered(server_->Traffic().Snapshot()); ++attempt) {
             std::this_thread::sleep_for(500ms);
-            sim.MouseMove(shown->GetPosition() + kFirstMeetingRow);
+            sim.MouseMove(r.window.GetPosition() + kFirstMeetingRow);
             sim.MouseDblClick();
             server_->Traffic().WaitFor(entered, 1s);
         }
-        ASSERT_TRUE(entered(server_->Traffic().Snapshot())) << "the program entered the meeting";
-        ASSERT_TRUE(WaitForText(home / "log.txt", [&](const std::string& t) {
-            return Has(t, "meeting " + std::to_string(meeting) + " entered");
-        })) << ReadFile(home / "log.txt");
+        EXPECT_TRUE(entered(server_->Traffic().Snapshot())) << "the program entered the meeting";
+        const std::string line = "meeting " + std::to_string(meeting_) + " entered";
+        EXPECT_TRUE(WaitForText(r.home / "log.txt", [&](const std::string& t) { return Has(t, line); }))
+            << ReadFile(r.home / "log.txt");
+        return !testing::Test::HasFailure();
+    }
 
-        if (round.bySignal) {
-            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Ends the program by the stop signal; true when it exited with status 0.
+    bool Stop(const Running& r) {
+        return ::kill(r.pid, SIGTERM) == 0 && plat::WaitProcess(r.pid, 10000) == 0;
+    }
+
+    confsrv::test::TestClient demo_;
+    uint32_t meeting_ = 0;
+    confsrv::ConnId lastConn_ = 1;  // demo's
+};
+
+// The program inside a meeting with a second user is ended by its Exit command and by the stop signal:
+// each time the server hears the leave (1014) and then the logout (2005) on the program's connection before
+// that connection closes, and the program exits with status 0.
+TEST_F(MeetingProgramTest, TheExitCommandAndTheStopSignalLeaveAndLogOutBeforeTheConnectionCloses) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "stop signal" : "exit command");
+        Running program;
+        ASSERT_TRUE(StartInMeeting(bySignal ? "signal" : "exitcmd", program));
+        if (bySignal) {
+            ASSERT_EQ(::kill(program.pid, SIGTERM), 0);
         } else {
-            // System menu, its last item (Exit).
-            sim.MouseMove(shown->GetPosition() + kSystemMenu);
+            // The System menu, then its last item: Exit.
+            wxUIActionSimulator sim;
+            sim.MouseMove(program.window.GetPosition() + kSystemMenu);
             sim.MouseClick();
             std::this_thread::sleep_for(500ms);
-            const wxImage menu = GrabScreen(wxRect(shown->GetPosition(), wxSize(300, 200)));
-            menu.SaveFile((plat::DataFolder() / "system-menu.png").string(), wxBITMAP_TYPE_PNG);
             sim.Char(WXK_UP);
             sim.Char(WXK_RETURN);
         }
-        EXPECT_EQ(plat::WaitProcess(pid, 10000), 0) << "a controlled exit";
+        EXPECT_EQ(plat::WaitProcess(program.pid, 10000), 0) << "a controlled exit";
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (server_->OpenConnections() > 1 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
@@ -545,7 +572,7 @@ TEST_F(ProgramTest, InAMeetingTheExitCommandAndTheStopSignalLeaveAndLogOutBefore
         EXPECT_EQ(server_->OpenConnections(), 1u) << "only the second user is still connected";
         int leave = -1, logout = -1, at = 0;
         for (const auto& e : server_->Traffic().Snapshot()) {
-            if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == conn) {
+            if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == program.conn) {
                 if (e.channel == 1 && e.Code() == 1014 && leave < 0) leave = at;
                 if (e.channel == 2 && e.Code() == 2005 && logout < 0) logout = at;
             }
@@ -553,10 +580,64 @@ TEST_F(ProgramTest, InAMeetingTheExitCommandAndTheStopSignalLeaveAndLogOutBefore
         }
         EXPECT_GE(leave, 0) << "the leave reached the server";
         EXPECT_GT(logout, leave) << "then the logout";
-        const std::string text = ReadFile(home / "log.txt");
+        const std::string text = ReadFile(program.home / "log.txt");
         EXPECT_TRUE(Has(text, "shut down.")) << text;
         EXPECT_FALSE(Has(text, "records left unsent")) << text;
     }
+}
+
+// A chat request from the other member raises a notice in the bottom right corner of the screen; its
+// Cancel button refuses the chat (1075), its Agree button accepts it (1074), each sent to the requester.
+TEST_F(MeetingProgramTest, AChatRequestNoticeAnswersWithItsButtons) {
+    Running program;
+    ASSERT_TRUE(StartInMeeting("chat", program));
+    // The notice stands 10 to 19 pixels from the right edge and stops a few pixels higher or lower: these
+    // points are inside its buttons wherever it stops.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const struct {
+        const char* button;
+        wxPoint at;
+        uint32_t answer;
+    } presses[] = {{"Cancel", {screen.width - 64, screen.height - 64}, 1075},
+                   {"Agree", {screen.width - 154, screen.height - 64}, 1074}};
+    size_t notices = 0;
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.button);
+        demo_.SendMeeting(confsrv::test::MeetingRecord(1052, 2001, meeting_, 1073, {0}, program.user));
+        ++notices;
+        ASSERT_TRUE(WaitForText(program.home / "log.txt", [&](const std::string& t) {
+            size_t count = 0;
+            for (size_t at = t.find("notice shown"); at != std::string::npos;
+                 at = t.find("notice shown", at + 1))
+                ++count;
+            return count == notices;
+        }));
+        std::this_thread::sleep_for(1500ms);  // slid in
+        if (notices == 1) {
+            const wxImage shot = GrabScreen(wxRect(screen.width - 300, screen.height - 160, 300, 160));
+            ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "chat-notice.png").string(), wxBITMAP_TYPE_PNG));
+        }
+        wxUIActionSimulator sim;
+        sim.MouseMove(press.at);
+        sim.MouseClick();
+        EXPECT_TRUE(server_->Traffic().WaitFor(
+            [&](const std::vector<confsrv::TrafficEvent>& events) {
+                for (const auto& e : events)
+                    if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == program.conn &&
+                        e.Code() == 1052 && WordAt(e, 20) == press.answer && WordAt(e, 12) == 2001)
+                        return true;
+                return false;
+            },
+            5s))
+            << "the answer reached the server";
+    }
+    // Each press answered once: no refusal followed the acceptance.
+    int refusals = 0;
+    for (const auto& e : server_->Traffic().Snapshot())
+        refusals += e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == program.conn &&
+                    e.Code() == 1052 && WordAt(e, 20) == 1075;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(Stop(program));
 }
 
 }  // namespace
