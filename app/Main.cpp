@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         const bool queued = plat::ui::RunOnUiThread(
             [] {
                 CParlevoApp* app = TheApp();
-                if (app && app->mainWindow) app->mainWindow->ShutDown(-1);
+                if (app && app->mainWindow) app->mainWindow->ShutDown();
                 std::_Exit(-1);
             },
             false);

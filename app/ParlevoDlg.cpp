@@ -56,7 +56,7 @@ CParlevoDlg::CParlevoDlg(CParlevoApp& app)
     BindCoreMessages();
     BindNoteMessages();
     BindMainCommands();
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShutDown(-1); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShutDown(); });
 }
 
 CParlevoDlg::~CParlevoDlg() {

@@ -84,8 +84,9 @@ public:
     // modal run with 1.
     bool OnInitDialog();
     // The controlled exit: leaves the meeting and logs out, drains the send queue for at most a second,
-    // stops the connection, saves the configuration, flushes the log, ends the process with exitCode.
-    [[noreturn]] void ShutDown(int exitCode);
+    // stops the connection, saves the configuration, flushes the log, ends the process with exitCode
+    // (0 for an exit the user or the desktop session asked for).
+    [[noreturn]] void ShutDown(int exitCode = 0);
     plat::ui::Hwnd Handle() const { return handle_; }
     bool LoggedIn() const { return loggedIn_; }
     // Texts of the window from the current language: the long-lived dialogs, the own controls

@@ -28,8 +28,6 @@ using mainmenus::MenuId;
 
 namespace {
 
-constexpr int kExitCommand = 142, kAboutCommand = 145;
-
 wxString Wx(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
@@ -94,21 +92,8 @@ void CParlevoDlg::BuildMenus() {
         },
         mainmenus::kNativeBase, mainmenus::kNativeBase + 0x7ffe);
     BindLanguageCommands();
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (!loggedIn_ && app_.login) app_.login->DoModal();
-        },
-        ID_MENU_LOGIN);
-    for (int id : {int(ID_MENU_EXIT), kExitCommand})
-        Bind(
-            wxEVT_MENU, [this](wxCommandEvent&) { ShutDown(-1); }, id);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (about_) about_->Popup();
-        },
-        kAboutCommand);
+    // Log in (139), Exit (142) and About (145) are commands of the main table (BindMainCommands): a
+    // handler bound here would run first and hide them.
 }
 
 wxMenu* CParlevoDlg::MenuResource(int menuId) const {

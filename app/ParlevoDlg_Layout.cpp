@@ -104,7 +104,7 @@ void CParlevoDlg::CreateControls() {
     AddControl(hidden, c.screenSend, kFixed)->Hide();
     leave_ = new wxButton(root_, IDC_LEAVE, wxString());
     AddControl(leave_, c.leave, kFixed);
-    leave_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShutDown(-1); });
+    leave_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShutDown(); });
     info_ = new wxStaticText(root_, IDC_INFO, wxString(), wxDefaultPosition, wxDefaultSize,
                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     info_->SetFont(menuFont_);

@@ -13,6 +13,7 @@
 #include "ParlevoDlg.h"
 #include "PresentationHost.h"
 #include "ToolBinding.h"
+#include "base/AppLogger.h"
 #include "base/ByteOrder.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
@@ -209,6 +210,7 @@ void CParlevoDlg::OnMeetingEntered() {
         EnableMenuItem(m.id, m.enabled);
     const uint32_t meeting = core->MeetingState().GetMeetingId();
     const uint32_t own = core->MeetingState().GetOwnUserId();
+    AppLogger::Instance().Printf("meeting %u entered", meeting);
     ToolBinding* tools = tools_ ? tools_->Binding() : nullptr;
     if (tools) {
         if (tools->Whiteboard() && tools->WhiteboardCalls().setId)
@@ -302,7 +304,7 @@ void CParlevoDlg::OnMeetingLeft() {
         notInWaitingRoom_ = false;
         plat::ui::MessageBox(GetLangText("ST", "LeaveMeetingTip"), "",
                              plat::ui::MB_OK | plat::ui::MB_ICONERROR, handle_);
-        CallAfter([this] { ShutDown(-1); });
+        CallAfter([this] { ShutDown(); });
         return;
     }
     CMeetingCore* core = app_.core.get();

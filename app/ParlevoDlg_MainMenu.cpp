@@ -258,7 +258,7 @@ public:
     void Logout() override { core_.Logout(); }
     void SaveConfig() override { dlg_.app_.Config().Save(); }
     void SetMediaMode(int mode) override { MediaMode.store(mode); }
-    void ShutDown() override { dlg_.ShutDown(-1); }
+    void ShutDown() override { dlg_.ShutDown(); }
     int ShowCameraProperties() override { return core_.ShowCameraProperties(); }
 
 private:

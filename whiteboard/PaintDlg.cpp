@@ -23,15 +23,9 @@ namespace {
 
 constexpr int kToolOffset = 32764;
 
-struct ToolButton {
-    int id;
-    const char* tip;
-};
-// Two per row, in this order.
-const ToolButton kToolButtons[] = {{32796, "选取"},   {32797, "删除"},     {32780, "铅笔"},
-                                   {32781, "直线"},   {32783, "空心矩形"}, {32785, "实心矩形"},
-                                   {32782, "空心圆"}, {32784, "实心圆"},   {32786, "文字"},
-                                   {32787, "图片"},   {32794, "粘贴文字"}, {32795, "粘贴图片"}};
+// The tool buttons' command ids, two per row, in this order.
+const int kToolButtons[] = {32796, 32797, 32780, 32781, 32783, 32785,
+                            32782, 32784, 32786, 32787, 32794, 32795};
 
 // The message pattern with its "%x" (the code in hexadecimal) and "%s" (the system's text) filled in.
 std::string Format(std::string pattern, unsigned code, const std::string& text) {
@@ -48,14 +42,13 @@ CPaintDlg::CPaintDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosi
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     tools_ = new wxPanel(this, wxID_ANY);
     auto* grid = new wxGridSizer(2, 1, 1);
-    for (const ToolButton& b : kToolButtons) {
-        auto* button =
-            new wxBitmapToggleButton(tools_, b.id - kToolWindowOffset, ToolPicture(b.id - kToolOffset),
-                                     wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        button->SetToolTip(wxString::FromUTF8(b.tip));
-        button->Bind(wxEVT_TOGGLEBUTTON, [this, id = b.id](wxCommandEvent&) { OnToolCommand(id); });
+    for (const int id : kToolButtons) {
+        auto* button = new wxBitmapToggleButton(tools_, id - kToolWindowOffset, ToolPicture(id - kToolOffset),
+                                                wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        button->SetToolTip(wxString::FromUTF8(texts_.toolTips[id]));
+        button->Bind(wxEVT_TOGGLEBUTTON, [this, id](wxCommandEvent&) { OnToolCommand(id); });
         grid->Add(button);
-        toolButtons_[b.id] = button;
+        toolButtons_[id] = button;
     }
     tools_->SetSizerAndFit(grid);
     tools_->SetPosition(wxPoint(0, 0));
@@ -218,6 +211,7 @@ void CPaintDlg::SetTexts(const DialogTexts& texts) {
     font_->SetLabel(wxString::FromUTF8(texts_.fontChoice));
     clear_->SetLabel(wxString::FromUTF8(texts_.clearButton));
     save_->SetLabel(wxString::FromUTF8(texts_.saveButton));
+    for (const auto& [id, button] : toolButtons_) button->SetToolTip(wxString::FromUTF8(texts_.toolTips[id]));
     if (auto* frame = dynamic_cast<wxFrame*>(GetParent())) frame->SetTitle(wxString::FromUTF8(texts_.title));
     Refresh();
     view_->EditBox()->SetFocus();

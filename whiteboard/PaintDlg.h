@@ -27,6 +27,11 @@ struct DialogTexts {
     std::string saveButton = "保存(&S)";
     std::string fileType = "BMP-Windows Bitmap";
     std::string saveFailed = "Save image failed:\n%x - %s";
+    // The tool buttons' tips by command id.
+    std::map<int, std::string> toolTips = {{32796, "选取"},   {32797, "删除"},     {32780, "铅笔"},
+                                           {32781, "直线"},   {32783, "空心矩形"}, {32785, "实心矩形"},
+                                           {32782, "空心圆"}, {32784, "实心圆"},   {32786, "文字"},
+                                           {32787, "图片"},   {32794, "粘贴文字"}, {32795, "粘贴图片"}};
 };
 
 class CPaintDlg final : public wxPanel {

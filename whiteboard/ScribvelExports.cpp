@@ -5,6 +5,7 @@
 #include <wx/weakref.h>
 
 #include <cstring>
+#include <utility>
 
 #include "PaintDlg.h"
 #include "Scribvel.h"
@@ -158,6 +159,13 @@ SCRIBVEL_API void SetEBLang(void* handle, const char* file, const char* section)
     };
     message("SaveImageFailed", texts.saveFailed);
     message("OpenClipboardFailed", w->dialog->View().Texts().openClipboardFailed);
+    // The tool buttons' tips, likewise.
+    static const std::pair<int, const char*> kTipKeys[] = {
+        {32796, "TipSelect"},  {32797, "TipDelete"},        {32780, "TipPencil"},
+        {32781, "TipLine"},    {32783, "TipRectangle"},     {32785, "TipFilledRectangle"},
+        {32782, "TipEllipse"}, {32784, "TipFilledEllipse"}, {32786, "TipText"},
+        {32787, "TipPicture"}, {32794, "TipPasteText"},     {32795, "TipPastePicture"}};
+    for (const auto& [id, key] : kTipKeys) message(key, texts.toolTips[id]);
     w->dialog->SetTexts(texts);
 }
 

@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include "MainMenus.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
 
@@ -25,8 +26,10 @@ std::unique_ptr<wxMenu> MakeListMenu(ListMenu menu, const ListMenuContext& conte
             m->AppendSeparator();
             continue;
         }
-        m->Append(item.id, wxString::FromUTF8(GetLangText(item.label)));
-        m->Enable(item.id, ListMenuItemEnabled(menu, item.id, context));
+        // Ids past the toolkit's range (32800 and up) travel as their native stand-ins.
+        const int native = mainmenus::NativeId(item.id);
+        m->Append(native, wxString::FromUTF8(GetLangText(item.label)));
+        m->Enable(native, ListMenuItemEnabled(menu, item.id, context));
     }
     return m;
 }
@@ -34,5 +37,5 @@ std::unique_ptr<wxMenu> MakeListMenu(ListMenu menu, const ListMenuContext& conte
 int PopupListMenu(wxWindow& page, ListMenu menu, const ListMenuContext& context) {
     const std::unique_ptr<wxMenu> m = MakeListMenu(menu, context);
     const int id = page.GetPopupMenuSelectionFromUser(*m);
-    return id == wxID_NONE ? 0 : id;
+    return id == wxID_NONE ? 0 : mainmenus::ResourceId(id);
 }

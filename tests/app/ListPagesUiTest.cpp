@@ -5,6 +5,7 @@
 // are grabbed into PNGs in the data folder.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,10 +14,12 @@
 
 #include "ConfServer.h"
 #include "MainImages.h"
+#include "MainMenus.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "core/MeetingCoreFakes.h"
 #include "lists/AllUserListCtrl.h"
+#include "lists/ListMenuPopup.h"
 #include "lists/ListSelector.h"
 #include "lists/MeetingListCtrl.h"
 #include "lists/PPAllUsers.h"
@@ -249,6 +252,34 @@ TEST_F(ListPagesTest, TwoUsersEnterByTheMeetingPageAndSeeEachOtherInTheMemberPag
                   GetLangText("others", "Unshared"));
     }
     Shoot("list-pages-two-users-en");
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up menus of the list pages carry every command of their table, those past the toolkit's id range
+// (32800 and up) as native stand-ins that map back to the command, each enabled as the rules say.
+TEST(ListMenuPopup, EveryCommandIsAnItemWithinTheToolkitsIdRange) {
+    ListMenuContext context;
+    context.ownUser = 900000;
+    context.inMeeting = true;
+    for (const ListMenu menu : {ListMenu::kUserMenu, ListMenu::kAllUserMenu, ListMenu::kMeetControl}) {
+        SCOPED_TRACE(static_cast<int>(menu));
+        const std::unique_ptr<wxMenu> built = MakeListMenu(menu, context);
+        std::vector<int> commands;
+        for (const wxMenuItem* item : built->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            EXPECT_LT(item->GetId(), 0x7fff);
+            const int command = mainmenus::ResourceId(item->GetId());
+            commands.push_back(command);
+            EXPECT_EQ(item->IsEnabled(), ListMenuItemEnabled(menu, command, context)) << command;
+        }
+        std::vector<int> expected;
+        for (const ListMenuItem& item : ListMenuItems(menu))
+            if (item.id != 0) expected.push_back(item.id);
+        EXPECT_EQ(commands, expected);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/display.h>
+#include <wx/uiaction.h>
+
 #include <sys/stat.h>
 #include "ConfServer.h"
 #include "TestClient.h"
@@ -195,13 +198,13 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
         WaitForText(other / "log.txt", [](const std::string& t) { return Has(t, "main window shown"); }));
     EXPECT_TRUE(Has(ReadFile(other / "log.txt"), "another copy runs: no scr server."));
 
-    // The stop signal: logout reaches the server, then the connection closes; exit code -1.
+    // The stop signal: logout reaches the server, then the connection closes; exit status 0.
     ASSERT_EQ(::kill(first, SIGTERM), 0);
-    EXPECT_EQ(plat::WaitProcess(first, 10000), 255);
+    EXPECT_EQ(plat::WaitProcess(first, 10000), 0);
     EXPECT_TRUE(LoggedOutBy(server_->Traffic().Snapshot(), ada));
     EXPECT_TRUE(Has(ReadFile(home / "log.txt"), "shut down."));
     ASSERT_EQ(::kill(second, SIGTERM), 0);
-    EXPECT_EQ(plat::WaitProcess(second, 10000), 255);
+    EXPECT_EQ(plat::WaitProcess(second, 10000), 0);
     server_->Settle();
     EXPECT_EQ(server_->OpenConnections(), 0u);
 }
@@ -267,7 +270,7 @@ TEST_F(ProgramTest, StartsWithEveryToolAndWithEachToolMissing) {
             return Has(t, "main window shown");
         })) << ReadFile(home / "log.txt");
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 0);
         const std::string text = ReadFile(record);
         for (const auto& [name, lines] : calls)
             for (const std::string& line : lines)
@@ -371,7 +374,7 @@ TEST_F(ProgramTest, ANoteFromAnotherUserOpensANoteWindowAndGoesIntoTheNotesFile)
     ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "notes-received.png").string(), wxBITMAP_TYPE_PNG));
 
     ASSERT_EQ(::kill(ada, SIGTERM), 0);
-    EXPECT_EQ(plat::WaitProcess(ada, 10000), 255);
+    EXPECT_EQ(plat::WaitProcess(ada, 10000), 0);
     EXPECT_TRUE(LoggedOutBy(server_->Traffic().Snapshot(), adaId));
 }
 
@@ -584,7 +587,7 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         }
         menuBars.push_back(shot.GetSubImage(wxRect(0, 0, 300, 24)));
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 0);
         EXPECT_TRUE(Has(ReadFile(home / "client.ini"), "language:" + std::to_string(language.id)));
     }
 }
@@ -605,6 +608,186 @@ TEST_F(ProgramTest, TheFirstRunChoosesTheStretchingDrawerWhereTheDisplayHasIt) {
     }
     EXPECT_TRUE(Has(ReadFile(first / "client.ini"), "dx_draw:1")) << ReadFile(first / "client.ini");
     EXPECT_TRUE(Has(ReadFile(later / "client.ini"), "dx_draw:0")) << ReadFile(later / "client.ini");
+}
+
+}  // namespace
+
+namespace {
+
+// Where, inside the main window, the first row of the meeting list and the System menu's title are.
+const wxPoint kFirstMeetingRow{60, 330};
+const wxPoint kSystemMenu{24, 12};
+
+// The word at offset of a frame's payload (0 when it is shorter).
+uint32_t WordAt(const confsrv::TrafficEvent& e, size_t offset) {
+    if (e.data.size() < offset + 4) return 0;
+    return e.data[offset] | (e.data[offset + 1] << 8) | (e.data[offset + 2] << 16) |
+           (static_cast<uint32_t>(e.data[offset + 3]) << 24);
+}
+
+// A second user (demo, 2001) in a meeting of its own, which each program started here enters from its
+// meeting list.
+class MeetingProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(demo_.Connect(server_->TcpPort()));
+        ASSERT_TRUE(demo_.LogIn(2001, "demo"));
+        demo_.SendMeeting(
+            confsrv::test::MeetingRecord(1001, 2001, 0, 0, confsrv::test::MeetingInfo(2001, "Room", "")));
+        const auto created = demo_.Expect(1, 1002);
+        ASSERT_TRUE(created);
+        meeting_ = created->Word(8);
+        ASSERT_NE(meeting_, 0u);
+        demo_.SendMeeting(confsrv::test::MeetingRecord(1013, 2001, meeting_, 0, {0}));
+        ASSERT_TRUE(demo_.Expect(1, 1015));
+    }
+
+    struct Running {
+        pid_t pid = 0;
+        fs::path home;
+        wxRect window;
+        uint32_t user = 0;
+        confsrv::ConnId conn = 0;
+    };
+
+    // Starts the program as name (the next connection to the server) and enters the meeting with a double
+    // click on its row; false (with failures reported) when that does not happen.
+    bool StartInMeeting(const std::string& name, Running& r) {
+        r.home = Home(name);
+        r.pid = Start(r.home, name);
+        r.conn = ++lastConn_;
+        std::string log;
+        const std::optional<wxRect> shown = ShownWindow(r.home, log);
+        EXPECT_TRUE(shown) << log;
+        if (!shown) return false;
+        r.window = *shown;
+        r.user = server_->UserOfConn(r.conn);
+        EXPECT_NE(r.user, 0u) << "logged in";
+        const auto entered = [&](const std::vector<confsrv::TrafficEvent>& events) {
+            for (const auto& e : events)
+                if (e.dir == confsrv::TrafficEvent::Dir::kToClient && e.conn == r.conn && e.channel == 1 &&
+                    e.Code() == 1015 && WordAt(e, 4) == r.user)
+                    return true;
+            return false;
+        };
+        wxUIActionSimulator sim;
+        for (int attempt = 0; attempt < 10 && !entered(server_->Traffic().Snapshot()); ++attempt) {
+            std::this_thread::sleep_for(500ms);
+            sim.MouseMove(r.window.GetPosition() + kFirstMeetingRow);
+            sim.MouseDblClick();
+            server_->Traffic().WaitFor(entered, 1s);
+        }
+        EXPECT_TRUE(entered(server_->Traffic().Snapshot())) << "the program entered the meeting";
+        const std::string line = "meeting " + std::to_string(meeting_) + " entered";
+        EXPECT_TRUE(WaitForText(r.home / "log.txt", [&](const std::string& t) { return Has(t, line); }))
+            << ReadFile(r.home / "log.txt");
+        return !testing::Test::HasFailure();
+    }
+
+    // Ends the program by the stop signal; true when it exited with status 0.
+    bool Stop(const Running& r) {
+        return ::kill(r.pid, SIGTERM) == 0 && plat::WaitProcess(r.pid, 10000) == 0;
+    }
+
+    confsrv::test::TestClient demo_;
+    uint32_t meeting_ = 0;
+    confsrv::ConnId lastConn_ = 1;  // demo's
+};
+
+// The program inside a meeting with a second user is ended by its Exit command and by the stop signal:
+// each time the server hears the leave (1014) and then the logout (2005) on the program's connection before
+// that connection closes, and the program exits with status 0.
+TEST_F(MeetingProgramTest, TheExitCommandAndTheStopSignalLeaveAndLogOutBeforeTheConnectionCloses) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "stop signal" : "exit command");
+        Running program;
+        ASSERT_TRUE(StartInMeeting(bySignal ? "signal" : "exitcmd", program));
+        if (bySignal) {
+            ASSERT_EQ(::kill(program.pid, SIGTERM), 0);
+        } else {
+            // The System menu, then its last item: Exit.
+            wxUIActionSimulator sim;
+            sim.MouseMove(program.window.GetPosition() + kSystemMenu);
+            sim.MouseClick();
+            std::this_thread::sleep_for(500ms);
+            sim.Char(WXK_UP);
+            sim.Char(WXK_RETURN);
+        }
+        EXPECT_EQ(plat::WaitProcess(program.pid, 10000), 0) << "a controlled exit";
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (server_->OpenConnections() > 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        server_->Settle();
+        EXPECT_EQ(server_->OpenConnections(), 1u) << "only the second user is still connected";
+        int leave = -1, logout = -1, at = 0;
+        for (const auto& e : server_->Traffic().Snapshot()) {
+            if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == program.conn) {
+                if (e.channel == 1 && e.Code() == 1014 && leave < 0) leave = at;
+                if (e.channel == 2 && e.Code() == 2005 && logout < 0) logout = at;
+            }
+            ++at;
+        }
+        EXPECT_GE(leave, 0) << "the leave reached the server";
+        EXPECT_GT(logout, leave) << "then the logout";
+        const std::string text = ReadFile(program.home / "log.txt");
+        EXPECT_TRUE(Has(text, "shut down.")) << text;
+        EXPECT_FALSE(Has(text, "records left unsent")) << text;
+    }
+}
+
+// A chat request from the other member raises a notice in the bottom right corner of the screen; its
+// Cancel button refuses the chat (1075), its Agree button accepts it (1074), each sent to the requester.
+TEST_F(MeetingProgramTest, AChatRequestNoticeAnswersWithItsButtons) {
+    Running program;
+    ASSERT_TRUE(StartInMeeting("chat", program));
+    // The notice stands 10 to 19 pixels from the right edge and stops a few pixels higher or lower: these
+    // points are inside its buttons wherever it stops.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const struct {
+        const char* button;
+        wxPoint at;
+        uint32_t answer;
+    } presses[] = {{"Cancel", {screen.width - 64, screen.height - 64}, 1075},
+                   {"Agree", {screen.width - 154, screen.height - 64}, 1074}};
+    size_t notices = 0;
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.button);
+        demo_.SendMeeting(confsrv::test::MeetingRecord(1052, 2001, meeting_, 1073, {0}, program.user));
+        ++notices;
+        ASSERT_TRUE(WaitForText(program.home / "log.txt", [&](const std::string& t) {
+            size_t count = 0;
+            for (size_t at = t.find("notice shown"); at != std::string::npos;
+                 at = t.find("notice shown", at + 1))
+                ++count;
+            return count == notices;
+        }));
+        std::this_thread::sleep_for(1500ms);  // slid in
+        if (notices == 1) {
+            const wxImage shot = GrabScreen(wxRect(screen.width - 300, screen.height - 160, 300, 160));
+            ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "chat-notice.png").string(), wxBITMAP_TYPE_PNG));
+        }
+        wxUIActionSimulator sim;
+        sim.MouseMove(press.at);
+        sim.MouseClick();
+        EXPECT_TRUE(server_->Traffic().WaitFor(
+            [&](const std::vector<confsrv::TrafficEvent>& events) {
+                for (const auto& e : events)
+                    if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == program.conn &&
+                        e.Code() == 1052 && WordAt(e, 20) == press.answer && WordAt(e, 12) == 2001)
+                        return true;
+                return false;
+            },
+            5s))
+            << "the answer reached the server";
+    }
+    // Each press answered once: no refusal followed the acceptance.
+    int refusals = 0;
+    for (const auto& e : server_->Traffic().Snapshot())
+        refusals += e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.conn == program.conn &&
+                    e.Code() == 1052 && WordAt(e, 20) == 1075;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(Stop(program));
 }
 
 }  // namespace
