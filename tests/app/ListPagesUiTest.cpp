@@ -157,6 +157,17 @@ protected:
         ASSERT_EQ(c.core->Login(user, password, kVersion), 0);
     }
 
+    // alice and bob, each in a window of its own, logged in.
+    void OpenBoth() {
+        Open(clients_[0], 2001, "alice", "pw1", 0);
+        Open(clients_[1], 2002, "bob", "pw2", 310);
+        ASSERT_TRUE(uitest::RunUiUntil(
+            [this] {
+                return clients_[0].core->MeetingState().loggedIn && clients_[1].core->MeetingState().loggedIn;
+            },
+            20000));
+    }
+
     // Both windows side by side into data/<name>.png.
     void Shoot(const std::string& name) {
         std::vector<wxImage> shots;
@@ -184,10 +195,8 @@ protected:
 TEST_F(ListPagesTest, TwoUsersEnterByTheMeetingPageAndSeeEachOtherInTheMemberPage) {
     Client& alice = clients_[0];
     Client& bob = clients_[1];
-    Open(alice, 2001, "alice", "pw1", 0);
-    Open(bob, 2002, "bob", "pw2", 310);
-    ASSERT_TRUE(uitest::RunUiUntil(
-        [&] { return alice.core->MeetingState().loggedIn && bob.core->MeetingState().loggedIn; }, 20000));
+    OpenBoth();
+    if (HasFatalFailure()) return;
 
     MeetingPlan plan = MeetingPlan::New();
     plan.SetCodePage(936);
@@ -255,10 +264,8 @@ TEST_F(ListPagesTest, TwoUsersEnterByTheMeetingPageAndSeeEachOtherInTheMemberPag
 TEST_F(ListPagesTest, APasswordMeetingPromptsOnlyThoseNotRelatedToItAndCancelSendsNothing) {
     Client& alice = clients_[0];
     Client& bob = clients_[1];
-    Open(alice, 2001, "alice", "pw1", 0);
-    Open(bob, 2002, "bob", "pw2", 310);
-    ASSERT_TRUE(uitest::RunUiUntil(
-        [&] { return alice.core->MeetingState().loggedIn && bob.core->MeetingState().loggedIn; }, 20000));
+    OpenBoth();
+    if (HasFatalFailure()) return;
 
     // Two meetings behind passwords: bob is a participator of the second only.
     MeetingPlan plan = MeetingPlan::New();
