@@ -147,6 +147,8 @@ public:
     void OnLoggedOut();
     void OnMeetingEntered();
     void OnMeetingLeft();
+    // Enables or greys the Double Screen entry of the Setting menu (only in a meeting).
+    void EnableDoubleScreen(bool enable);
     void OnMainSpeaker(uint32_t user);
     void OnShowAddOnPage(uint32_t command);
     // A remote tuning request from sender (96 bytes at request).

@@ -13,6 +13,7 @@
 #include "ParlevoDlg.h"
 #include "RemoteControl.h"
 #include "StartupRules.h"
+#include "TableMenus.h"
 #include "ToolBinding.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
@@ -30,22 +31,6 @@ namespace {
 
 wxString Wx(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
-}
-
-wxMenu* BuildMenu(MenuId id) {
-    auto* menu = new wxMenu;
-    for (const mainmenus::Item& item : mainmenus::MenuOf(id).items) {
-        const wxString label = wxString::FromUTF8(item.label.data(), item.label.size());
-        if (item.submenu >= 0)
-            menu->AppendSubMenu(BuildMenu(static_cast<MenuId>(item.submenu)), label);
-        else if (item.id == 0)
-            menu->AppendSeparator();
-        else if (mainmenus::MenuOf(id).section == "Pop up")
-            menu->AppendCheckItem(mainmenus::NativeId(item.id), label);
-        else
-            menu->Append(mainmenus::NativeId(item.id), label);
-    }
-    return menu;
 }
 
 // The owner-drawn menu object of each menu under a menu of the main menu, found through the table.
@@ -71,7 +56,7 @@ void CParlevoDlg::BuildMenus() {
     auto* bar = new wxMenuBar;
     topMenus_.clear();
     for (const mainmenus::Item& item : mainmenus::MenuOf(mainmenus::kMainMenu).items) {
-        topMenus_.push_back(BuildMenu(static_cast<MenuId>(item.submenu)));
+        topMenus_.push_back(BuildTableMenu(static_cast<MenuId>(item.submenu)));
         bar->Append(topMenus_.back(), wxString::FromUTF8(item.label.data(), item.label.size()));
     }
     SetMenuBar(bar);
@@ -80,7 +65,8 @@ void CParlevoDlg::BuildMenus() {
     // The user menus, the attachment menu and the transfer menu, for the pages that pop them up.
     popupMenus_.clear();
     for (int id = 0; id < mainmenus::kMenuCount; ++id)
-        popupMenus_.emplace_back(id >= mainmenus::kUserMenu ? BuildMenu(static_cast<MenuId>(id)) : nullptr);
+        popupMenus_.emplace_back(id >= mainmenus::kUserMenu ? BuildTableMenu(static_cast<MenuId>(id))
+                                                            : nullptr);
     // Items whose command id the toolkit cannot carry come back as the command they stand for.
     Bind(
         wxEVT_MENU,

@@ -12,6 +12,7 @@
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "PresentationHost.h"
+#include "TableMenus.h"
 #include "ToolBinding.h"
 #include "base/AppLogger.h"
 #include "base/ByteOrder.h"
@@ -208,6 +209,7 @@ void CParlevoDlg::OnMeetingEntered() {
     for (const MenuState m : {MenuState{kMenuCreateMeeting, false}, MenuState{kMenuBroadMsg, false},
                               MenuState{kMenuPlayMedia, true}, MenuState{kMenuPolling, true}})
         EnableMenuItem(m.id, m.enabled);
+    EnableDoubleScreen(true);
     const uint32_t meeting = core->MeetingState().GetMeetingId();
     const uint32_t own = core->MeetingState().GetOwnUserId();
     AppLogger::Instance().Printf("meeting %u entered", meeting);
@@ -239,6 +241,13 @@ void CParlevoDlg::OnMeetingEntered() {
         tools->BrowserCalls().receive(tools->Browser(), record.data(), static_cast<unsigned>(record.size()));
     }
     core->ResetScreenView();
+}
+
+void CParlevoDlg::EnableDoubleScreen(bool enable) {
+    const auto& top = mainmenus::MenuOf(mainmenus::kMainMenu).items;
+    for (size_t p = 0; p < top.size() && p < topMenus_.size(); ++p)
+        if (top[p].submenu == mainmenus::kSetting && topMenus_[p])
+            EnableSubmenuEntry(*topMenus_[p], mainmenus::kSetting, mainmenus::kDoubleScreen, enable);
 }
 
 void CParlevoDlg::ApplyWaitingRoom(bool entering) {
@@ -329,6 +338,7 @@ void CParlevoDlg::OnMeetingLeft() {
     if (tools && tools->Poll()) tools->Poll()->Show(0);
     messages_->Clear();
     for (int id : {kMenuRecord, kMenuReplay, kMenuStop}) EnableMenuItem(id, false);
+    EnableDoubleScreen(false);
     // A meeting record still being written is stopped by the record command.
     if (core && !core->Recorder().IsStopped()) {
         wxCommandEvent record(wxEVT_MENU, kMenuRecord);

@@ -108,6 +108,7 @@ void CParlevoDlg::OnUserMenuCommand(int id, uint32_t userId) {
     s.loggedIn = loggedIn_;
     s.inMeeting = inMeeting_;
     s.listMeeting = meetingPage_ ? meetingPage_->SelectedMeeting() : 0;
+    s.listMeetingChairman = core->Meetings().GetChairman(s.listMeeting);
     s.meetingMode = app_.meetingMode;
     if (listSelector_) {
         const int page = listSelector_->GetSelection();

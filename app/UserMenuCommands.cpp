@@ -93,7 +93,9 @@ bool RunUserMenuCommand(int id, const UserMenuState& s, UserMenuActions& a) {
             a.ClearPicked(false);
             return true;
         case kCmdChangeSetting:
-            a.ChangeMeeting(s.listMeeting);
+            // Only the chairman edits a meeting: the dialog shows the meeting's password.
+            if (s.listMeeting != 0 && s.ownUser != 0 && s.listMeetingChairman == s.ownUser)
+                a.ChangeMeeting(s.listMeeting);
             return true;
         case kCmdCloseMeeting:
             a.CloseMeeting((s.ownFlags & kFlagAdmin) ? kAdminMarker : s.ownUser, s.listMeeting);

@@ -34,6 +34,8 @@ struct UserMenuState {
     bool rowSelected = false;  // a row of the meeting user list is selected
     uint32_t pickedUser = 0;   // the user last picked in the all-users page (0: none)
     uint32_t listMeeting = 0;  // the meeting of the meeting list page
+    // The listed meeting's chairman as the meeting list has it, 0 when the meeting is not listed.
+    uint32_t listMeetingChairman = 0;
     bool inMeeting = false;
     bool loggedIn = false;
     int meetingMode = 0;

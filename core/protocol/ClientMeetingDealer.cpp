@@ -104,7 +104,7 @@ bool ClientMeetingDealer::OnReceive(const uint8_t* record, uint32_t arrived) {
             } else {
                 const MeetingInfo info = MeetingInfo::Read(payload, p);
                 OnMeetingInfo(h.user, h.meeting, info.Chairman(), info.Created(), info.MainPlace(),
-                              info.Name(), info.Description(), info.Plan());
+                              info.Name().c_str(), info.Description().c_str(), info.Plan());
             }
             break;
         case kMeetingAdministratorSet:

@@ -86,7 +86,6 @@ bool MeetingPlan::IsParticipator(uint32_t user) const {
 MeetingInfo MeetingInfo::Read(const uint8_t* data, size_t length) {
     MeetingInfo info;
     CopyPrefix(info.bytes_, data, length);
-    info.Terminate();
     return info;
 }
 
@@ -101,10 +100,9 @@ MeetingInfo MeetingInfo::ForCreate(uint32_t chairman, std::string_view name, std
     return info;
 }
 
-void MeetingInfo::Terminate() {
-    bytes_[kName + kNameSize - 1] = 0;
-    bytes_[kPassword + kPasswordSize - 1] = 0;
-    bytes_[kDescription + kDescriptionSize - 1] = 0;
+std::string MeetingInfo::Text(size_t offset, size_t size) const {
+    // The last byte of a field is its terminator's place: a text that fills it is read without it.
+    return GetFieldText(&bytes_[offset], size - 1);
 }
 
 uint32_t MeetingInfo::Id() const {

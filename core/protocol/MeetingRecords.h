@@ -87,7 +87,7 @@ public:
     static constexpr size_t kNameSize = 32, kPasswordSize = 32, kDescriptionSize = 400;
 
     MeetingInfo() = default;
-    // A copy of the first kSize bytes (fewer: the rest as zero) whose three texts end within their fields.
+    // A copy of the first kSize bytes (fewer: the rest as zero), kept as received.
     static MeetingInfo Read(const uint8_t* data, size_t length);
     // A create request: the chairman, the texts cut to 31, 31 and 399 bytes, the plan; all else zero.
     static MeetingInfo ForCreate(uint32_t chairman, std::string_view name, std::string_view password,
@@ -98,10 +98,10 @@ public:
     uint32_t Created() const;
     uint32_t Count() const;
     uint32_t MainPlace() const;
-    // Terminated texts inside the record.
-    const char* Name() const { return Text(kName); }
-    const char* Password() const { return Text(kPassword); }
-    const char* Description() const { return Text(kDescription); }
+    // The texts up to their first zero, at most 31, 31 and 399 bytes whatever the field holds after them.
+    std::string Name() const { return Text(kName, kNameSize); }
+    std::string Password() const { return Text(kPassword, kPasswordSize); }
+    std::string Description() const { return Text(kDescription, kDescriptionSize); }
     bool HasPassword() const { return bytes_[kPassword] != 0; }
     MeetingPlan Plan() const { return MeetingPlan::Read(bytes_.data() + kPlan, MeetingPlan::kSize); }
     // The chairman or one of the plan's participators.
@@ -112,8 +112,7 @@ public:
     const uint8_t* data() const { return bytes_.data(); }
 
 private:
-    const char* Text(size_t offset) const { return reinterpret_cast<const char*>(bytes_.data() + offset); }
-    void Terminate();
+    std::string Text(size_t offset, size_t size) const;
 
     std::array<uint8_t, kSize> bytes_{};
 };

@@ -4,8 +4,10 @@
 // window's 16 x 16 pictures the meeting list and the user directory show each row's picture. Both windows
 // are grabbed into PNGs in the data folder.
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "ConfServer.h"
 #include "MainImages.h"
 #include "MainMenus.h"
+#include "EnterMeetingPWD.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "core/MeetingCoreFakes.h"
@@ -55,6 +58,58 @@ std::vector<uint32_t> ShownMembers(CPPUserList& page) {
     std::vector<uint32_t> ids;
     for (long row = 0; row < page.List().GetItemCount(); ++row) ids.push_back(page.List().UserAt(row));
     return ids;
+}
+
+// What the next password prompt showed and how it was answered.
+struct Prompt {
+    bool shown = false;
+    bool masked = false;
+    bool okGreyedWhileEmpty = false;
+    bool okAfterTyping = false;
+};
+
+// Answers the password prompt once it is open: types answer and presses OK, or presses Cancel for an
+// empty answer. Queued before the double click: with no prompt it runs later and finds none.
+void AnswerPrompt(Prompt& seen, std::string answer) {
+    wxTheApp->CallAfter([&seen, answer] {
+        wxDialog* dialog = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w);
+                d && d->GetId() == CEnterMeetingPWD::kTemplateId && d->IsModal())
+                dialog = d;
+        if (!dialog) return;
+        seen.shown = true;
+        auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CEnterMeetingPWD::IDC_PASSWORD));
+        wxWindow* ok = dialog->FindWindow(CEnterMeetingPWD::IDC_OK);
+        wxWindow* press = dialog->FindWindow(CEnterMeetingPWD::IDC_CANCEL);
+        if (!edit || !ok || !press) {
+            ADD_FAILURE() << "the prompt lacks its edit or buttons";
+            dialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        seen.masked = edit->HasFlag(wxTE_PASSWORD);
+        seen.okGreyedWhileEmpty = edit->IsEmpty() && !ok->IsEnabled();
+        if (!answer.empty()) {
+            edit->SetValue(wxString::FromUTF8(answer));  // as typed: the edit reports the change
+            seen.okAfterTyping = ok->IsEnabled();
+            press = ok;
+        }
+        wxCommandEvent click(wxEVT_BUTTON, press->GetId());
+        click.SetEventObject(press);
+        press->ProcessWindowEvent(click);
+    });
+}
+
+// The password texts of the enter requests (1013) that the server received from user, in order.
+std::vector<std::string> EnterRequests(const confsrv::ConfServer& server, uint32_t user) {
+    server.Settle();
+    std::vector<std::string> out;
+    for (const confsrv::TrafficEvent& e : server.Traffic().Snapshot())
+        if (e.dir == confsrv::TrafficEvent::Dir::kFromClient && e.channel == confsrv::wire::kChannelMeeting &&
+            e.user == user && e.Code() == 1013 && e.data.size() >= confsrv::wire::kMeetingHeader)
+            out.emplace_back(confsrv::GetText(e.data.data() + confsrv::wire::kMeetingHeader,
+                                              e.data.size() - confsrv::wire::kMeetingHeader));
+    return out;
 }
 
 class ListPagesTest : public testing::Test {
@@ -107,6 +162,17 @@ protected:
         ASSERT_EQ(c.core->Login(user, password, kVersion), 0);
     }
 
+    // alice and bob, each in a window of its own, logged in.
+    void OpenBoth() {
+        Open(clients_[0], 2001, "alice", "pw1", 0);
+        Open(clients_[1], 2002, "bob", "pw2", 310);
+        ASSERT_TRUE(uitest::RunUiUntil(
+            [this] {
+                return clients_[0].core->MeetingState().loggedIn && clients_[1].core->MeetingState().loggedIn;
+            },
+            20000));
+    }
+
     // Both windows side by side into data/<name>.png.
     void Shoot(const std::string& name) {
         std::vector<wxImage> shots;
@@ -134,10 +200,8 @@ protected:
 TEST_F(ListPagesTest, TwoUsersEnterByTheMeetingPageAndSeeEachOtherInTheMemberPage) {
     Client& alice = clients_[0];
     Client& bob = clients_[1];
-    Open(alice, 2001, "alice", "pw1", 0);
-    Open(bob, 2002, "bob", "pw2", 310);
-    ASSERT_TRUE(uitest::RunUiUntil(
-        [&] { return alice.core->MeetingState().loggedIn && bob.core->MeetingState().loggedIn; }, 20000));
+    OpenBoth();
+    if (HasFatalFailure()) return;
 
     MeetingPlan plan = MeetingPlan::New();
     plan.SetCodePage(936);
@@ -252,6 +316,78 @@ TEST_F(ListPagesTest, TwoUsersEnterByTheMeetingPageAndSeeEachOtherInTheMemberPag
                   GetLangText("others", "Unshared"));
     }
     Shoot("list-pages-two-users-en");
+}
+
+TEST_F(ListPagesTest, APasswordMeetingPromptsOnlyThoseNotRelatedToItAndCancelSendsNothing) {
+    Client& alice = clients_[0];
+    Client& bob = clients_[1];
+    OpenBoth();
+    if (HasFatalFailure()) return;
+
+    // Two meetings behind passwords: bob is a participator of the second only.
+    MeetingPlan plan = MeetingPlan::New();
+    plan.SetCodePage(936);
+    alice.core->CreateMeeting(2001, "Locked", "door", "", plan);
+    plan.SetParticipators({2002});
+    alice.core->CreateMeeting(2001, "Team", "gate", "", plan);
+    for (Client* c : {&alice, &bob}) {
+        c->core->RequestMeetingList(c->core->MeetingState().GetOwnUserId());
+        ASSERT_TRUE(uitest::RunUiUntil([c] { return c->meetings->List().GetItemCount() == 2; }, 20000));
+    }
+    uint32_t locked = 0, team = 0;
+    for (long row = 0; row < 2; ++row) {
+        const uint32_t m = bob.meetings->List().MeetingAt(row);
+        (bob.core->Meetings().GetMeetingName(m) == "Locked" ? locked : team) = m;
+    }
+    ASSERT_TRUE(locked != 0 && team != 0);
+
+    // Double-clicks the meeting's row with the prompt answered by answer; what the prompt showed.
+    const auto enter = [](Client& c, uint32_t meeting, const std::string& answer) {
+        const long row = c.meetings->List().FindRow(meeting);
+        EXPECT_GE(row, 0);
+        c.meetings->List().SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        Prompt seen;
+        AnswerPrompt(seen, answer);
+        c.meetings->OnDblclkMeeting();
+        uitest::RunUiUntil([] { return false; }, 200);  // the answer runs here when there was no prompt
+        return seen;
+    };
+    const auto inMeeting = [](Client& c, uint32_t meeting) {
+        return uitest::RunUiUntil([&] { return c.core->MeetingState().GetMeetingId() == meeting; }, 20000);
+    };
+
+    // Not related: a masked prompt with OK greyed until something is typed; Cancel sends nothing.
+    Prompt seen = enter(bob, locked, "");
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.masked);
+    EXPECT_TRUE(seen.okGreyedWhileEmpty);
+    EXPECT_TRUE(EnterRequests(*server_, 2002).empty()) << "a cancelled prompt enters nothing";
+    EXPECT_EQ(bob.core->MeetingState().GetMeetingId(), 0u);
+
+    // The typed password is what goes out, and the server lets bob in with it.
+    seen = enter(bob, locked, "door");
+    EXPECT_TRUE(seen.shown && seen.okGreyedWhileEmpty && seen.okAfterTyping);
+    ASSERT_TRUE(inMeeting(bob, locked));
+    EXPECT_EQ(EnterRequests(*server_, 2002), std::vector<std::string>{"door"});
+    bob.core->LeaveMeeting(locked, 2002);
+    ASSERT_TRUE(inMeeting(bob, 0));
+
+    // A participator is not asked: the record's password goes out as the record holds it (the server
+    // shows others only that there is one).
+    MeetingInfo teamInfo;
+    ASSERT_TRUE(bob.core->Meetings().GetMeetingInfo(team, teamInfo));
+    ASSERT_TRUE(teamInfo.HasPassword());
+    EXPECT_NE(teamInfo.Password(), "gate");
+    seen = enter(bob, team, "wrong");
+    EXPECT_FALSE(seen.shown);
+    ASSERT_TRUE(inMeeting(bob, team));
+    EXPECT_EQ(EnterRequests(*server_, 2002), (std::vector<std::string>{"door", teamInfo.Password()}));
+
+    // Nor is the chairman, whose record holds the password itself.
+    seen = enter(alice, locked, "wrong");
+    EXPECT_FALSE(seen.shown);
+    ASSERT_TRUE(inMeeting(alice, locked));
+    EXPECT_EQ(EnterRequests(*server_, 2001), std::vector<std::string>{"door"});
 }
 
 }  // namespace

@@ -125,6 +125,17 @@ TEST(UserMenuCommands, EdgeCasesOfTheTable) {
 
 TEST(UserMenuCommands, RightsDecideCloseMeetingAndPropertiesModes) {
     UserMenuState s = InMeeting();
+    // Changing the meeting (its dialog shows the password) is for its chairman only, whatever the menu.
+    EXPECT_TRUE(Exec(kCmdChangeSetting, s).empty()) << "the meeting is not in the list";
+    s.listMeetingChairman = 2002;
+    EXPECT_TRUE(Exec(kCmdChangeSetting, s).empty()) << "another user's meeting";
+    s.listMeetingChairman = 2001;
+    EXPECT_EQ(Exec(kCmdChangeSetting, s), Log{"change 7"});
+    s.listMeeting = 0;
+    s.listMeetingChairman = 0;
+    s.ownUser = 0;
+    EXPECT_TRUE(Exec(kCmdChangeSetting, s).empty()) << "no meeting and no own id";
+    s = InMeeting();
     EXPECT_EQ(Exec(kCmdCloseMeeting, s), Log{"1004 2001 7"});
     s.ownFlags = kFlagAdmin;
     EXPECT_EQ(Exec(kCmdCloseMeeting, s), Log{"1004 666 7"});
