@@ -60,7 +60,7 @@ TEST(NoticeUi, SlidesInShowsItsTextAndEndsThroughItsAction) {
         EXPECT_GT(uitest::DarkPixels(shot, wxRect(0, 0, shot.GetWidth(), 40), 400), 20) << "the blue text";
         tip->Press(1);
     }
-    RunUiUntil([&] { return wxWindow::FindWindowById(id) == nullptr; }, 3000);
+    EXPECT_TRUE(RunUiUntil([&] { return wxWindow::FindWindowById(id) == nullptr; }, 3000));
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(cancel, 0);
 
@@ -75,11 +75,15 @@ TEST(NoticeUi, SlidesInShowsItsTextAndEndsThroughItsAction) {
     auto* bare = new CDlgTip(nullptr, [&now] { return now += 3; });
     bare->Start();
     bare->Press(2);
-    RunUiUntil([] { return false; }, 100);
+    EXPECT_TRUE(RunUiUntil([&] { return wxWindow::FindWindowById(bareId) == nullptr; }, 3000))
+        << "the notice ends itself";
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(cancel, 1) << "no action ran";
 }
 
 TEST(NoteWindowUi, ShowsAReceivedNoteRepliesAndSends) {
     std::vector<std::pair<uint32_t, std::string>> sent;
+    const wxWindowID bareId = bare->GetId();
     auto* note = new CNoteDlg(nullptr, true, 2002, L"\u5c71\u7530", L"\u3053\u3093\u306b\u3061\u306f, Ada!",
                               [&](uint32_t user, const std::string& text) {
                                   sent.emplace_back(user, text);
