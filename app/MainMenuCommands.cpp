@@ -86,10 +86,10 @@ bool RunMainCommand(int id, const MainCommandState& s, MainCommandActions& a) {
             ScreenBroadcast(s, a);
             return true;
         case kCmdPauseVideo:
-            a.PauseVideo(!s.videoPaused);
+            a.PauseVideo(s.videoPaused);
             return true;
         case kCmdPauseAudio:
-            a.PauseAudio(!s.audioPaused);
+            a.PauseAudio(s.audioPaused);
             return true;
         case kCmdLeave:
             a.ShutDown();

@@ -57,8 +57,8 @@ struct MainCommandState {
     bool broadcasting = false;    // a continuous screen broadcast runs (32779)
     bool screenSending = false;   // the screen-send lecture runs (2068, 2170)
     bool lectureRunning = false;  // the lecture started by 1026 has not ended
-    bool videoPaused = false;     // check box 2150
-    bool audioPaused = false;     // check box 2152
+    bool videoPaused = false;     // check box 2150 is ticked (as the box reads when its command comes)
+    bool audioPaused = false;     // check box 2152 is ticked
 };
 
 // The windows and programs the commands open.

@@ -291,8 +291,6 @@ private:
     bool broadcasting_ = false;
     bool screenSending_ = false;
     bool lectureRunning_ = false;
-    bool videoPaused_ = false;
-    bool audioPaused_ = false;
     plat::ui::Hwnd mediaPlayer_;
     // 0 none, 1 enter the meeting just created, 2 enter nothing (read on the parser thread).
     std::atomic<int> enterAfterCreate_{0};

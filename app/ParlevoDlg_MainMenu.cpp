@@ -2,6 +2,7 @@
 // event with its id, the window's state is gathered and the table's operations run over the meeting core,
 // the tools and the long-lived dialogs.
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/textentry.h>
 
 #include "BroadcastPlugins.h"
@@ -235,12 +236,10 @@ public:
     }
     void AnnounceBroadcast() override { core_.SendScreenBroadcastStarted(); }
     void PauseVideo(bool paused) override {
-        dlg_.videoPaused_ = paused;
         if (auto* video = dynamic_cast<video::CVideoSource*>(core_.VideoCapture()))
             video->SetSendPaused(paused);
     }
     void PauseAudio(bool paused) override {
-        dlg_.audioPaused_ = paused;
         if (auto* audio = dynamic_cast<CAudioSource*>(core_.AudioCapture())) audio->SetSendPaused(paused);
     }
     bool RunLogin() override {
@@ -305,6 +304,9 @@ void CParlevoDlg::BindMainCommands() {
     }
     Bind(
         wxEVT_TEXT,
+    for (int id : {kCmdPauseVideo, kCmdPauseAudio})
+        Bind(
+            wxEVT_CHECKBOX, [this, id](wxCommandEvent&) { OnMainCommand(id); }, id);
         [this](wxCommandEvent& event) {
             input_ = event.GetString().utf8_string();
             OnMainCommand(kCmdInputChanged);
@@ -326,8 +328,13 @@ MainCommandState CParlevoDlg::CommandState() const {
     s.broadcasting = broadcasting_;
     s.screenSending = screenSending_;
     s.lectureRunning = lectureRunning_;
-    s.videoPaused = videoPaused_;
-    s.audioPaused = audioPaused_;
+    // The pause boxes hold their own state: a click has already changed what they read.
+    const auto ticked = [this](int id) {
+        const auto* box = dynamic_cast<const wxCheckBox*>(OwnControl(id));
+        return box && box->GetValue();
+    };
+    s.videoPaused = ticked(kCmdPauseVideo);
+    s.audioPaused = ticked(kCmdPauseAudio);
     return s;
 }
 

@@ -369,6 +369,9 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
     MainCommandState muted = Leading();
     muted.muted = true;
     const struct {
+    // The pause boxes as they read after a click ticked them.
+    MainCommandState ticked = Leading();
+    ticked.videoPaused = ticked.audioPaused = true;
         const char* what;
         int id;
         MainCommandState state;
@@ -409,8 +412,10 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
         {"broadcast, cancelled", kCmdScreenBroadcast, Leading(), {A::kCancel}, false, {"continuous?"}},
         {"broadcast stops whoever leads", kCmdScreenBroadcast, broadcasting, {}, false, {"stop broadcast"}},
         {"broadcast by another member", kCmdScreenBroadcast, follower, {}, false, {"only-in-meeting"}},
-        {"video pause box", kCmdPauseVideo, Leading(), {}, false, {"video paused"}},
-        {"audio pause box", kCmdPauseAudio, Leading(), {}, false, {"audio paused"}},
+        {"video pause box ticked", kCmdPauseVideo, ticked, {}, false, {"video paused"}},
+        {"video pause box cleared", kCmdPauseVideo, Leading(), {}, false, {"video on"}},
+        {"audio pause box ticked", kCmdPauseAudio, ticked, {}, false, {"audio paused"}},
+        {"audio pause box cleared", kCmdPauseAudio, Leading(), {}, false, {"audio on"}},
         {"login, then the list", kCmdLogin, loggedOut, {}, true, {"login dialog", "1019 0"}},
         {"login cancelled", kCmdOffline, loggedOut, {}, false, {"login dialog"}},
         {"offline, confirmed",
