@@ -22,6 +22,7 @@ void LoginOrOffline(const MainCommandState& s, MainCommandActions& a) {
 void ScreenBroadcast(const MainCommandState& s, MainCommandActions& a) {
     if (s.broadcasting) {
         a.StopBroadcast();
+        a.SendBroadcastStoppedText();
         return;
     }
     if (!LeadsMeeting(s)) {
@@ -138,6 +139,10 @@ bool RunMainCommand(int id, const MainCommandState& s, MainCommandActions& a) {
         }
     }
     return false;
+}
+
+void EndBroadcastOnLeave(const MainCommandState& s, MainCommandActions& a) {
+    if (s.broadcasting) a.StopBroadcast();
 }
 
 bool MainCommandEnabled(int id, const MainCommandState& s) {

@@ -223,6 +223,8 @@ public:
         if (dlg_.hand_) dlg_.hand_->SetBroadcasting(false);
         dlg_.broadcasting_ = false;
         dlg_.RefreshCommandLabels();
+    }
+    void SendBroadcastStoppedText() override {
         const std::string text = FromUtf8(GetLangText("caps_screen", "ScreenBroadcastStopped"),
                                           CodePageInfo::Instance().SystemCodePage());
         core_.SendText(static_cast<int>(text.size()), text.c_str());
@@ -302,11 +304,11 @@ void CParlevoDlg::BindMainCommands() {
             Bind(
                 type, [this, id](wxCommandEvent&) { OnUserMenuCommand(id, 0); }, id);
     }
-    Bind(
-        wxEVT_TEXT,
     for (int id : {kCmdPauseVideo, kCmdPauseAudio})
         Bind(
             wxEVT_CHECKBOX, [this, id](wxCommandEvent&) { OnMainCommand(id); }, id);
+    Bind(
+        wxEVT_TEXT,
         [this](wxCommandEvent& event) {
             input_ = event.GetString().utf8_string();
             OnMainCommand(kCmdInputChanged);
@@ -343,6 +345,13 @@ void CParlevoDlg::OnMainCommand(int id) {
     if (!core) return;
     MainMenuBridge bridge(*this, *core);
     RunMainCommand(id, CommandState(), bridge);
+}
+
+void CParlevoDlg::EndBroadcastOnLeave() {
+    if (CMeetingCore* core = app_.core.get()) {
+        MainMenuBridge bridge(*this, *core);
+        ::EndBroadcastOnLeave(CommandState(), bridge);
+    }
 }
 
 void CParlevoDlg::ClickMuteButton() {

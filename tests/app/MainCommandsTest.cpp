@@ -311,6 +311,7 @@ public:
     void StopScreenSend() override { Add("stop screen-send"); }
     void ShowPointerWindow() override { Add("pointer"); }
     void StopBroadcast() override { Add("stop broadcast"); }
+    void SendBroadcastStoppedText() override { Add("stop text"); }
     void StartContinuousBroadcast() override { Add("continuous"); }
     void AnnounceBroadcast() override { Add("6009"); }
     void PauseVideo(bool p) override { Add(p ? "video paused" : "video on"); }
@@ -368,10 +369,10 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
     lecturing.lectureRunning = true;
     MainCommandState muted = Leading();
     muted.muted = true;
-    const struct {
     // The pause boxes as they read after a click ticked them.
     MainCommandState ticked = Leading();
     ticked.videoPaused = ticked.audioPaused = true;
+    const struct {
         const char* what;
         int id;
         MainCommandState state;
@@ -410,7 +411,12 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
          false,
          {"continuous?", "open 14", "6009"}},
         {"broadcast, cancelled", kCmdScreenBroadcast, Leading(), {A::kCancel}, false, {"continuous?"}},
-        {"broadcast stops whoever leads", kCmdScreenBroadcast, broadcasting, {}, false, {"stop broadcast"}},
+        {"broadcast stops whoever leads",
+         kCmdScreenBroadcast,
+         broadcasting,
+         {},
+         false,
+         {"stop broadcast", "stop text"}},
         {"broadcast by another member", kCmdScreenBroadcast, follower, {}, false, {"only-in-meeting"}},
         {"video pause box ticked", kCmdPauseVideo, ticked, {}, false, {"video paused"}},
         {"video pause box cleared", kCmdPauseVideo, Leading(), {}, false, {"video on"}},
@@ -440,6 +446,18 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Main(c.id, c.state, c.answers, c.loginSucceeds), c.expected) << c.what;
+}
+
+// Leaving the waiting room ends a running continuous broadcast through the operation that also serves the
+// broadcast command's stop (which clears the flag and the label), without the stop text.
+TEST(MainCommands, LeavingEndsAContinuousBroadcastWithoutTheStopText) {
+    for (const bool running : {true, false}) {
+        MainCommandState s = Leading();
+        s.broadcasting = running;
+        MainRecorder r;
+        EndBroadcastOnLeave(s, r);
+        EXPECT_EQ(r.log, running ? Log{"stop broadcast"} : Log{}) << running;
+    }
 }
 
 TEST(MainCommands, CameraPagesErrorAndUnknownIds) {
