@@ -163,7 +163,6 @@ public:
     using UserMenuExtension = std::function<void(uint32_t user, const std::string& mode)>;
     void SetUserMenuExtension(int command, UserMenuExtension fn) { extensions_[command] = std::move(fn); }
     void RunExtension(int command, uint32_t user, const char* mode = nullptr);
-    void ClearPickedUser();
     // Notes and notices (ParlevoDlg_Notes.cpp): the note window for a user, a received note (its bytes
     // with their prefix), a user's entry, a speak request, a chat request.
     void OpenNoteWindow(uint32_t user);
