@@ -177,9 +177,9 @@ public:
     // a lecture (button 1026 enabled again, the window restored), the labels that follow the flags.
     void OnMainCommand(int id);
     void OnLectureEnded();
+    void RefreshCommandLabels();
     // Leaving the waiting room ends a continuous screen broadcast (its flag, labels and pointer window).
     void EndBroadcastOnLeave();
-    void RefreshCommandLabels();
     // The meeting dialogs (ParlevoDlg_MeetingDialogs.cpp), modal: the plan notice and the options.
     void RunPlanDialog();
     void RunOptionsDialog();

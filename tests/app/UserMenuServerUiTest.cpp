@@ -1,16 +1,22 @@
-// The user menus' commands over the program's list pages and two meeting cores on the test conference
-// server: each command reads its user from the meeting user list's first column or from the user picked in
-// the all-users page, and the server receives the record the command stands for; the administrator's
-// marker goes out only from an account the server knows as an administrator.
+// The user menus' commands and a received note over the program's list pages and two meeting cores on the
+// test conference server: each command reads its user from the meeting user list's first column or from
+// the user picked in the all-users page, and the server receives the record the command stands for; the
+// administrator's marker goes out only from an account the server knows as an administrator. A note from a
+// user whose record is in a Korean code page shows the name in the note window and writes it into the
+// notes file on a Simplified Chinese system.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ListPagesHarness.h"
+#include "ReceivedNote.h"
 #include "TestClient.h"
 #include "UserMenuOverCore.h"
 #include "base/CodePageInfo.h"
@@ -52,9 +58,8 @@ protected:
         MainUserId = 0;
         CurrentMeetingId = 0;
         MeetingMode = 0;
-        plat::ui::SetMessageBoxPresenter([](const std::string&, const std::string&, unsigned) {
-            return plat::ui::IDOK;
-        });
+        plat::ui::SetMessageBoxPresenter(
+            [](const std::string&, const std::string&, unsigned) { return plat::ui::IDOK; });
         std::string error;
         server_ = confsrv::ConfServer::StartWithUsers(kUsers, {}, nullptr, &error);
         ASSERT_TRUE(server_) << error;
@@ -136,18 +141,61 @@ TEST_F(UserMenuServerTest, EachCommandReachesTheServerAsItsRecord) {
         uint32_t channel, code;
         std::vector<std::pair<size_t, uint32_t>> words;  // offset in the record, value
     } cases[] = {
-        {"set main video", &alice_, kMembers, 0, kCmdSetMainVideo, kMeetingChannel, 1035,
+        {"set main video",
+         &alice_,
+         kMembers,
+         0,
+         kCmdSetMainVideo,
+         kMeetingChannel,
+         1035,
          {{4, 2001}, {8, meeting}, {12, 2002}}},
-        {"set administrator", &alice_, kMembers, 0, kCmdSetAdministrator, kMeetingChannel, 1034,
+        {"set administrator",
+         &alice_,
+         kMembers,
+         0,
+         kCmdSetAdministrator,
+         kMeetingChannel,
+         1034,
          {{4, 2001}, {8, meeting}, {12, 2002}}},
-        {"screen request", &alice_, kMembers, 0, kCmdScreenRequest, kLoginChannel, 2022, {{4, 2001}, {8, 2002}}},
-        {"chat request to the row", &alice_, kMembers, 0, kCmdChatRequest, kMeetingChannel, 1052,
-         {{4, 2001}, {8, meeting}, {12, 2002}, {20, 1073}}},
-        {"kick a user, named by the all-users page", &alice_, kAllUsers, 2002, kCmdKickUser, kLoginChannel, 2042,
+        {"screen request",
+         &alice_,
+         kMembers,
+         0,
+         kCmdScreenRequest,
+         kLoginChannel,
+         2022,
          {{4, 2001}, {8, 2002}}},
-        {"take the row out of the meeting", &alice_, kMembers, 0, kCmdKickOut, kMeetingChannel, 1043,
+        {"chat request to the row",
+         &alice_,
+         kMembers,
+         0,
+         kCmdChatRequest,
+         kMeetingChannel,
+         1052,
+         {{4, 2001}, {8, meeting}, {12, 2002}, {20, 1073}}},
+        {"kick a user, named by the all-users page",
+         &alice_,
+         kAllUsers,
+         2002,
+         kCmdKickUser,
+         kLoginChannel,
+         2042,
+         {{4, 2001}, {8, 2002}}},
+        {"take the row out of the meeting",
+         &alice_,
+         kMembers,
+         0,
+         kCmdKickOut,
+         kMeetingChannel,
+         1043,
          {{4, 2001}, {8, meeting}, {12, 2002}}},
-        {"close by an administrator", &bob_, kMembers, 0, kCmdCloseMeeting, kMeetingChannel, 1004,
+        {"close by an administrator",
+         &bob_,
+         kMembers,
+         0,
+         kCmdCloseMeeting,
+         kMeetingChannel,
+         1004,
          {{4, 666}, {8, meeting}}},
     };
     uint32_t picked = 0;
@@ -165,7 +213,8 @@ TEST_F(UserMenuServerTest, EachCommandReachesTheServerAsItsRecord) {
         const std::optional<confsrv::Bytes> record =
             Received(from, c.who->core->MeetingState().GetOwnUserId(), c.channel, c.code);
         ASSERT_TRUE(record) << "no " << c.code << " at the server";
-        for (const auto& [offset, value] : c.words) EXPECT_EQ(Word(*record, offset), value) << "at " << offset;
+        for (const auto& [offset, value] : c.words)
+            EXPECT_EQ(Word(*record, offset), value) << "at " << offset;
         EXPECT_TRUE(menu.windows.empty());
         EXPECT_EQ(picked, 0u) << "a picked user is used up";
     }
@@ -191,6 +240,50 @@ TEST_F(UserMenuServerTest, EachCommandReachesTheServerAsItsRecord) {
     const std::optional<confsrv::Bytes> own = Received(from, 2001, kMeetingChannel, 1004);
     ASSERT_TRUE(own);
     EXPECT_EQ(Word(*own, 4), 2001u);
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(UserMenuServerTest, AReceivedNoteNamesItsSenderInTheSendersCodePage) {
+    // The sender's record says code page 949.
+    confsrv::test::TestClient korean;
+    ASSERT_TRUE(korean.Connect(server_->TcpPort()));
+    ASSERT_TRUE(korean.LogIn(2003, "pw3"));
+    const std::string name = "\xC7\xD1\xB1\xB9";
+    confsrv::test::Bytes change = confsrv::test::LoginRecord(2012, 2003, 0);
+    confsrv::test::SetU32(change, 56, 2003);
+    std::copy(name.begin(), name.end(), change.begin() + 56 + 5);
+    const std::string password = "pw3";
+    std::copy(password.begin(), password.end(), change.begin() + 56 + 35);
+    confsrv::test::SetU32(change, 56 + 476, 949);
+    korean.SendLogin(change);
+    ASSERT_TRUE(korean.Expect(2, 2013));
+
+    OpenListClient(alice_, *server_, 2001, "alice", "pw1", 0);
+    ASSERT_TRUE(RunUiUntil(
+        [&] {
+            UserRecord record;
+            UserPresence presence;
+            return alice_.core->Directory().GetUserRecord(2003, record, presence) && record.CodePage() == 949;
+        },
+        20000));
+    const std::filesystem::path notes = plat::DataFolder() / "NoteInfo.txt";
+    std::filesystem::remove(notes);
+    // "Hello" in code page 949, in the code-page form of the prefix.
+    const std::string text = "\xBE\xC8\xB3\xE7";
+    CNoteDlg* window = ShowReceivedNote(*alice_.core, 2003, std::string("\xB5\x03\x01\x01", 4) + text,
+                                        [](uint32_t, const std::string&) { return 0; });
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->PeerName(), L"\uD55C\uAD6D");
+    const std::string entry = ReadFile(notes);
+    EXPECT_NE(entry.find(" ID:2003 "), std::string::npos) << entry;
+    EXPECT_NE(entry.find(FromUtf8(GetLangText("others", "Name"), 936) + name + " "), std::string::npos)
+        << "the name's own bytes, not question marks: " << entry;
+    EXPECT_NE(entry.find("\r\n" + text + "\r\n\r\n\r\n"), std::string::npos);
+    window->Destroy();
 }
 
 }  // namespace
