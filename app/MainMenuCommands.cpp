@@ -22,6 +22,7 @@ void LoginOrOffline(const MainCommandState& s, MainCommandActions& a) {
 void ScreenBroadcast(const MainCommandState& s, MainCommandActions& a) {
     if (s.broadcasting) {
         a.StopBroadcast();
+        a.SendBroadcastStoppedText();
         return;
     }
     if (!LeadsMeeting(s)) {
@@ -86,10 +87,10 @@ bool RunMainCommand(int id, const MainCommandState& s, MainCommandActions& a) {
             ScreenBroadcast(s, a);
             return true;
         case kCmdPauseVideo:
-            a.PauseVideo(!s.videoPaused);
+            a.PauseVideo(s.videoPaused);
             return true;
         case kCmdPauseAudio:
-            a.PauseAudio(!s.audioPaused);
+            a.PauseAudio(s.audioPaused);
             return true;
         case kCmdLeave:
             a.ShutDown();
@@ -138,6 +139,10 @@ bool RunMainCommand(int id, const MainCommandState& s, MainCommandActions& a) {
         }
     }
     return false;
+}
+
+void EndBroadcastOnLeave(const MainCommandState& s, MainCommandActions& a) {
+    if (s.broadcasting) a.StopBroadcast();
 }
 
 bool MainCommandEnabled(int id, const MainCommandState& s) {

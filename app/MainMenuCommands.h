@@ -57,8 +57,8 @@ struct MainCommandState {
     bool broadcasting = false;    // a continuous screen broadcast runs (32779)
     bool screenSending = false;   // the screen-send lecture runs (2068, 2170)
     bool lectureRunning = false;  // the lecture started by 1026 has not ended
-    bool videoPaused = false;     // check box 2150
-    bool audioPaused = false;     // check box 2152
+    bool videoPaused = false;     // check box 2150 is ticked (as the box reads when its command comes)
+    bool audioPaused = false;     // check box 2152 is ticked
 };
 
 // The windows and programs the commands open.
@@ -113,10 +113,12 @@ public:
     virtual void StopScreenSend() = 0;
     // The pointer window shows out of sight (the screen-send lecture then runs CCapScreen).
     virtual void ShowPointerWindow() = 0;
-    // Continuous broadcast: stops it (camera back on, pointer hidden, label "SendScreen", the stop text)
-    // or starts it (label "StopShareScreen", main window minimised).
+    // Continuous broadcast: stops it (camera back on, pointer hidden, the flag cleared, label "SendScreen")
+    // or starts it (the flag set, label "StopShareScreen", main window minimised).
     virtual void StopBroadcast() = 0;
     virtual void StartContinuousBroadcast() = 0;
+    // The meeting text [caps_screen] "ScreenBroadcastStopped".
+    virtual void SendBroadcastStoppedText() = 0;
     // Floor command 6009.
     virtual void AnnounceBroadcast() = 0;
     virtual void PauseVideo(bool paused) = 0;
@@ -136,6 +138,9 @@ public:
 
 // Carries out one command; false for an id that is not a command of this table.
 bool RunMainCommand(int id, const MainCommandState& state, MainCommandActions& actions);
+
+// Leaving a meeting ends a continuous broadcast that still runs, without the stop text.
+void EndBroadcastOnLeave(const MainCommandState& state, MainCommandActions& actions);
 
 // Whether a control of the table is enabled in this state (true for every control the table does not
 // govern).

@@ -23,6 +23,7 @@ CNoteDlg::CNoteDlg(wxWindow* parent, bool received, uint32_t peer, const std::ws
                wxDEFAULT_DIALOG_STYLE | (received ? wxSTAY_ON_TOP : 0)),
       received_(received),
       peer_(peer),
+      peerName_(peerName),
       sender_(std::move(sender)),
       timer_(this) {
     SetBackgroundColour(wxColour(0xF4, 0xF6, 0xF9));

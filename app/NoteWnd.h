@@ -32,6 +32,8 @@ public:
     void SetInput(const wxString& text);
     bool Received() const { return received_; }
     bool Replied() const { return replied_; }
+    // The peer's name as the name view shows it.
+    const std::wstring& PeerName() const { return peerName_; }
     const NoteReminder& Reminder() const { return reminder_; }
 
 private:
@@ -42,6 +44,7 @@ private:
     bool received_;
     bool replied_ = false;
     uint32_t peer_;
+    std::wstring peerName_;
     Sender sender_;
     NoteReminder reminder_;
     wxTimer timer_;

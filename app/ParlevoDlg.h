@@ -166,7 +166,6 @@ public:
     using UserMenuExtension = std::function<void(uint32_t user, const std::string& mode)>;
     void SetUserMenuExtension(int command, UserMenuExtension fn) { extensions_[command] = std::move(fn); }
     void RunExtension(int command, uint32_t user, const char* mode = nullptr);
-    void ClearPickedUser();
     // Notes and notices (ParlevoDlg_Notes.cpp): the note window for a user, a received note (its bytes
     // with their prefix), a user's entry, a speak request, a chat request.
     void OpenNoteWindow(uint32_t user);
@@ -182,6 +181,8 @@ public:
     void OnMainCommand(int id);
     void OnLectureEnded();
     void RefreshCommandLabels();
+    // Leaving the waiting room ends a continuous screen broadcast (its flag, labels and pointer window).
+    void EndBroadcastOnLeave();
     // The meeting dialogs (ParlevoDlg_MeetingDialogs.cpp), modal: the plan notice and the options.
     void RunPlanDialog();
     void RunOptionsDialog();
@@ -294,8 +295,6 @@ private:
     bool broadcasting_ = false;
     bool screenSending_ = false;
     bool lectureRunning_ = false;
-    bool videoPaused_ = false;
-    bool audioPaused_ = false;
     plat::ui::Hwnd mediaPlayer_;
     // 0 none, 1 enter the meeting just created, 2 enter nothing (read on the parser thread).
     std::atomic<int> enterAfterCreate_{0};

@@ -319,13 +319,7 @@ void CParlevoDlg::OnMeetingLeft() {
     CMeetingCore* core = app_.core.get();
     ToolBinding* tools = tools_ ? tools_->Binding() : nullptr;
     // A screen broadcast of the own screen ends; the camera sends again.
-    if (hand_ && hand_->IsBroadcasting()) {
-        if (core) {
-            core->StopScreenBroadcast();
-            if (VideoCapturePort* camera = core->VideoCapture()) camera->PauseSending(false);
-        }
-        hand_->SetBroadcasting(false);
-    }
+    EndBroadcastOnLeave();
     if (tools) {
         if (const FoliantCalls* ds = tools->DocShare(); ds && ds->setMeetingId)
             ds->setMeetingId(tools->DocShareWindow(), 0);

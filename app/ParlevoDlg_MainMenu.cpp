@@ -2,6 +2,7 @@
 // event with its id, the window's state is gathered and the table's operations run over the meeting core,
 // the tools and the long-lived dialogs.
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/textentry.h>
 
 #include "AudioFormPlugin.h"
@@ -223,6 +224,8 @@ public:
         if (dlg_.hand_) dlg_.hand_->SetBroadcasting(false);
         dlg_.broadcasting_ = false;
         dlg_.RefreshCommandLabels();
+    }
+    void SendBroadcastStoppedText() override {
         const std::string text = FromUtf8(GetLangText("caps_screen", "ScreenBroadcastStopped"),
                                           CodePageInfo::Instance().SystemCodePage());
         core_.SendText(static_cast<int>(text.size()), text.c_str());
@@ -236,12 +239,10 @@ public:
     }
     void AnnounceBroadcast() override { core_.SendScreenBroadcastStarted(); }
     void PauseVideo(bool paused) override {
-        dlg_.videoPaused_ = paused;
         if (auto* video = dynamic_cast<video::CVideoSource*>(core_.VideoCapture()))
             video->SetSendPaused(paused);
     }
     void PauseAudio(bool paused) override {
-        dlg_.audioPaused_ = paused;
         if (auto* audio = dynamic_cast<CAudioSource*>(core_.AudioCapture())) audio->SetSendPaused(paused);
     }
     bool RunLogin() override {
@@ -304,6 +305,9 @@ void CParlevoDlg::BindMainCommands() {
             Bind(
                 type, [this, id](wxCommandEvent&) { OnUserMenuCommand(id, 0); }, id);
     }
+    for (int id : {kCmdPauseVideo, kCmdPauseAudio})
+        Bind(
+            wxEVT_CHECKBOX, [this, id](wxCommandEvent&) { OnMainCommand(id); }, id);
     Bind(
         wxEVT_TEXT,
         [this](wxCommandEvent& event) {
@@ -327,8 +331,13 @@ MainCommandState CParlevoDlg::CommandState() const {
     s.broadcasting = broadcasting_;
     s.screenSending = screenSending_;
     s.lectureRunning = lectureRunning_;
-    s.videoPaused = videoPaused_;
-    s.audioPaused = audioPaused_;
+    // The pause boxes hold their own state: a click has already changed what they read.
+    const auto ticked = [this](int id) {
+        const auto* box = dynamic_cast<const wxCheckBox*>(OwnControl(id));
+        return box && box->GetValue();
+    };
+    s.videoPaused = ticked(kCmdPauseVideo);
+    s.audioPaused = ticked(kCmdPauseAudio);
     return s;
 }
 
@@ -337,6 +346,13 @@ void CParlevoDlg::OnMainCommand(int id) {
     if (!core) return;
     MainMenuBridge bridge(*this, *core);
     RunMainCommand(id, CommandState(), bridge);
+}
+
+void CParlevoDlg::EndBroadcastOnLeave() {
+    if (CMeetingCore* core = app_.core.get()) {
+        MainMenuBridge bridge(*this, *core);
+        ::EndBroadcastOnLeave(CommandState(), bridge);
+    }
 }
 
 void CParlevoDlg::ClickMuteButton() {

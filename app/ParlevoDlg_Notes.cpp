@@ -4,18 +4,17 @@
 #include <cstring>
 
 #include "DlgTip.h"
-#include "NotePrefix.h"
 #include "NoteWnd.h"
 #include "ParlevoApp.h"
 #include "ParlevoDlg.h"
 #include "ProgramSounds.h"
+#include "ReceivedNote.h"
 #include "base/AppLogger.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "lists/PPUserList.h"
 #include "meeting/MeetingCore.h"
 #include "meeting/MeetingGlobals.h"
-#include "meeting/NoteLog.h"
 #include "protocol/CoreMessages.h"
 
 namespace {
@@ -101,24 +100,9 @@ void CParlevoDlg::BindNoteMessages() {
 void CParlevoDlg::OnNoteReceived(uint32_t sender, const std::string& note) {
     CMeetingCore* core = app_.core.get();
     if (!core) return;
-    UserRecord record;
-    UserPresence presence;
-    const bool known = core->Directory().GetUserRecord(sender, record, presence);
-    const int systemPage = CodePageInfo::Instance().SystemCodePage();
-    const std::string nameUtf8 = known ? ToUtf8(record.Name(), static_cast<int>(record.CodePage()))
-                                       : GetLangText("others", "UnAquire");
-    const NotePrefix prefix = ReadNotePrefix(reinterpret_cast<const uint8_t*>(note.data()), note.size());
-    const std::string text = note.substr(prefix.skipped);
-    const int codePage = prefix.codePage != 0 ? static_cast<int>(prefix.codePage) : systemPage;
-    auto* window =
-        new CNoteDlg(nullptr, true, sender, ToWideString(FromUtf8(nameUtf8, systemPage), systemPage),
-                     ToWideString(text, codePage), NoteSender());
-    window->Show();
-    window->Raise();
+    ShowReceivedNote(*core, sender, note, NoteSender());
     PlayProgramSound(app_.Config().msg_videofile);
     AppLogger::Instance().Write(("note received from " + std::to_string(sender)).c_str(), 3);
-    NoteLog::AppendEntry(
-        NoteLog::ReceivedEntry(sender, FromUtf8(nameUtf8, systemPage), true, text, ::time(nullptr)));
 }
 
 std::function<int(uint32_t, const std::string&)> CParlevoDlg::NoteSender() {

@@ -17,7 +17,10 @@ CNotifyIcon::~CNotifyIcon() {
 
 bool CNotifyIcon::AddToTray() {
     if (!wxTaskBarIcon::IsAvailable()) {
-        AppLogger::Instance().Write("no system tray: the program runs without its tray icon.", 3);
+        // Every hide with the min_icon setting comes here again: the log hears it once.
+        if (!saidNoTray_)
+            AppLogger::Instance().Write("no system tray: the program runs without its tray icon.", 3);
+        saidNoTray_ = true;
         return false;
     }
     icon_ = std::make_unique<wxTaskBarIcon>();

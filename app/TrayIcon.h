@@ -27,4 +27,5 @@ private:
     wxTopLevelWindow& window_;
     std::function<wxMenu*()> makeMenu_;
     std::unique_ptr<wxTaskBarIcon> icon_;
+    bool saidNoTray_ = false;
 };

@@ -18,6 +18,7 @@
 #include "MainImages.h"
 #include "MainMenus.h"
 #include "EnterMeetingPWD.h"
+#include "ListPagesHarness.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "core/MeetingCoreFakes.h"
@@ -39,19 +40,8 @@
 namespace {
 
 constexpr char kUsers[] = "2001:alice:pw1\n2002:bob:pw2\n";
-const uint32_t kVersion = ClientLoginDealer::MakeVersionWord("2.5", "pro");
 
-struct Client {
-    CoreFakeWorld world;
-    FakeUi ui{world};
-    std::unique_ptr<ClientConfig> config;
-    std::unique_ptr<CMeetingCore> core;
-    wxFrame* frame = nullptr;
-    CListSelector* selector = nullptr;
-    CPPMeetingList* meetings = nullptr;
-    CPPAllUsers* users = nullptr;
-    CPPUserList* members = nullptr;
-};
+using Client = ListClient;
 
 // The other members the meeting user page shows, by their rows.
 std::vector<uint32_t> ShownMembers(CPPUserList& page) {
@@ -129,10 +119,7 @@ protected:
         ASSERT_TRUE(server_) << error;
     }
     void TearDown() override {
-        for (Client& c : clients_) {
-            if (c.frame) c.frame->Destroy();
-            c.frame = nullptr;
-        }
+        for (Client& c : clients_) c.Close();
         uitest::RunUiUntil([] { return false; }, 100);
         for (Client& c : clients_) c.core.reset();
         plat::ui::SetMessageBoxPresenter({});
@@ -141,25 +128,7 @@ protected:
     }
 
     void Open(Client& c, uint32_t user, const char* name, const char* password, int x) {
-        MeetingCoreParts parts = FakeParts(c.world, c.ui);
-        parts.pause = [](uint32_t) {};
-        c.config = std::make_unique<ClientConfig>(plat::DataFolder() / (std::string("listpages-") + name));
-        c.config->tcp_port = server_->TcpPort();
-        c.config->udp_port = server_->UdpPort();
-        c.core = std::make_unique<CMeetingCore>(*c.config, std::move(parts), testnet::Loopback());
-        c.core->SetRunning(true);
-
-        c.frame = new wxFrame(nullptr, wxID_ANY, name, wxPoint(x, 0), wxSize(300, 420));
-        c.selector = new CListSelector(c.frame, wxSize(300, -1));
-        c.selector->InitPages(*c.core);
-        c.meetings = c.selector->MeetingPage();
-        c.users = c.selector->AllUsersPage();
-        c.members = c.selector->UserPage();
-        ASSERT_EQ(c.selector->GetPageCount(), 3u);
-        EXPECT_EQ(c.selector->GetPage(1), c.members) << "the meeting's users are the second tab";
-        c.meetings->SetLangText();
-        c.frame->Show();
-        ASSERT_EQ(c.core->Login(user, password, kVersion), 0);
+        OpenListClient(c, *server_, user, name, password, x);
     }
 
     // alice and bob, each in a window of its own, logged in.

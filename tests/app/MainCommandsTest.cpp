@@ -322,6 +322,7 @@ public:
     void StopScreenSend() override { Add("stop screen-send"); }
     void ShowPointerWindow() override { Add("pointer"); }
     void StopBroadcast() override { Add("stop broadcast"); }
+    void SendBroadcastStoppedText() override { Add("stop text"); }
     void StartContinuousBroadcast() override { Add("continuous"); }
     void AnnounceBroadcast() override { Add("6009"); }
     void PauseVideo(bool p) override { Add(p ? "video paused" : "video on"); }
@@ -379,6 +380,9 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
     lecturing.lectureRunning = true;
     MainCommandState muted = Leading();
     muted.muted = true;
+    // The pause boxes as they read after a click ticked them.
+    MainCommandState ticked = Leading();
+    ticked.videoPaused = ticked.audioPaused = true;
     const struct {
         const char* what;
         int id;
@@ -418,10 +422,17 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
          false,
          {"continuous?", "open 14", "6009"}},
         {"broadcast, cancelled", kCmdScreenBroadcast, Leading(), {A::kCancel}, false, {"continuous?"}},
-        {"broadcast stops whoever leads", kCmdScreenBroadcast, broadcasting, {}, false, {"stop broadcast"}},
+        {"broadcast stops whoever leads",
+         kCmdScreenBroadcast,
+         broadcasting,
+         {},
+         false,
+         {"stop broadcast", "stop text"}},
         {"broadcast by another member", kCmdScreenBroadcast, follower, {}, false, {"only-in-meeting"}},
-        {"video pause box", kCmdPauseVideo, Leading(), {}, false, {"video paused"}},
-        {"audio pause box", kCmdPauseAudio, Leading(), {}, false, {"audio paused"}},
+        {"video pause box ticked", kCmdPauseVideo, ticked, {}, false, {"video paused"}},
+        {"video pause box cleared", kCmdPauseVideo, Leading(), {}, false, {"video on"}},
+        {"audio pause box ticked", kCmdPauseAudio, ticked, {}, false, {"audio paused"}},
+        {"audio pause box cleared", kCmdPauseAudio, Leading(), {}, false, {"audio on"}},
         {"login, then the list", kCmdLogin, loggedOut, {}, true, {"login dialog", "1019 0"}},
         {"login cancelled", kCmdOffline, loggedOut, {}, false, {"login dialog"}},
         {"offline, confirmed",
@@ -446,6 +457,18 @@ TEST(MainCommands, TableOfGuardsAnswersAndOperations) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Main(c.id, c.state, c.answers, c.loginSucceeds), c.expected) << c.what;
+}
+
+// Leaving the waiting room ends a running continuous broadcast through the operation that also serves the
+// broadcast command's stop (which clears the flag and the label), without the stop text.
+TEST(MainCommands, LeavingEndsAContinuousBroadcastWithoutTheStopText) {
+    for (const bool running : {true, false}) {
+        MainCommandState s = Leading();
+        s.broadcasting = running;
+        MainRecorder r;
+        EndBroadcastOnLeave(s, r);
+        EXPECT_EQ(r.log, running ? Log{"stop broadcast"} : Log{}) << running;
+    }
 }
 
 TEST(MainCommands, CameraPagesErrorAndUnknownIds) {

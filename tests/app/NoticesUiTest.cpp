@@ -1,13 +1,20 @@
-// The sliding notice and the note window on the display: the notice climbs from the bottom right corner,
-// stays, and ends through its action (button or time-out); the note window shows a received note, turns
-// into a composing window on Reply and sends what was typed.
+// The sliding notice, the note window and the tray icon on the display: the notice climbs from the bottom
+// right corner, stays, and ends through its action (button or time-out); the note window shows a received
+// note, turns into a composing window on Reply and sends what was typed; the tray icon lives without a tray.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/taskbar.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "DlgTip.h"
 #include "NoteWnd.h"
+#include "TrayIcon.h"
 #include "UiTestSupport.h"
 #include "base/LangText.h"
 #include "sys/Paths.h"
@@ -60,7 +67,7 @@ TEST(NoticeUi, SlidesInShowsItsTextAndEndsThroughItsAction) {
         EXPECT_GT(uitest::DarkPixels(shot, wxRect(0, 0, shot.GetWidth(), 40), 400), 20) << "the blue text";
         tip->Press(1);
     }
-    RunUiUntil([&] { return wxWindow::FindWindowById(id) == nullptr; }, 3000);
+    EXPECT_TRUE(RunUiUntil([&] { return wxWindow::FindWindowById(id) == nullptr; }, 3000));
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(cancel, 0);
 
@@ -73,9 +80,13 @@ TEST(NoticeUi, SlidesInShowsItsTextAndEndsThroughItsAction) {
     EXPECT_EQ(ok, 1);
     // Without an action a button only ends it.
     auto* bare = new CDlgTip(nullptr, [&now] { return now += 3; });
+    const wxWindowID bareId = bare->GetId();
     bare->Start();
     bare->Press(2);
-    RunUiUntil([] { return false; }, 100);
+    EXPECT_TRUE(RunUiUntil([&] { return wxWindow::FindWindowById(bareId) == nullptr; }, 3000))
+        << "the notice ends itself";
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(cancel, 1) << "no action ran";
 }
 
 TEST(NoteWindowUi, ShowsAReceivedNoteRepliesAndSends) {
@@ -115,6 +126,39 @@ TEST(NoteWindowUi, ShowsAReceivedNoteRepliesAndSends) {
     EXPECT_EQ(sent[0].first, 2002u);
     EXPECT_EQ(sent[0].second, "thanks");
     RunUiUntil([&] { return wxWindow::FindWindowById(id) == nullptr; }, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+std::string ReadLog() {
+    std::ifstream in(plat::DataFolder() / "log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A desktop without a tray: each hide with min_icon puts the icon on the tray again, and the log hears
+// about the missing tray only the first time.
+TEST(TrayIconUi, WithoutATraySaysSoOnceInTheLog) {
+    if (wxTaskBarIcon::IsAvailable()) GTEST_SKIP() << "this display has a tray";
+    const std::string line = "no system tray: the program runs without its tray icon.";
+    const size_t before = Count(ReadLog(), line);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tray owner");
+    const plat::ui::Hwnd owner = plat::ui::CreateTarget();
+    {
+        CNotifyIcon icon(*frame, [] { return static_cast<wxMenu*>(nullptr); });
+        for (int hide = 0; hide < 3; ++hide) EXPECT_EQ(icon.Create(owner), -1) << "on no tray";
+        EXPECT_EQ(Count(ReadLog(), line), before + 1);
+        EXPECT_EQ(icon.OnLButtonDblClk(), 0) << "works without the tray";
+    }
+    plat::ui::DestroyTarget(owner);
+    frame->Destroy();
 }
 
 }  // namespace
