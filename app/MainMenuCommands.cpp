@@ -163,6 +163,6 @@ LangKey MainCommandLabel(int id, const MainCommandState& s) {
         case kCmdScreenSend:
             return s.screenSending ? LangKey{"common", "StopPPT"} : LangKey{"ST", "ScreenSend"};
         default:
-            return LangKey{};
+            return {};
     }
 }
