@@ -155,3 +155,19 @@ bool MainCommandEnabled(int id, const MainCommandState& s) {
             return true;
     }
 }
+
+LangKey MainCommandLabel(int id, const MainCommandState& s) {
+    switch (id) {
+        case kCmdCreateLeave:
+            return s.inMeeting ? LangKey{"common", "Leave"} : LangKey{"common", "Create"};
+        case kCmdMute:
+            return s.muted ? LangKey{"common", "Play"} : LangKey{"common", "Mute"};
+        case kCmdLecture:
+            return s.broadcasting ? LangKey{"MessageBoxInfo", "StopShareScreen"}
+                                  : LangKey{"common", "BroadcastScr"};
+        case kCmdScreenSend:
+            return s.screenSending ? LangKey{"common", "StopPPT"} : LangKey{"ST", "ScreenSend"};
+        default:
+            return {};
+    }
+}

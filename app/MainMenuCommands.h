@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/LangText.h"
 #include "meeting/MeetingGlobals.h"
 
 // Command ids of the main window's buttons and main menu.
@@ -109,12 +110,12 @@ public:
     virtual void SendSpeakText() = 0;
     virtual void RequestSpeak(uint32_t meeting, uint32_t own, uint32_t mainUser) = 0;
     virtual void EnterSelectedMeeting() = 0;
-    // The screen source stops; 2170 reads "pptlecture"; the pointer window hides.
+    // The screen source stops; 2170 reads its own name again; the pointer window hides.
     virtual void StopScreenSend() = 0;
     // The pointer window shows out of sight (the screen-send lecture then runs CCapScreen).
     virtual void ShowPointerWindow() = 0;
-    // Continuous broadcast: stops it (camera back on, pointer hidden, the flag cleared, label "SendScreen")
-    // or starts it (the flag set, label "StopShareScreen", main window minimised).
+    // Continuous broadcast: stops it (camera back on, pointer hidden, the flag cleared, 1026 reads its own
+    // name again) or starts it (the flag set, 1026 reads "StopShareScreen", main window minimised).
     virtual void StopBroadcast() = 0;
     virtual void StartContinuousBroadcast() = 0;
     // The meeting text [caps_screen] "ScreenBroadcastStopped".
@@ -145,6 +146,11 @@ void EndBroadcastOnLeave(const MainCommandState& state, MainCommandActions& acti
 // Whether a control of the table is enabled in this state (true for every control the table does not
 // govern).
 bool MainCommandEnabled(int id, const MainCommandState& state);
+
+// The text of a button whose label follows the commands' state: Create/Leave (1021), Mute (1023), the
+// screen broadcast (1026) and the screen send (2170). Each button reads its own name while its action is
+// idle and its stop text while it runs, in every language. Null key (empty section) for other ids.
+LangKey MainCommandLabel(int id, const MainCommandState& state);
 
 // Media kinds of the stop requests of going offline.
 inline constexpr uint32_t kOwnAudioKind = 3;

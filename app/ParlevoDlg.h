@@ -225,7 +225,6 @@ private:
     void ShowMeetingStatus();
     // A control of the window by id (buttons the handlers switch); nothing when there is none.
     void EnableControl(int id, bool enable);
-    void SetControlText(int id, const std::string& utf8);
     void CreateRemoteControl();
     void BindNoteMessages();
     std::function<int(uint32_t, const std::string&)> NoteSender();

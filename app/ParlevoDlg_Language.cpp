@@ -147,13 +147,10 @@ void CParlevoDlg::SetLangText() {
         if (wxWindow* w = OwnControl(id)) w->SetLabel(value);
     };
     SetTitle(std::string_view(GetLangText("common", "VelmoraVideoConferenceSystem")));
-    label(IDC_CREATE_LEAVE,
-          inMeeting_ ? text(LangKey{"common", "Leave"}) : text(LangKey{"common", "Create"}));
     label(IDC_FULLSCREEN, text(LangKey{"common", "FullScr"}));
     label(IDC_HANDUP, text(LangKey{"common", "HandUp"}));
     if (remote_) remote_->RefreshLabel();
     label(IDC_LECTURE, text(LangKey{"common", "pptlecture"}));
-    label(IDC_BROADCAST, text(LangKey{"common", "BroadcastScr"}));
     label(IDOK_SEND, text(LangKey{"common", "Send"}));
     label(IDC_CREATE_MEETING, text(LangKey{"common", "CreatMeeting"}));
     if (wxWindow* join = meetingPage_ ? meetingPage_->FindWindow(IDC_JOIN_MEETING) : nullptr)
@@ -165,8 +162,8 @@ void CParlevoDlg::SetLangText() {
     if (video_) video_->RefreshTexts();
     info_->SetLabel(Wx(GetLangText("ST", "Info")));
     leave_->SetLabel(Wx(GetLangText("ST", "Leave")));
-    // Mute, the broadcast and the screen-send buttons carry their states' labels: RefreshCommandLabels,
-    // which RefreshTexts runs after this.
+    // Create/Leave, Mute, the broadcast and the screen-send buttons carry their states' labels:
+    // RefreshCommandLabels, which RefreshTexts runs after this.
     LayoutButtons();
 }
 

@@ -203,9 +203,9 @@ void CParlevoDlg::OnMeetingEntered() {
     plat::ui::PostMessage(handle_, WM_RELAYOUT, 0, 0);
     CMeetingCore* core = app_.core.get();
     if (!core) return;
-    SetControlText(kBtnCreateLeave, GetLangText("common", "Leave"));
-    if (listSelector_ && userPage_) listSelector_->SetSelection(listSelector_->FindPage(userPage_));
     inMeeting_ = true;
+    RefreshCommandLabels();
+    if (listSelector_ && userPage_) listSelector_->SetSelection(listSelector_->FindPage(userPage_));
     for (const MenuState m : {MenuState{kMenuCreateMeeting, false}, MenuState{kMenuBroadMsg, false},
                               MenuState{kMenuPlayMedia, true}, MenuState{kMenuPolling, true}})
         EnableMenuItem(m.id, m.enabled);
@@ -324,8 +324,8 @@ void CParlevoDlg::OnMeetingLeft() {
         if (const FoliantCalls* ds = tools->DocShare(); ds && ds->setMeetingId)
             ds->setMeetingId(tools->DocShareWindow(), 0);
     }
-    SetControlText(kBtnCreateLeave, GetLangText("common", "Create"));
     inMeeting_ = false;
+    RefreshCommandLabels();
     for (const MenuState m : {MenuState{kMenuCreateMeeting, true}, MenuState{kMenuBroadMsg, true},
                               MenuState{kMenuPlayMedia, false}, MenuState{kMenuPolling, false}})
         EnableMenuItem(m.id, m.enabled);
@@ -378,8 +378,4 @@ void CParlevoDlg::OnMainSpeaker(uint32_t user) {
 void CParlevoDlg::OnShowAddOnPage(uint32_t command) {
     if (tabHost_) tabHost_->ActivatePageOfFloorCode(command);
     plat::ui::PostMessage(handle_, WM_RELAYOUT, 0, 0);
-}
-
-void CParlevoDlg::SetControlText(int id, const std::string& utf8) {
-    if (wxWindow* w = FindWindow(id)) w->SetLabel(Wx(utf8));
 }

@@ -370,14 +370,9 @@ void CParlevoDlg::OnLectureEnded() {
 
 void CParlevoDlg::RefreshCommandLabels() {
     const MainCommandState s = CommandState();
-    auto label = [this](int id, const std::string& text) {
-        if (auto* button = dynamic_cast<wxButton*>(OwnControl(id))) button->SetLabel(Wx(text));
-    };
-    label(kCmdMute, s.muted ? GetLangText("common", "Play") : GetLangText("common", "Mute"));
-    label(kCmdLecture, s.broadcasting ? GetLangText("MessageBoxInfo", "StopShareScreen")
-                                      : GetLangText("MessageBoxInfo", "SendScreen"));
-    label(kCmdScreenSend,
-          s.screenSending ? GetLangText("common", "StopPPT") : GetLangText("common", "pptlecture"));
+    for (int id : {kCmdCreateLeave, kCmdMute, kCmdLecture, kCmdScreenSend})
+        if (auto* button = dynamic_cast<wxButton*>(OwnControl(id)))
+            button->SetLabel(Wx(GetLangText(MainCommandLabel(id, s))));
     for (int id : {kCmdSend, kCmdLecture})
         if (wxWindow* w = OwnControl(id)) w->Enable(MainCommandEnabled(id, s));
 }

@@ -9,7 +9,9 @@ CMainVideoDialog::CMainVideoDialog(wxWindow* owner, Links links)
       links_(std::move(links)) {
     SetBackgroundColour(*wxBLACK);
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { OnRightClick(nullptr, 0); });
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e.GetId() + kMenuIdOffset); },
+        ID_MAIN_PLACE - kMenuIdOffset, ID_AUDIO - kMenuIdOffset);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_ESCAPE)
             OnCommand(ID_LEAVE);
@@ -58,15 +60,21 @@ void CMainVideoDialog::OnRightClick(CSmallVideo* from, unsigned flags) {
         audioChecked_ = false;
     }
     if (!IsShown()) return;
+    std::unique_ptr<wxMenu> menu = MakeMenu();
+    PopupMenu(menu.get());
+}
+
+std::unique_ptr<wxMenu> CMainVideoDialog::MakeMenu() const {
     static constexpr char kMenu[] = "VideoMenu";
     auto text = [](const LangKey& key) { return wxString::FromUTF8(GetLangText(key)); };
-    wxMenu menu;
-    menu.AppendRadioItem(ID_MAIN_PLACE, text(LangKey{kMenu, "MainPlaceView"}))->Check(mainPlaceMode_);
-    menu.AppendRadioItem(ID_TILED, text(LangKey{kMenu, "TiledView"}))->Check(!mainPlaceMode_);
-    menu.AppendCheckItem(ID_SHOW_LOCAL, text(LangKey{kMenu, "ShowLocal"}))->Check(showLocal_);
-    menu.AppendCheckItem(ID_AUDIO, text(LangKey{kMenu, "MuteUser"}))->Check(audioChecked_);
-    menu.Enable(ID_AUDIO, audioEnabled_);
-    menu.AppendSeparator();
-    menu.Append(ID_LEAVE, text(LangKey{kMenu, "LeaveFullScreen"}));
-    PopupMenu(&menu);
+    constexpr int k = kMenuIdOffset;
+    auto menu = std::make_unique<wxMenu>();
+    menu->AppendRadioItem(ID_MAIN_PLACE - k, text(LangKey{kMenu, "MainPlaceView"}))->Check(mainPlaceMode_);
+    menu->AppendRadioItem(ID_TILED - k, text(LangKey{kMenu, "TiledView"}))->Check(!mainPlaceMode_);
+    menu->AppendCheckItem(ID_SHOW_LOCAL - k, text(LangKey{kMenu, "ShowLocal"}))->Check(showLocal_);
+    menu->AppendCheckItem(ID_AUDIO - k, text(LangKey{kMenu, "MuteUser"}))->Check(audioChecked_);
+    menu->Enable(ID_AUDIO - k, audioEnabled_);
+    menu->AppendSeparator();
+    menu->Append(ID_LEAVE - k, text(LangKey{kMenu, "LeaveFullScreen"}));
+    return menu;
 }

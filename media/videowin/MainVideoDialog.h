@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 
 #include <functional>
+#include <memory>
 
 class CSmallVideo;
 
@@ -17,6 +18,8 @@ public:
         ID_SHOW_LOCAL = 32846,
         ID_AUDIO = 32877,
     };
+    // The toolkit's menu item ids stay below 0x7FFF: the pop-up menu's items carry the command ids less this.
+    static constexpr int kMenuIdOffset = 30000;
     // The marker a video window passes with a right click it forwards for a user it shows.
     static constexpr unsigned kForwardedMarker = 0x12345678;
 
@@ -35,6 +38,8 @@ public:
     void OnCommand(int id);
     // A right click: from a video window (flags = the marker when it shows a user) or the dialog's own.
     void OnRightClick(CSmallVideo* from, unsigned flags);
+    // The pop-up menu as it opens now; its items' ids are the commands' less kMenuIdOffset.
+    std::unique_ptr<wxMenu> MakeMenu() const;
     // The menu as it would open now (for tests): 32877 enabled and checked.
     bool AudioItemEnabled() const { return audioEnabled_; }
     bool AudioItemChecked() const { return audioChecked_; }

@@ -9,6 +9,7 @@
 #include "controls/UStatic.h"
 #include "display/DrawDisp.h"
 #include "protocol/CoreMessages.h"
+#include "ui/WindowMap.h"
 #include "video/VideoFormats.h"
 #include "videowin/VideoWindowArt.h"
 #include "videowin/VolumeSlider.h"
@@ -38,6 +39,8 @@ CSmallVideo::CSmallVideo(int videoWidth, int videoHeight, wxWindow* parent, Smal
     // The channel reports to the window, which passes pictures to its display.
     handle_ = plat::ui::CreateTarget();
     media_->SetHwnd(handle_);
+    // The hosts find the window of a mapped user's media through its target.
+    plat::ui::SetTargetWindow(handle_, this);
     using plat::ui::LPARAM;
     using plat::ui::WPARAM;
     plat::ui::SetHandler(handle_, video::WM_VIDEOSIZE, [this](WPARAM, LPARAM l) {
@@ -90,9 +93,12 @@ CSmallVideo::CSmallVideo(int videoWidth, int videoHeight, wxWindow* parent, Smal
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if (e.GetKeyCode() != WXK_ESCAPE) return e.Skip();
-        if (displayMode_ == 2 && links_.mainVideoMenu) return;  // the main video dialog takes Esc
-        if (zoomed_) ToggleZoom();
+        // Esc brings a zoomed window back; otherwise it goes on to the host (the main video dialog leaves
+        // full screen with it).
+        if (e.GetKeyCode() == WXK_ESCAPE && zoomed_ && displayMode_ != 2)
+            ToggleZoom();
+        else
+            e.Skip();
     });
     // Any point of the window drags it while it floats; a right click opens its menu.
     for (wxWindow* w : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(display_)}) {
@@ -127,6 +133,7 @@ CSmallVideo::~CSmallVideo() {
     // mixer's thread cannot reach it afterwards.
     if (!closing_ && UserId() != 0 && links_.removeFromState) links_.removeFromState(UserId(), media_.get());
     media_->Close();
+    plat::ui::SetTargetWindow(handle_, nullptr);
     plat::ui::DestroyTarget(handle_);
     if (host_) {
         wxFrame* host = host_;

@@ -33,6 +33,8 @@ public:
     void SetHooks(ViewHooks hooks);
     // Binds the channel to the picture's target and starts it.
     void Open(uint32_t user, plat::ui::Hwnd picture);
+    // The channel sends its pictures to this target from now on (the window moved to another host).
+    void PointChannelAt(plat::ui::Hwnd picture) { channel_.SetWindow(picture); }
     // The channel stops and forgets its window: no picture is sent from now on.
     void Close();
 

@@ -91,6 +91,7 @@ SmallVideoLinks CVideoWindows::Links() {
     };
     links.removeFromLayout = [this](CSmallVideo* window) {
         if (mainDialog_) mainDialog_->Forget(window);
+        std::erase(fullScreenWindows_, window);
         if (speakers_) speakers_->RemoveVideo(window);
     };
     links.relayout = [this](CSmallVideo* focus) {
@@ -123,7 +124,11 @@ SmallVideoLinks CVideoWindows::Links() {
 
 wxWindow* CVideoWindows::CreateLocalVideoTab(wxWindow* parent) {
     tab_ = new CVideoTab(parent);
-    tab_->AddLocalVideo();
+    // The local preview has no menu of its own; in full screen a right click opens the main video
+    // dialog's, which leaves full screen too.
+    SmallVideoLinks local;
+    local.mainVideoMenu = Links().mainVideoMenu;
+    tab_->AddLocalVideo()->SetLinks(std::move(local));
     return tab_;
 }
 
@@ -278,16 +283,24 @@ void CVideoWindows::ArrangeFullScreen() {
         layout.ArrangeWithFocus(focus, 2, 0, 0, 0, 0, 4, 3);
     else
         layout.ArrangeGrid(0, 0, 4, 3);
+    // Each picture fills its new cell (a window taken out of the video tab gets no size event of its own).
+    for (CSmallVideo* window : fullScreenWindows_) window->LayoutVideo();
 }
 
 void CVideoWindows::LeaveFullScreen() {
     if (mainDialog_) mainDialog_->Hide();
-    for (CSmallVideo* window : fullScreenWindows_) {
-        if (window == mainPlace_ || (tab_ && window == tab_->LocalVideo()) || !speakers_) continue;
-        window->Reparent(speakers_->Page());
+    // Every user's window: its channel points at it again, and it is a child of the speaker page again
+    // (one that floated before full screen docks too).
+    std::vector<CSmallVideo*> users;
+    if (CMeetingCore* core = core_())
+        core->MeetingState().ForEachWindow([&](uint32_t, ParticipantVideoPort* port) {
+            if (auto* window = dynamic_cast<CSmallVideo*>(plat::ui::TargetWindow(port->GetHwnd())))
+                users.push_back(window);
+        });
+    for (CSmallVideo* window : users) {
+        window->Media().PointChannelAt(window->Handle());
         window->SetFloating(false);
-        window->ShowControls(true);
-        window->SetDisplayMode(0);
+        if (speakers_ && window->GetParent() != speakers_->Page()) window->Reparent(speakers_->Page());
     }
     if (speakers_) speakers_->Layout(nullptr);
     if (mainDialog_ && mainDialog_->ShowLocal() && tab_ && tab_->LocalVideo()) {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "ConfServer.h"
-#include "MainImages.h"
-#include "MainMenus.h"
 #include "EnterMeetingPWD.h"
 #include "ListPagesHarness.h"
+#include "MainImages.h"
+#include "MainMenus.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
 #include "core/MeetingCoreFakes.h"

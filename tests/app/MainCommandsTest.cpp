@@ -496,6 +496,64 @@ TEST(MainCommands, EnableStateFollowsTheInputAndTheLecture) {
     EXPECT_TRUE(MainCommandEnabled(kCmdHandUp, s)) << "controls the table does not govern stay enabled";
 }
 
+// The buttons whose label follows the state: each reads its own name while its action is idle and its
+// stop text while it runs.
+TEST(MainCommands, StateLabelsOfTheButtons) {
+    const struct {
+        int id;
+        bool MainCommandState::*flag;
+        LangKey idle, running;
+    } rows[] = {
+        {kCmdCreateLeave, &MainCommandState::inMeeting, {"common", "Create"}, {"common", "Leave"}},
+        {kCmdMute, &MainCommandState::muted, {"common", "Mute"}, {"common", "Play"}},
+        {kCmdLecture,
+         &MainCommandState::broadcasting,
+         {"common", "BroadcastScr"},
+         {"MessageBoxInfo", "StopShareScreen"}},
+        {kCmdScreenSend, &MainCommandState::screenSending, {"ST", "ScreenSend"}, {"common", "StopPPT"}},
+    };
+    const auto same = [](const LangKey& a, const LangKey& b) {
+        return a.section == b.section && a.key == b.key;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        MainCommandState s;
+        EXPECT_TRUE(same(MainCommandLabel(row.id, s), row.idle));
+        s.*row.flag = true;
+        EXPECT_TRUE(same(MainCommandLabel(row.id, s), row.running));
+    }
+    EXPECT_TRUE(MainCommandLabel(kCmdHandUp, Leading()).section.empty()) << "a button of fixed text";
+}
+
+// Every button of the main window reads a text of its own in every language, from the start and while any
+// of the state-labelled actions runs: no two buttons that stand together look alike.
+TEST(MainCommands, NoTwoButtonsReadAlikeInAnyLanguage) {
+    ::setenv("PARLEVO_RES", PARLEVO_SOURCE_DIR "/res", 1);
+    // The buttons of fixed text: remote control, full screen, hand up, record, lecture, leave (2173), send.
+    const LangKey fixed[] = {{"common", "RemoteControl"}, {"common", "FullScr"},    {"common", "HandUp"},
+                             {"common", "Record"},        {"common", "pptlecture"}, {"ST", "Leave"},
+                             {"common", "Send"}};
+    for (const char* file : {"lang_en.ini", "lang_cn.ini", "lang_ccn.ini", "lang_jp.ini", "lang_ko.ini"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(LoadLanguageFile(file), 0);
+        for (bool running : {false, true}) {
+            MainCommandState s;
+            s.inMeeting = s.muted = s.broadcasting = s.screenSending = running;
+            std::vector<std::string> shown;
+            for (const LangKey& key : fixed) shown.push_back(GetLangText(key));
+            for (int id : {kCmdCreateLeave, kCmdMute, kCmdLecture, kCmdScreenSend})
+                shown.push_back(GetLangText(MainCommandLabel(id, s)));
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_FALSE(shown[i].empty()) << i;
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_NE(shown[i], shown[j])
+                        << "buttons " << i << " and " << j << (running ? ", running" : "");
+            }
+        }
+    }
+    ::unsetenv("PARLEVO_RES");
+}
+
 TEST(InviteNote, EveryPartIsInTheCodePageTheNoteIsSentIn) {
     ::setenv("PARLEVO_RES", PARLEVO_SOURCE_DIR "/res", 1);
     struct Case {

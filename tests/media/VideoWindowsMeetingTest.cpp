@@ -1,13 +1,15 @@
 // Three clients in a meeting through the test conference server, in one process under Xvfb: bob opens
 // video windows for alice and carol on his speaker page; their virtual cameras are coded, sent, decoded
 // and shown, read back from the screen by the pattern's frame counter; the grid re-lays out when the
-// second window opens; alice's window zooms, floats and docks back while live. Bob, holding the main
+// second window opens; alice's window zooms, floats and docks back while live; both go full screen and
+// come back with Esc. Bob, holding the main
 // place, steers alice's camera (her core carries it out on her camera object) and asks her for another
 // video size (her main window gets the request).
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "sys/Paths.h"
 #include "ui/UiTestSupport.h"
 #include "video/VideoSource.h"
+#include "videowin/MainVideoDialog.h"
 #include "videowin/RemoteTune.h"
 #include "videowin/VideoWindows.h"
 #include "videowin/VideosDlg.h"
@@ -192,6 +195,54 @@ TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
     aliceWindow->OnCommand(CSmallVideo::ID_FLOAT);
     EXPECT_EQ(aliceWindow->GetParent(), page);
     EXPECT_EQ(aliceWindow->GetRect(), wxRect(0, 0, 320, 258));
+
+    // Full screen: both live windows go into the main video dialog, shown without their control strips;
+    // Esc pressed in a picture leaves, and both come back to the speaker page with their channels pointed at
+    // them, their pictures rising again.
+    bool fullScreen = false;
+    windows.CreateMainVideoDialog(frame);
+    windows.SetFullScreenLinks([&] { return fullScreen; },
+                               [&] {
+                                   fullScreen = false;
+                                   windows.LeaveFullScreen();
+                               });
+    ASSERT_TRUE(windows.EnterFullScreen(bob.MeetingState(), false));
+    fullScreen = true;
+    CMainVideoDialog* dialog = windows.MainVideoDialog();
+    for (CSmallVideo* w : {aliceWindow, carolWindow}) {
+        EXPECT_EQ(w->GetParent(), dialog);
+        EXPECT_EQ(w->DisplayMode(), 2);
+        EXPECT_FALSE(w->ControlsShown());
+    }
+    EXPECT_EQ(aliceWindow->GetSize(), carolWindow->GetSize());
+    EXPECT_GT(aliceWindow->GetSize().x, 320) << "a grid of two over the whole screen";
+    const wxRect cell = aliceWindow->GetRect();
+    const wxImage before = vwtest::Grab(*dialog).GetSubImage(cell);
+    EXPECT_TRUE(RunUntil([&] {
+        const wxImage now = vwtest::Grab(*dialog).GetSubImage(cell);
+        return memcmp(now.GetData(), before.GetData(), static_cast<size_t>(cell.width) * cell.height * 3) !=
+               0;
+    })) << "alice's picture runs in full screen";
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(aliceWindow);
+    aliceWindow->GetEventHandler()->ProcessEvent(escape);
+    EXPECT_FALSE(fullScreen);
+    EXPECT_FALSE(dialog->IsShown());
+    for (CSmallVideo* w : {aliceWindow, carolWindow}) {
+        EXPECT_EQ(w->GetParent(), page);
+        EXPECT_EQ(w->DisplayMode(), 0);
+        EXPECT_TRUE(w->ControlsShown());
+    }
+    EXPECT_EQ(aliceWindow->GetRect(), wxRect(0, 0, 320, 258));
+    EXPECT_EQ(carolWindow->GetRect(), wxRect(320, 0, 320, 258));
+    shot = vwtest::Grab(*page);
+    const int64_t back[2] = {vwtest::CounterAt(shot, 0, 0), vwtest::CounterAt(shot, 320, 0)};
+    EXPECT_TRUE(RunUntil([&] {
+        shot = vwtest::Grab(*page);
+        return vwtest::CounterAt(shot, 0, 0) > std::max(back[0], later[0]) &&
+               vwtest::CounterAt(shot, 320, 0) > std::max(back[1], later[1]);
+    }));
 
     // Bob steers alice's camera from his console: her core carries it out on her camera object. The
     // main place's holder and the current meeting are one value per process, which the three clients of

@@ -37,7 +37,9 @@ constexpr char kLanguage[] =
     "[RemoteVideoQuility]\nTitle=Remote video\nResolution=Size\nDynamicEffect=Frame "
     "rate\nVideoQuility=Quality\n"
     "OK=OK\nCancel=Cancel\n"
-    "[video_quality_set]\nVideoQuality=Quality\nDynamicEffect=Frame rate\nSure=OK\nCancel=Cancel\n";
+    "[video_quality_set]\nVideoQuality=Quality\nDynamicEffect=Frame rate\nSure=OK\nCancel=Cancel\n"
+    "[VideoMenu]\nMainPlaceView=Main place\nTiledView=Tiled\nShowLocal=Local video\nMuteUser=Mute\n"
+    "LeaveFullScreen=Leave full screen\n";
 
 void Save(const wxImage& image, const std::string& name) {
     image.SaveFile((plat::DataFolder() / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
@@ -301,6 +303,8 @@ TEST_F(VideoWindowFixture, TheVideoTabAndTheFullScreenMenu) {
     int relayouts = 0;
     CMainVideoDialog::Links links;
     links.relayoutFullScreen = [&] { ++relayouts; };
+    int leaves = 0;
+    links.leaveFullScreen = [&] { ++leaves; };
     links.putLocalBack = [&] { tab->PutWindow(local, LangKey{"others", "LocalVideo"}); };
     auto* dialog = new CMainVideoDialog(frame_, std::move(links));
     CSmallVideo* user = Make(2001, "alice");
@@ -321,6 +325,26 @@ TEST_F(VideoWindowFixture, TheVideoTabAndTheFullScreenMenu) {
     dialog->OnCommand(CMainVideoDialog::ID_SHOW_LOCAL);
     EXPECT_FALSE(dialog->ShowLocal());
     EXPECT_EQ(relayouts, 2);
+
+    // The pop-up menu as the toolkit takes it: its items reflect the state, and choosing one runs its
+    // command (leaving full screen among them).
+    dialog->OnRightClick(user, CMainVideoDialog::kForwardedMarker);
+    const std::unique_ptr<wxMenu> menu = dialog->MakeMenu();
+    const auto item = [](int command) { return command - CMainVideoDialog::kMenuIdOffset; };
+    EXPECT_TRUE(menu->IsChecked(item(CMainVideoDialog::ID_TILED)));
+    EXPECT_FALSE(menu->IsChecked(item(CMainVideoDialog::ID_SHOW_LOCAL)));
+    EXPECT_TRUE(menu->IsEnabled(item(CMainVideoDialog::ID_AUDIO)));
+    const auto choose = [&](int command) {
+        wxCommandEvent chosen(wxEVT_MENU, item(command));
+        dialog->GetEventHandler()->ProcessEvent(chosen);
+    };
+    choose(CMainVideoDialog::ID_MAIN_PLACE);
+    EXPECT_TRUE(dialog->MainPlaceMode());
+    EXPECT_EQ(relayouts, 3);
+    dialog->Show();
+    choose(CMainVideoDialog::ID_LEAVE);
+    EXPECT_EQ(leaves, 1);
+    EXPECT_FALSE(dialog->IsShown());
     dialog->Destroy();
 }
 
