@@ -406,56 +406,57 @@ TEST_F(WhiteboardTest, TheToolColumnFitsShortAndTallPages) {
     }
     uitest::GrabScreen(Frame(board)->GetRect())
         .SaveFile((plat::DataFolder() / "board-tall.png").string(), wxBITMAP_TYPE_PNG);
-    // The tool buttons' tips come from the language file like the other texts; a file without them keeps the
-    // tips the board has.
-    TEST_F(WhiteboardTest, TheToolTipsFollowTheLanguageFile) {
-        void* board = binding_->Whiteboard();
-        const fs::path res = fs::path(PARLEVO_SOURCE_DIR) / "res";
-        const fs::path bare = plat::DataFolder() / "bare.ini";
-        std::ofstream(bare) << "[Scribvel]\nTitle=Board\n";
-        const struct {
-            fs::path file;
-            int command;
-            const char* tip;
-        } cases[] = {
-            {res / "lang_en.ini", 32780, "Pencil"},        {res / "lang_en.ini", 32796, "Select and move"},
-            {res / "lang_en.ini", 32795, "Paste picture"}, {bare, 32780, "Pencil"},
-            {res / "lang_ccn.ini", 32782, "空心圓"},       {res / "lang_jp.ini", 32786, "文字"},
-            {res / "lang_ko.ini", 32781, "직선"},          {res / "lang_cn.ini", 32794, "粘贴文字"}};
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.file.filename().string() + " " + std::to_string(c.command));
-            calls_->setLang(board, c.file.c_str(), "Scribvel");
-            EXPECT_EQ(ToolButton(board, c.command)->GetToolTipText().utf8_string(), c.tip);
-        }
-        // Every tool has a tip of its own in English.
-        calls_->setLang(board, (res / "lang_en.ini").c_str(), "Scribvel");
-        std::set<std::string> tips;
-        for (int command :
-             {32796, 32797, 32780, 32781, 32783, 32785, 32782, 32784, 32786, 32787, 32794, 32795}) {
-            const std::string tip = ToolButton(board, command)->GetToolTipText().utf8_string();
-            EXPECT_TRUE(!tip.empty() && static_cast<unsigned char>(tip[0]) < 0x80) << command << " " << tip;
-            tips.insert(tip);
-        }
-        EXPECT_EQ(tips.size(), 12u);
-    }
+}
 
-    TEST_F(WhiteboardTest, DestroyingABoardWhileItsPictureIsSentStopsTheSender) {
-        Place(other_, 0);
-        wxImage picture(300, 300);
-        for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 300; ++x)
-                picture.SetRGB(x, y, (x * 7) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255);
-        {
-            wxClipboardLocker lock;
-            ASSERT_TRUE(!!lock);
-            wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
-        }
-        ASSERT_TRUE(uitest::RunUiUntil([&] { return ToolButton(other_, 32795)->IsEnabled(); }, 5000));
-        Tool(other_, 32795);
-        calls_->destroy(std::exchange(other_, nullptr));
-        const int after = port_.sent.load();
-        Pump(400);
-        EXPECT_EQ(port_.sent.load(), after) << "nothing is sent once the board is gone";
+// The tool buttons' tips come from the language file like the other texts; a file without them keeps the
+// tips the board has.
+TEST_F(WhiteboardTest, TheToolTipsFollowTheLanguageFile) {
+    void* board = binding_->Whiteboard();
+    const fs::path res = fs::path(PARLEVO_SOURCE_DIR) / "res";
+    const fs::path bare = plat::DataFolder() / "bare.ini";
+    std::ofstream(bare) << "[Scribvel]\nTitle=Board\n";
+    const struct {
+        fs::path file;
+        int command;
+        const char* tip;
+    } cases[] = {
+        {res / "lang_en.ini", 32780, "Pencil"},        {res / "lang_en.ini", 32796, "Select and move"},
+        {res / "lang_en.ini", 32795, "Paste picture"}, {bare, 32780, "Pencil"},
+        {res / "lang_ccn.ini", 32782, "空心圓"},       {res / "lang_jp.ini", 32786, "文字"},
+        {res / "lang_ko.ini", 32781, "직선"},          {res / "lang_cn.ini", 32794, "粘贴文字"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + " " + std::to_string(c.command));
+        calls_->setLang(board, c.file.c_str(), "Scribvel");
+        EXPECT_EQ(ToolButton(board, c.command)->GetToolTipText().utf8_string(), c.tip);
     }
+    // Every tool has a tip of its own in English.
+    calls_->setLang(board, (res / "lang_en.ini").c_str(), "Scribvel");
+    std::set<std::string> tips;
+    for (int command : {32796, 32797, 32780, 32781, 32783, 32785, 32782, 32784, 32786, 32787, 32794, 32795}) {
+        const std::string tip = ToolButton(board, command)->GetToolTipText().utf8_string();
+        EXPECT_TRUE(!tip.empty() && static_cast<unsigned char>(tip[0]) < 0x80) << command << " " << tip;
+        tips.insert(tip);
+    }
+    EXPECT_EQ(tips.size(), 12u);
+}
+
+TEST_F(WhiteboardTest, DestroyingABoardWhileItsPictureIsSentStopsTheSender) {
+    Place(other_, 0);
+    wxImage picture(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.SetRGB(x, y, (x * 7) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255);
+    {
+        wxClipboardLocker lock;
+        ASSERT_TRUE(!!lock);
+        wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+    }
+    ASSERT_TRUE(uitest::RunUiUntil([&] { return ToolButton(other_, 32795)->IsEnabled(); }, 5000));
+    Tool(other_, 32795);
+    calls_->destroy(std::exchange(other_, nullptr));
+    const int after = port_.sent.load();
+    Pump(400);
+    EXPECT_EQ(port_.sent.load(), after) << "nothing is sent once the board is gone";
+}
 
 }  // namespace
