@@ -604,7 +604,7 @@ TEST_F(ProgramTest, TheFirstRunChoosesTheStretchingDrawerWhereTheDisplayHasIt) {
             return Has(t, "main window shown");
         })) << ReadFile(home / "log.txt");
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        EXPECT_EQ(plat::WaitProcess(pid, 10000), 255);
+        EXPECT_EQ(plat::WaitProcess(pid, 10000), 0);
     }
     EXPECT_TRUE(Has(ReadFile(first / "client.ini"), "dx_draw:1")) << ReadFile(first / "client.ini");
     EXPECT_TRUE(Has(ReadFile(later / "client.ini"), "dx_draw:0")) << ReadFile(later / "client.ini");
