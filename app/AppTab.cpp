@@ -165,6 +165,7 @@ void CAppTab::Float(TabPage page, bool floating) {
         frame->Destroy();
     }
     Apply(model_.Float(page, floating));
+    if (floatChanged) floatChanged(page, model_.Floating(page));
 }
 
 void CAppTab::SetLabel(TabPage page, const std::string& text) {

@@ -59,6 +59,8 @@ public:
     std::function<void()> relayout;
     std::function<int()> videoWindowCount;
     std::function<void(wxWindow* speakerPage, bool toListTab)> moveSpeakerPage;
+    // A page went into its own frame or came back (also by the frame's close box).
+    std::function<void(TabPage page, bool floating)> floatChanged;
 
 private:
     static constexpr int kPages = 6;

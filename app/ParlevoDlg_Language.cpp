@@ -60,6 +60,7 @@ void CParlevoDlg::BuildMenus() {
         bar->Append(topMenus_.back(), wxString::FromUTF8(item.label.data(), item.label.size()));
     }
     SetMenuBar(bar);
+    EnableDoubleScreen(inMeeting_);  // its pages float only inside a meeting
     menu_ = std::make_unique<CDIBMenu>(bar);
     menu_->MakeOwnerDraw();
     // The user menus, the attachment menu and the transfer menu, for the pages that pop them up.

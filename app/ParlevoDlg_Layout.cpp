@@ -204,6 +204,17 @@ void CParlevoDlg::CreateTabHost() {
         if (app_.core) app_.core->SendFloorCommand(record, sizeof record);
     };
     tab->videoWindowCount = [this] { return app_.core ? app_.core->MeetingState().GetWindowCount() : 0; };
+    // The Double Screen items tick while their page floats, however it went out or came back.
+    tab->floatChanged = [this](TabPage page, bool floating) {
+        const int command = page == TabPage::Whiteboard ? mainmenus::kFloatWhiteboard
+                            : page == TabPage::Browse   ? mainmenus::kFloatBrowse
+                            : page == TabPage::DocShare ? mainmenus::kFloatDocShare
+                            : page == TabPage::Lecture  ? mainmenus::kFloatLecture
+                                                        : 0;
+        const int native = mainmenus::NativeId(command);
+        if (wxMenuBar* bar = GetMenuBar(); command != 0 && bar && bar->FindItem(native))
+            bar->Check(native, floating);
+    };
     tab->moveSpeakerPage = [this](wxWindow* page, bool toListTab) {
         if (!listSelector_ || !page) return;
         if (toListTab) {
@@ -307,9 +318,6 @@ void CParlevoDlg::OnFloatPage(int command) {
                                                                 : TabPage::Lecture;
     if (!tab->PageWindow(page)) return;  // the tool is missing: its item is disabled
     tab->Float(page, !tab->Model().Floating(page));
-    const int native = mainmenus::NativeId(command);
-    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(native))
-        bar->Check(native, tab->Model().Floating(page));
 }
 
 void CParlevoDlg::OnSelectSkin(int command) {

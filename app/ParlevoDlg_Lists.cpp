@@ -343,7 +343,7 @@ void CParlevoDlg::OnMeetingLeft() {
     if (tabHost_) tabHost_->DockFloatingPages();
     if (wxMenuBar* bar = GetMenuBar()) {
         for (int id : {kMenuFloatBoard, kMenuFloatBrowse, kMenuFloatDocShare}) {
-            wxMenuItem* item = bar->FindItem(id);
+            wxMenuItem* item = bar->FindItem(mainmenus::NativeId(id));
             if (item && item->IsCheckable()) item->Check(false);
         }
     }

@@ -74,6 +74,18 @@ TEST(AppTab, APageFloatsIntoItsOwnFrameAndDocksBack) {
     shot.SaveFile(std::string(::testing::TempDir()) + "/apptab-docked-again.png", wxBITMAP_TYPE_PNG);
     EXPECT_EQ(At(shot, {320, 100}), green);
     EXPECT_TRUE(floor.empty()) << "programmatic selection sends nothing";
+
+    // The floating frame's close box docks the page as the command does, and both are told to the owner.
+    std::vector<std::pair<TabPage, bool>> changes;
+    host.floatChanged = [&](TabPage page, bool floats) { changes.emplace_back(page, floats); };
+    host.FloatWhiteboard(true);
+    ASSERT_NE(host.FloatingFrame(TabPage::Whiteboard), nullptr);
+    host.FloatingFrame(TabPage::Whiteboard)->Close();
+    uitest::RunUiUntil([] { return false; }, 100);
+    EXPECT_EQ(host.FloatingFrame(TabPage::Whiteboard), nullptr);
+    EXPECT_EQ(host.PageWindow(TabPage::Whiteboard)->GetParent()->GetParent(), book);
+    EXPECT_EQ(changes, (std::vector<std::pair<TabPage, bool>>{{TabPage::Whiteboard, true},
+                                                              {TabPage::Whiteboard, false}}));
     host.DropPages();
     EXPECT_EQ(host.Notebook()->GetPageCount(), 0u);
     frame->Destroy();
