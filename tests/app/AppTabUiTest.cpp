@@ -75,17 +75,6 @@ TEST(AppTab, APageFloatsIntoItsOwnFrameAndDocksBack) {
     EXPECT_EQ(At(shot, {320, 100}), green);
     EXPECT_TRUE(floor.empty()) << "programmatic selection sends nothing";
 
-    // The floating frame's close box docks the page as the command does, and both are told to the owner.
-    std::vector<std::pair<TabPage, bool>> changes;
-    host.floatChanged = [&](TabPage page, bool floats) { changes.emplace_back(page, floats); };
-    host.FloatWhiteboard(true);
-    ASSERT_NE(host.FloatingFrame(TabPage::Whiteboard), nullptr);
-    host.FloatingFrame(TabPage::Whiteboard)->Close();
-    uitest::RunUiUntil([] { return false; }, 100);
-    EXPECT_EQ(host.FloatingFrame(TabPage::Whiteboard), nullptr);
-    EXPECT_EQ(host.PageWindow(TabPage::Whiteboard)->GetParent()->GetParent(), book);
-    EXPECT_EQ(changes, (std::vector<std::pair<TabPage, bool>>{{TabPage::Whiteboard, true},
-                                                              {TabPage::Whiteboard, false}}));
     host.DropPages();
     EXPECT_EQ(host.Notebook()->GetPageCount(), 0u);
     frame->Destroy();
@@ -114,6 +103,30 @@ TEST(AppTab, APageWithoutItsToolsWindowDoesNotFloat) {
     EXPECT_TRUE(host.Model().Floating(TabPage::Whiteboard));
     EXPECT_NE(host.FloatingFrame(TabPage::Whiteboard), nullptr);
     host.FloatWhiteboard(false);
+    frame->Destroy();
+}
+
+// The floating frame's close box docks the page as the command does, and the owner hears of both changes.
+TEST(AppTab, TheFloatingFramesCloseBoxDocksThePageAndSaysSo) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(0, 0), wxSize(640, 480));
+    CAppTab host;
+    wxWindow* book = host.Create(frame);
+    host.SetPageWindow(TabPage::Whiteboard, Coloured(frame, wxColour(40, 160, 60)));
+    host.FloatWhiteboard(false);
+    frame->Show();
+    ASSERT_TRUE(uitest::RunUiUntil([&] { return frame->IsShownOnScreen(); }));
+    std::vector<std::pair<TabPage, bool>> changes;
+    host.floatChanged = [&](TabPage page, bool floats) { changes.emplace_back(page, floats); };
+    host.FloatWhiteboard(true);
+    ASSERT_NE(host.FloatingFrame(TabPage::Whiteboard), nullptr);
+    host.FloatingFrame(TabPage::Whiteboard)->Close();
+    uitest::RunUiUntil([] { return false; }, 100);
+    EXPECT_EQ(host.FloatingFrame(TabPage::Whiteboard), nullptr);
+    EXPECT_EQ(host.PageWindow(TabPage::Whiteboard)->GetParent()->GetParent(), book);
+    EXPECT_EQ(changes, (std::vector<std::pair<TabPage, bool>>{{TabPage::Whiteboard, true},
+                                                              {TabPage::Whiteboard, false}}));
+    host.floatChanged = nullptr;
+    host.DropPages();
     frame->Destroy();
 }
 
