@@ -138,8 +138,12 @@ void CAppTab::Float(TabPage page, bool floating) {
     if (!window || (floating && model_.Floating(page))) return;
     if (floating && window && containers_[Slot(page)]) {
         if (book_) {
+            // Removing the selected tab makes the strip select another one; that change is ours, not the
+            // user's, and must not rebuild the strip while the toolkit is still removing the tab.
             const int at = book_->FindPage(containers_[Slot(page)]);
+            syncing_ = true;
             if (at != wxNOT_FOUND) book_->RemovePage(static_cast<size_t>(at));
+            syncing_ = false;
         }
         containers_[Slot(page)]->GetSizer()->Detach(window);
         auto* frame =

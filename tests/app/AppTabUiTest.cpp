@@ -75,6 +75,13 @@ TEST(AppTab, APageFloatsIntoItsOwnFrameAndDocksBack) {
     EXPECT_EQ(At(shot, {320, 100}), green);
     EXPECT_TRUE(floor.empty()) << "programmatic selection sends nothing";
 
+    // Floating the selected page again: the strip's own change of selection while the tab goes is no
+    // user's choice (it once rebuilt the strip inside the toolkit's removal).
+    host.FloatWhiteboard(true);
+    ASSERT_NE(host.FloatingFrame(TabPage::Whiteboard), nullptr);
+    EXPECT_TRUE(floor.empty());
+    host.FloatWhiteboard(false);
+    EXPECT_EQ(host.Notebook()->GetPageCount(), 2u);
     host.DropPages();
     EXPECT_EQ(host.Notebook()->GetPageCount(), 0u);
     frame->Destroy();
