@@ -6,9 +6,9 @@
 CVideoTab::CVideoTab(wxWindow* parent)
     : wxNotebook(parent, kId, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM) {}
 
-CSmallVideo* CVideoTab::AddLocalVideo() {
+CSmallVideo* CVideoTab::AddLocalVideo(bool stretch) {
     if (local_) return local_;
-    local_ = new CSmallVideo(320, 240, this);
+    local_ = new CSmallVideo(320, 240, this, {}, stretch);
     local_->DisableFullScreenButton(true);
     local_->DisableCloseButton(true);
     local_->DisableContextMenu(true);

@@ -13,8 +13,9 @@ public:
     static constexpr int kId = 230;
     explicit CVideoTab(wxWindow* parent);
     // The local preview window (built for 320 x 240): no full-screen, close, sound or video buttons, no
-    // menu, no control strip; a page titled with ("others", "LocalVideo").
-    CSmallVideo* AddLocalVideo();
+    // menu, no control strip; a page titled with ("others", "LocalVideo"). stretch: its drawer, as for
+    // CSmallVideo.
+    CSmallVideo* AddLocalVideo(bool stretch = false);
     CSmallVideo* LocalVideo() const { return local_; }
     // Puts a window (back) on a page of its own titled with the text of title; nothing when it is one.
     void PutWindow(CSmallVideo* window, const LangKey& title);

@@ -56,7 +56,8 @@ CVideoWindows* TheVideoWindows() {
     return g_instance;
 }
 
-CVideoWindows::CVideoWindows(std::function<CMeetingCore*()> core) : core_(std::move(core)) {
+CVideoWindows::CVideoWindows(std::function<CMeetingCore*()> core, std::function<bool()> stretchDrawer)
+    : core_(std::move(core)), stretchDrawer_(std::move(stretchDrawer)) {
     g_instance = this;
 }
 
@@ -128,7 +129,7 @@ wxWindow* CVideoWindows::CreateLocalVideoTab(wxWindow* parent) {
     // dialog's, which leaves full screen too.
     SmallVideoLinks local;
     local.mainVideoMenu = Links().mainVideoMenu;
-    tab_->AddLocalVideo()->SetLinks(std::move(local));
+    tab_->AddLocalVideo(StretchDrawer())->SetLinks(std::move(local));
     return tab_;
 }
 
@@ -138,7 +139,7 @@ plat::ui::Hwnd CVideoWindows::LocalPreviewWindow() {
 
 std::unique_ptr<ParticipantVideoPort> CVideoWindows::MakeMainVideo() {
     if (!tab_ || mainPlace_) return nullptr;
-    mainPlace_ = new CSmallVideo(320, 240, tab_, Links());
+    mainPlace_ = new CSmallVideo(320, 240, tab_, Links(), StretchDrawer());
     mainPlace_->Open(kMainPlacePlaceholder);
     mainPlace_->ShowControls(false);
     mainPlace_->DisableCloseButton(true);
@@ -187,7 +188,7 @@ CSmallVideo* CVideoWindows::OpenUserVideo(uint32_t user, const std::string& name
         core->RequestMediaStart(meeting, own, user, CMeetingCore::kMediaAudio);
         return nullptr;
     }
-    auto* window = new CSmallVideo(320, 240, speakers_->Page(), Links());
+    auto* window = new CSmallVideo(320, 240, speakers_->Page(), Links(), StretchDrawer());
     if (state.AddUserWindow(user, &window->Media()) != 0) {
         window->Destroy();
         return nullptr;
@@ -319,9 +320,14 @@ void CVideoWindows::LeaveFullScreen() {
 
 void RegisterVideoWindowPlugins(AppPlugins& plugins) {
     plugins.videoWindows = [] {
-        return std::make_unique<CVideoWindows>([]() -> CMeetingCore* {
-            CParlevoApp* app = TheApp();
-            return app ? app->core.get() : nullptr;
-        });
+        return std::make_unique<CVideoWindows>(
+            []() -> CMeetingCore* {
+                CParlevoApp* app = TheApp();
+                return app ? app->core.get() : nullptr;
+            },
+            [] {
+                CParlevoApp* app = TheApp();
+                return app && app->Config().dx_draw != 0;
+            });
     };
 }

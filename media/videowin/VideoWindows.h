@@ -18,8 +18,9 @@ class CMainVideoDialog;
 
 class CVideoWindows final : public IVideoWindows {
 public:
-    // core: the meeting core once it exists (null before).
-    explicit CVideoWindows(std::function<CMeetingCore*()> core);
+    // core: the meeting core once it exists (null before). stretchDrawer: the "dx_draw" setting, read as each
+    // window is made (the stretching drawer when on, else the plain one; plain without it).
+    explicit CVideoWindows(std::function<CMeetingCore*()> core, std::function<bool()> stretchDrawer = {});
     ~CVideoWindows() override;
 
     wxWindow* CreateLocalVideoTab(wxWindow* parent) override;
@@ -65,8 +66,10 @@ public:
 
 private:
     SmallVideoLinks Links();
+    bool StretchDrawer() const { return stretchDrawer_ && stretchDrawer_(); }
     void ArrangeFullScreen();
     std::function<CMeetingCore*()> core_;
+    std::function<bool()> stretchDrawer_;
     CVideoTab* tab_ = nullptr;
     CSmallVideo* mainPlace_ = nullptr;
     std::unique_ptr<CVideosDlg> speakers_;

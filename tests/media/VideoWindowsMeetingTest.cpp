@@ -2,9 +2,9 @@
 // video windows for alice and carol on his speaker page; their virtual cameras are coded, sent, decoded
 // and shown, read back from the screen by the pattern's frame counter; the grid re-lays out when the
 // second window opens; alice's window zooms, floats and docks back while live; both go full screen and
-// come back with Esc. Bob, holding the main
-// place, steers alice's camera (her core carries it out on her camera object) and asks her for another
-// video size (her main window gets the request).
+// come back with Esc, their pictures filling their cells (also run on a 1920 x 1080 screen). Bob, holding
+// the main place, steers alice's camera (her core carries it out on her camera object) and asks her for
+// another video size (her main window gets the request).
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "ConfServer.h"
@@ -59,6 +60,25 @@ struct Client {
 
 bool RunUntil(const std::function<bool()>& done, int ms = 20000) {
     return uitest::RunUiUntil(done, ms);
+}
+
+// Whether the camera pattern covers the rectangle of the shot up to its edges: its colour ramp runs from
+// blue at the left to red at the right. Empty when it does, else the points that do not show it.
+std::string PictureFills(const wxImage& shot, const wxRect& r) {
+    std::string wrong;
+    if (!wxRect(0, 0, shot.GetWidth(), shot.GetHeight()).Contains(r)) return "outside the shot";
+    const wxPoint points[] = {{r.x + 8, r.y + r.height / 2},
+                              {r.x + 8, r.GetBottom() - 8},
+                              {r.GetRight() - 8, r.y + r.height / 2},
+                              {r.GetRight() - 8, r.GetBottom() - 8}};
+    for (const wxPoint& p : points) {
+        const int red = shot.GetRed(p.x, p.y), green = shot.GetGreen(p.x, p.y), blue = shot.GetBlue(p.x, p.y);
+        const bool rightSide = p.x > r.x + r.width / 2;
+        if (!(rightSide ? red > 150 : (blue > 120 && red < 100)))
+            wrong += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")=" + std::to_string(red) +
+                     "/" + std::to_string(green) + "/" + std::to_string(blue);
+    }
+    return wrong;
 }
 
 TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
@@ -137,7 +157,10 @@ TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
     auto* page = new wxPanel(frame, 235, wxPoint(0, 0), wxSize(640, 516));
     frame->SetClientSize(640, 516);
     frame->Show();
-    CVideoWindows windows([&bob]() -> CMeetingCore* { return &bob; });
+    // Bob's "dx_draw" setting (on by default) picks the stretching drawer for his windows.
+    ASSERT_EQ(clients[1].config->dx_draw, 1);
+    CVideoWindows windows([&bob]() -> CMeetingCore* { return &bob; },
+                          [&clients] { return clients[1].config->dx_draw != 0; });
     windows.SetSpeakerPage(page);
     RunUntil([] { return false; }, 200);
 
@@ -185,6 +208,15 @@ TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
     aliceWindow->OnCommand(CSmallVideo::IDC_FULLSCREEN);
     EXPECT_TRUE(aliceWindow->IsZoomed());
     RunUntil([] { return false; }, 500);
+    // The zoomed picture fills its place, also where that is larger than 1280 x 1024 (on a screen taller
+    // than 1024 pixels).
+    const videowin::Rect place = aliceWindow->DisplayRect();
+    const wxRect zoomed(place.x, place.y, place.w, place.h);
+    if (wxGetDisplaySize().y > 1024) {
+        EXPECT_GT(zoomed.height, 1024) << "a tall screen gives a tall picture";
+    }
+    EXPECT_TRUE(RunUntil([&] { return PictureFills(vwtest::Grab(*aliceWindow), zoomed).empty(); }))
+        << PictureFills(vwtest::Grab(*aliceWindow), zoomed);
     vwtest::Grab(*aliceWindow)
         .SaveFile((plat::DataFolder() / "meeting-zoomed.png").string(), wxBITMAP_TYPE_PNG);
     aliceWindow->OnCommand(CSmallVideo::IDC_FULLSCREEN);
@@ -223,6 +255,15 @@ TEST(VideoWindowsMeeting, ThreeClientsWindowsPicturesLayoutAndCameraControl) {
         return memcmp(now.GetData(), before.GetData(), static_cast<size_t>(cell.width) * cell.height * 3) !=
                0;
     })) << "alice's picture runs in full screen";
+    // Both pictures fill their cells.
+    EXPECT_TRUE(RunUntil([&] {
+        const wxImage shot = vwtest::Grab(*dialog);
+        return PictureFills(shot, aliceWindow->GetRect()).empty() &&
+               PictureFills(shot, carolWindow->GetRect()).empty();
+    })) << PictureFills(vwtest::Grab(*dialog), aliceWindow->GetRect())
+        << "; " << PictureFills(vwtest::Grab(*dialog), carolWindow->GetRect());
+    vwtest::Grab(*dialog).SaveFile((plat::DataFolder() / "meeting-full-screen.png").string(),
+                                   wxBITMAP_TYPE_PNG);
     wxKeyEvent escape(wxEVT_CHAR_HOOK);
     escape.m_keyCode = WXK_ESCAPE;
     escape.SetEventObject(aliceWindow);
