@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "screen/XConnection.h"
+
 namespace plat::screen {
 
 XCursorImageSource::XCursorImageSource(const char* displayName) {
@@ -14,7 +16,9 @@ XCursorImageSource::XCursorImageSource(const char* displayName) {
 }
 
 XCursorImageSource::~XCursorImageSource() {
-    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    if (!display_) return;
+    std::lock_guard<std::mutex> lists(ExtensionListLock());
+    XCloseDisplay(static_cast<Display*>(display_));
 }
 
 bool XCursorImageSource::Open() {
@@ -25,6 +29,7 @@ bool XCursorImageSource::Open() {
     if (!display) return false;
     display_ = display;
     int event = 0, error = 0;
+    std::lock_guard<std::mutex> lists(ExtensionListLock());
     haveFixes_ = XFixesQueryExtension(display, &event, &error) != 0;
     return haveFixes_;
 }

@@ -14,7 +14,12 @@ InputInjector::~InputInjector() {
 bool InputInjector::Open(const std::string& display) {
     if (!connection_.Open(display)) return false;
     int event, error, major, minor;
-    if (!XTestQueryExtension(connection_.Get(), &event, &error, &major, &minor)) {
+    bool ok;
+    {
+        std::lock_guard<std::mutex> lists(ExtensionListLock());
+        ok = XTestQueryExtension(connection_.Get(), &event, &error, &major, &minor);
+    }
+    if (!ok) {
         connection_.Close();
         return false;
     }

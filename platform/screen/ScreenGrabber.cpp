@@ -1,5 +1,7 @@
 #include "screen/ScreenGrabber.h"
 
+#include "screen/XConnection.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
@@ -44,7 +46,10 @@ bool ScreenGrabber::Open(Display* display, bool allowShm) {
 }
 
 bool ScreenGrabber::OpenShm() {
-    if (!XShmQueryExtension(display_)) return false;
+    {
+        std::lock_guard<std::mutex> lists(ExtensionListLock());
+        if (!XShmQueryExtension(display_)) return false;
+    }
     auto* info = new XShmSegmentInfo{};
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, root_, &attributes);

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 
+#include "screen/XConnection.h"
+
 namespace plat::screen {
 
 namespace {
@@ -24,7 +26,10 @@ std::string Latin1ToUtf8(const std::string& in) {
 
 bool SelectionClipboard::Open(Display* display, Window window) {
     int error;
-    if (!XFixesQueryExtension(display, &fixesEventBase_, &error)) return false;
+    {
+        std::lock_guard<std::mutex> lists(ExtensionListLock());
+        if (!XFixesQueryExtension(display, &fixesEventBase_, &error)) return false;
+    }
     display_ = display;
     window_ = window;
     clipboard_ = XInternAtom(display, "CLIPBOARD", False);

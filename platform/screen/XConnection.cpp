@@ -23,6 +23,11 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
+std::mutex& ExtensionListLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 XConnection::~XConnection() {
     Close();
 }
@@ -43,7 +48,10 @@ bool XConnection::Open(const std::string& name) {
 
 void XConnection::Close() {
     if (!display_) return;
-    XCloseDisplay(display_);
+    {
+        std::lock_guard<std::mutex> lists(ExtensionListLock());
+        XCloseDisplay(display_);
+    }
     std::lock_guard<std::mutex> guard(displaysLock);
     ourDisplays.erase(display_);
     display_ = nullptr;

@@ -2,11 +2,18 @@
 // One thread's own connection to an X display (Xlib is made thread-aware once per process first).
 #include <X11/Xlib.h>
 
+#include <mutex>
 #include <string>
 
 #include "sys/Export.h"
 
 namespace plat::screen {
+
+// The X extension libraries keep process-wide lists of the displays that use each extension: the first
+// call of an extension on a display adds to them and closing the display takes out (the generic-event
+// list is freed when its last display goes). They are not safe against one thread doing the first while
+// another does the second, so the first query of an extension on a display and every close hold this.
+PLATFORM_API std::mutex& ExtensionListLock();
 
 class PLATFORM_API XConnection {
 public:

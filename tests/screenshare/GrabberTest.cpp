@@ -5,11 +5,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "XvfbDisplay.h"
 #include "screen/ScreenGrabber.h"
+#include "screen/XConnection.h"
 
 TEST(ScreenGrabber, SharedMemoryAndXGetImageAgree) {
     for (int depth : {24, 16}) {
@@ -59,4 +62,28 @@ TEST(ScreenGrabber, SharedMemoryAndXGetImageAgree) {
         EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 203 * bpp),
                   std::vector<uint8_t>(size_t(203) * bpp, 0));
     }
+}
+
+// Desktops come and go on threads of their own: one thread's first shared-memory query on its new
+// connection meets another closing its old one (the extension library's display lists are shared by the
+// whole process). Run under valgrind or the address sanitizer, this used to find freed memory written.
+TEST(ScreenGrabber, ConnectionsOpenAndCloseOnManyThreadsAtOnce) {
+    XvfbDisplay x(64, 48, 24);
+    ASSERT_TRUE(x.Ok());
+    std::atomic<int> grabbed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                plat::screen::XConnection connection;
+                if (!connection.Open(x.Name())) continue;
+                plat::screen::ScreenGrabber grabber;
+                if (grabber.Open(connection.Get(), true) && grabber.UsingShm() && grabber.GrabRows(0, 48))
+                    ++grabbed;
+                grabber.Close();
+                connection.Close();
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(grabbed.load(), 4 * 40);
 }

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -298,6 +299,7 @@ struct ServeProgram {
         std::string portText = std::to_string(port);
         pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (password.empty())
                 execl(SCR_SERVE_PATH, SCR_SERVE_PATH, "--display", display.c_str(), "--port",
                       portText.c_str(), static_cast<char*>(nullptr));

@@ -31,6 +31,9 @@ VncViewer::VncViewer(int port, const std::string& encodings, const PixelFormat& 
     ApplyLevels(client, options.compressLevel, options.qualityLevel);
     client->GotCursorShape = OnCursorShape;
     client->appData.shareDesktop = TRUE;
+    // A server that stalls in the middle of a message fails the test instead of holding it.
+    client->connectTimeout = 10;
+    client->readTimeout = 20;
     defaultCopyRect_ = client->GotCopyRect;
     client->GotCopyRect = OnCopyRect;
     client->FinishedFrameBufferUpdate = OnFinished;

@@ -1,5 +1,5 @@
 #pragma once
-// A private Xvfb of a chosen size and depth for one test, on a free display number above 150, and the
+// A private Xvfb of a chosen size and depth for one test, on a display number the server picks, and the
 // test's own connection to it. Stopped (by its process id) when the object goes. Extra arguments go to
 // the server (for example "-extension", "RENDER" to leave an extension out).
 #include <X11/Xlib.h>
