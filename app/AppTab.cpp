@@ -210,8 +210,7 @@ void CAppTab::ActivatePageOfFloorCode(uint32_t code) {
 }
 
 void CAppTab::DockFloatingPages() {
-    for (TabPage page : {TabPage::Whiteboard, TabPage::Browse, TabPage::DocShare, TabPage::Lecture})
-        if (model_.Floating(page)) Float(page, false);
+    for (TabPage page : model_.PagesToDockOnLeaving()) Float(page, false);
 }
 
 void CAppTab::DropPages() {
