@@ -71,6 +71,7 @@ void CParlevoDlg::CreateControls() {
     const wxSize client = GetClientSize();
     createdWidth_ = client.x;
     createdHeight_ = client.y;
+    AppLogger::Instance().Printf("controls placed for a client of %dx%d", client.x, client.y);
     const Creation c = mainlayout::Create(client.x, client.y);
 
     // 230: the local-video tab with the local video window.

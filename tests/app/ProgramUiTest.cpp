@@ -26,6 +26,7 @@
 
 #include <sys/stat.h>
 #include "ConfServer.h"
+#include "MainLayout.h"
 #include "TestClient.h"
 #include "UiTestSupport.h"
 #include "sys/Paths.h"
@@ -136,6 +137,41 @@ std::optional<wxRect> ShownWindow(const fs::path& home, std::string& log) {
     return wxRect(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
 }
 
+// Where the main window's controls are in a picture of the window, from the layout's own tables: the
+// client's place in the window and the size the controls were created for, both from the program's log.
+struct Placement {
+    wxPoint origin;  // of the client in the window
+    mainlayout::Creation created;
+    mainlayout::RightColumn right;
+    mainlayout::Buttons buttons;
+    int dx = 0, dy = 0;
+    wxRect In(const mainlayout::Rect& r) const {
+        return wxRect(origin.x + r.left, origin.y + r.top, r.Width(), r.Height());
+    }
+    wxRect Anchored(const mainlayout::Rect& r, const mainlayout::Anchor& a) const {
+        return In(mainlayout::Anchored(r, a, dx, dy));
+    }
+};
+std::optional<Placement> PlacementOf(const std::string& log) {
+    std::smatch m, c;
+    static const std::regex shown(
+        "main window shown (-?\\d+),(-?\\d+) \\d+x\\d+, client (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
+    static const std::regex placed("controls placed for a client of (\\d+)x(\\d+)");
+    if (!std::regex_search(log, m, shown) || !std::regex_search(log, c, placed)) return std::nullopt;
+    using namespace mainlayout;
+    Placement p;
+    p.origin = wxPoint(std::stoi(m[3]) - std::stoi(m[1]), std::stoi(m[4]) - std::stoi(m[2]));
+    const int width = std::stoi(m[5]), height = std::stoi(m[6]);
+    p.created = Create(std::stoi(c[1]), std::stoi(c[2]));
+    p.dx = width - std::stoi(c[1]);
+    p.dy = height - std::stoi(c[2]);
+    p.right = LayoutRightColumn(Rect{0, 0, width, height + kBottomBand},
+                                mainlayout::Anchored(p.created.splitter, kSplitterAnchor, p.dx, p.dy),
+                                p.created.tabHost.left);
+    p.buttons = LayoutButtons(p.created.column, kColumnWidth, kButtonHeight, kColumnWidth - 3, kSmallHeight);
+    return p;
+}
+
 // Whether the whiteboard library was built beside the program (its page is then in the tool area).
 bool WhiteboardBesideProgram() {
     return fs::exists(fs::path(PARLEVO_BIN).parent_path() / "libscribvel.so");
@@ -166,29 +202,68 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
 
     // The window as the screen shows it: menu bar, list selector, message view with the login line, buttons.
     const wxRect window = *shown;
+    const std::optional<Placement> at = PlacementOf(log);
+    ASSERT_TRUE(at) << log;
+    using namespace mainlayout;
+    const wxRect messages = at->In(at->right.messages);
+    const wxRect loginLine(messages.x + 2, messages.y + 2, std::min(300, messages.width - 4), 16);
     wxImage shot;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     do {
         std::this_thread::sleep_for(100ms);
         shot = GrabScreen(window);
-    } while (DarkPixels(shot, wxRect(390, 364, 300, 16)) == 0 && std::chrono::steady_clock::now() < deadline);
+    } while (DarkPixels(shot, loginLine) == 0 && std::chrono::steady_clock::now() < deadline);
     ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "main-window.png").string(), wxBITMAP_TYPE_PNG));
-    EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, 24)), 20) << "menu bar labels";
-    EXPECT_GT(DarkPixels(shot, wxRect(6, 272, 240, 26)), 20) << "the list selector's tabs";
-    EXPECT_GT(DarkPixels(shot, wxRect(390, 364, 300, 16)), 20) << "the login line in the message view";
+    EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, at->origin.y)), 20) << "menu bar labels";
+    const wxRect selector = at->Anchored(at->created.listSelector, kDownToBottom);
+    EXPECT_GT(DarkPixels(shot, wxRect(selector.x, selector.y, selector.width, 26)), 20)
+        << "the list selector's tabs";
+    EXPECT_GT(DarkPixels(shot, loginLine), 20) << "the login line in the message view";
     // The local video shows the virtual camera's picture (black bars and a colour ramp), not the light
     // window background.
-    EXPECT_GT(DarkPixels(shot, wxRect(8, 52, 240, 120), 600), 240 * 120 / 2) << "local video area, top left";
-    EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons";
+    const wxRect video = at->In(at->created.videoTab);
+    EXPECT_GT(DarkPixels(shot, wxRect(video.x + 2, video.y + 24, 240, 120), 600), 240 * 120 / 2)
+        << "local video area, top left";
+    const wxRect first = at->In(at->buttons.buttons.front()), last = at->In(at->buttons.buttons.back());
+    EXPECT_GT(
+        DarkPixels(shot, wxRect(first.x + 4, first.y, first.width - 8, last.GetBottom() - first.y), 450), 50)
+        << "the stacked buttons";
+    // The text boxes are white inside their borders, and the window around them is not.
+    const auto white = [&](const wxRect& r) {
+        int n = 0;
+        for (int y = r.y; y <= r.GetBottom(); ++y)
+            for (int x = r.x; x <= r.GetRight(); ++x)
+                n += shot.GetRed(x, y) == 255 && shot.GetGreen(x, y) == 255 && shot.GetBlue(x, y) == 255;
+        return n;
+    };
+    const wxRect waiting = at->Anchored(at->created.waitingRoom, kDownToBottom);
+    for (const auto& [box, name] :
+         {std::pair{waiting, "waiting room"}, std::pair{messages, "message view"}}) {
+        const wxRect inside = box.Deflate(4);
+        EXPECT_GT(white(inside), inside.width * inside.height * 9 / 10) << name;
+        EXPECT_EQ(white(wxRect(box.x - 3, box.y + 4, 2, box.height - 8)), 0) << name << ": left of it";
+        EXPECT_EQ(white(wxRect(box.x + 4, box.y - 3, box.width - 8, 2)), 0) << name << ": above it";
+    }
+    // The splitter lies between the tool tab host, whose tabs end just above it, and the message view.
+    const wxRect splitter = at->In(at->right.splitter), tabHost = at->In(at->right.tabHost);
+    EXPECT_EQ(splitter.y, tabHost.GetBottom() + 1);
+    EXPECT_EQ(messages.y, splitter.GetBottom() + 1);
+    EXPECT_EQ(white(splitter), 0) << "the splitter is no part of the white message view";
+    EXPECT_GT(DarkPixels(shot, wxRect(tabHost.x, tabHost.GetBottom() - 28, tabHost.width, 26)), 20)
+        << "the tab host's tab labels at its bottom";
+    EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x, splitter.y, tabHost.width, 3)), 0)
+        << "nothing drawn on the splitter";
     // Creating the controls and their first layout give the toolkit no size it refuses.
     const std::string errors = ReadFile(home / "stderr.txt");
     EXPECT_FALSE(Has(errors, "Gtk-CRITICAL")) << errors;
     EXPECT_FALSE(Has(errors, "negative dimensions")) << errors;
     // The tool area: the whiteboard's page when its library is beside the program, else empty.
     if (WhiteboardBesideProgram()) {
-        EXPECT_GT(DarkPixels(shot, wxRect(390, 30, 90, 200)), 100) << "the whiteboard's tools";
+        EXPECT_GT(DarkPixels(shot, wxRect(tabHost.x + 2, tabHost.y + 2, 90, 200)), 100)
+            << "the whiteboard's tools";
     } else {
-        EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+        EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x + 30, tabHost.y + 50, 300, 200)), 0)
+            << "the empty tool area";
     }
 
     // A second copy runs fully, without a screen-sharing server.
@@ -576,9 +651,17 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         EXPECT_LT(Difference(onScreen, glyphs), 0.25) << "the menu bar shows the label in glyphs";
         EXPECT_LT(Difference(onScreen, glyphs), Difference(onScreen, missing));
         // The button column right of the left column: labels on each button.
-        EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons' labels";
+        const std::optional<Placement> at = PlacementOf(log);
+        ASSERT_TRUE(at) << log;
+        const wxRect first = at->In(at->buttons.buttons.front()), last = at->In(at->buttons.buttons.back());
+        EXPECT_GT(
+            DarkPixels(shot, wxRect(first.x + 4, first.y, first.width - 8, last.GetBottom() - first.y), 450),
+            50)
+            << "the stacked buttons' labels";
         if (!WhiteboardBesideProgram()) {
-            EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+            const wxRect tabHost = at->In(at->right.tabHost);
+            EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x + 30, tabHost.y + 50, 300, 200)), 0)
+                << "the empty tool area";
         }
         for (const wxImage& other : menuBars) {
             const wxImage mine = shot.GetSubImage(wxRect(0, 0, 300, 24));
