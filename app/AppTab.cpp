@@ -3,6 +3,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "TabImages.h"
 #include "base/LangText.h"
 
 namespace {
@@ -16,14 +17,7 @@ wxString Label(TabPage page) {
 // Ten 20 x 20 tab images: a coloured square each, until the bitmap resource is drawn.
 std::unique_ptr<wxImageList> MakeImages() {
     auto list = std::make_unique<wxImageList>(20, 20, true, 16);
-    const wxColour colours[] = {{200, 60, 60}, {60, 140, 60}, {60, 90, 200}, {200, 150, 40}, {130, 60, 170}};
-    for (const wxColour& c : colours) {
-        wxImage image(20, 20);
-        image.SetRGB(wxRect(0, 0, 20, 20), 0, 0, 0);
-        image.SetRGB(wxRect(3, 3, 14, 14), c.Red(), c.Green(), c.Blue());
-        image.SetMaskColour(0, 0, 0);
-        list->Add(wxBitmap(image));
-    }
+    for (const wxBitmap& image : DrawTabImages()) list->Add(image, *wxBLACK);
     return list;
 }
 
