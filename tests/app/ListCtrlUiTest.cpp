@@ -107,14 +107,17 @@ bool Reddish(unsigned char r, unsigned char g, unsigned char b) {
 bool Blue(unsigned char r, unsigned char g, unsigned char b) {
     return b > 200 && r < 60 && g < 60;
 }
+wxBitmap BlueSquare() {
+    wxImage square(16, 16);
+    square.SetRGB(wxRect(0, 0, 16, 16), 0, 0, 255);
+    return wxBitmap(square);
+}
 
 TEST(MLHeaderCtrl, DrawsHeadingsAndColumnImagesWhereTheColumnsAre) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "header", wxPoint(0, 0), wxSize(240, 160));
     auto* list = new CMLListCtrl(frame, 100, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     wxImageList images(16, 16, true, 1);
-    wxImage square(16, 16);
-    square.SetRGB(wxRect(0, 0, 16, 16), 0, 0, 255);
-    images.Add(wxBitmap(square));
+    images.Add(BlueSquare());
     list->SetSmallImages(&images);
     // The first heading is long enough to run under the image if it were not clipped before it.
     list->InsertColumn(0, wxString('W', 30), wxLIST_FORMAT_LEFT, 120);
@@ -195,9 +198,7 @@ TEST(MLListCtrl, ColumnFlagsPlaceImagesAndTexts) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "flags", wxPoint(0, 0), wxSize(400, 160));
     auto* list = new CMLListCtrl(frame, 100, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     wxImageList images(16, 16, true, 1);
-    wxImage square(16, 16);
-    square.SetRGB(wxRect(0, 0, 16, 16), 0, 0, 255);
-    images.Add(wxBitmap(square));
+    images.Add(BlueSquare());
     list->SetSmallImages(&images);
     list->InsertColumn(0, "state", wxLIST_FORMAT_LEFT, 100, kMLCentreImage | kMLNoText);
     list->InsertColumn(1, "indented", wxLIST_FORMAT_LEFT, 120, kMLIndentImage);
