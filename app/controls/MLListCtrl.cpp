@@ -154,8 +154,15 @@ void CMLListCtrl::OnPaintRows(wxPaintEvent&) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     const long count = GetItemCount();
     const long top = count > 0 ? std::max(GetTopItem(), 0L) : 0;
+    // Row rectangles come in the list's client coordinates, which count the header above this window.
+    const int headerBand = rows->GetPosition().y;
+    const auto rowRect = [&](long row, wxRect& r) {
+        if (!GetItemRect(row, r)) return false;
+        r.y -= headerBand;
+        return true;
+    };
     wxRect first;
-    if (count == 0 || !GetItemRect(top, first)) first = wxRect(0, 4, client.x, 16);
+    if (count == 0 || !rowRect(top, first)) first = wxRect(0, 4, client.x, 16);
     if (stripes_.empty() || first.height <= 0) {
         dc.SetBrush(*wxWHITE_BRUSH);
         dc.DrawRectangle(0, 0, client.x + 1, client.y);
@@ -172,7 +179,7 @@ void CMLListCtrl::OnPaintRows(wxPaintEvent&) {
     }
     for (long row = top; row < count; ++row) {
         wxRect r;
-        if (!GetItemRect(row, r) || r.y >= client.y) break;
+        if (!rowRect(row, r) || r.y >= client.y) break;
         if (r.GetBottom() >= 0) DrawRow(dc, row, r, client.x);
     }
 }

@@ -41,6 +41,7 @@ TEST(CreateEdit, EitherKindKeepsNewestFirstAndSetTextReplaces) {
         EXPECT_EQ(native, dynamic_cast<NativeEdit*>(box.get()) != nullptr);
         EXPECT_EQ(box->GetHwnd()->GetParent(), frame);
         EXPECT_EQ(box->GetHwnd()->GetId(), 101);
+        box->GetHwnd()->SetSize(wxSize(300, 150));  // wide enough that no line wraps
         auto line = [&](int n) -> std::wstring {
             if (auto* edit = dynamic_cast<NativeEdit*>(box.get()))
                 return edit->Window()->GetLineText(n).ToStdWstring();

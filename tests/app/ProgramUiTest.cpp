@@ -148,6 +148,11 @@ struct Placement {
     wxRect In(const mainlayout::Rect& r) const {
         return wxRect(origin.x + r.left, origin.y + r.top, r.Width(), r.Height());
     }
+    // The stacked buttons from the first one's top to the last one's bottom, a little inside their sides.
+    wxRect StackedButtons() const {
+        const wxRect first = In(buttons.buttons.front()), last = In(buttons.buttons.back());
+        return wxRect(first.x + 4, first.y, first.width - 8, last.GetBottom() - first.y);
+    }
     wxRect Anchored(const mainlayout::Rect& r, const mainlayout::Anchor& a) const {
         return In(mainlayout::Anchored(r, a, dx, dy));
     }
@@ -224,10 +229,7 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     const wxRect video = at->In(at->created.videoTab);
     EXPECT_GT(DarkPixels(shot, wxRect(video.x + 2, video.y + 24, 240, 120), 600), 240 * 120 / 2)
         << "local video area, top left";
-    const wxRect first = at->In(at->buttons.buttons.front()), last = at->In(at->buttons.buttons.back());
-    EXPECT_GT(
-        DarkPixels(shot, wxRect(first.x + 4, first.y, first.width - 8, last.GetBottom() - first.y), 450), 50)
-        << "the stacked buttons";
+    EXPECT_GT(DarkPixels(shot, at->StackedButtons(), 450), 50) << "the stacked buttons";
     // The text boxes are white inside their borders, and the window around them is not.
     const auto white = [&](const wxRect& r) {
         int n = 0;
@@ -239,7 +241,7 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     const wxRect waiting = at->Anchored(at->created.waitingRoom, kDownToBottom);
     for (const auto& [box, name] :
          {std::pair{waiting, "waiting room"}, std::pair{messages, "message view"}}) {
-        const wxRect inside = box.Deflate(4);
+        const wxRect inside = wxRect(box).Deflate(4);
         EXPECT_GT(white(inside), inside.width * inside.height * 9 / 10) << name;
         EXPECT_EQ(white(wxRect(box.x - 3, box.y + 4, 2, box.height - 8)), 0) << name << ": left of it";
         EXPECT_EQ(white(wxRect(box.x + 4, box.y - 3, box.width - 8, 2)), 0) << name << ": above it";
@@ -653,11 +655,7 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         // The button column right of the left column: labels on each button.
         const std::optional<Placement> at = PlacementOf(log);
         ASSERT_TRUE(at) << log;
-        const wxRect first = at->In(at->buttons.buttons.front()), last = at->In(at->buttons.buttons.back());
-        EXPECT_GT(
-            DarkPixels(shot, wxRect(first.x + 4, first.y, first.width - 8, last.GetBottom() - first.y), 450),
-            50)
-            << "the stacked buttons' labels";
+        EXPECT_GT(DarkPixels(shot, at->StackedButtons(), 450), 50) << "the stacked buttons' labels";
         if (!WhiteboardBesideProgram()) {
             const wxRect tabHost = at->In(at->right.tabHost);
             EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x + 30, tabHost.y + 50, 300, 200)), 0)
