@@ -246,14 +246,18 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
         EXPECT_EQ(white(wxRect(box.x - 3, box.y + 4, 2, box.height - 8)), 0) << name << ": left of it";
         EXPECT_EQ(white(wxRect(box.x + 4, box.y - 3, box.width - 8, 2)), 0) << name << ": above it";
     }
-    // The splitter lies between the tool tab host, whose tabs end just above it, and the message view.
+    // The splitter lies between the tool tab host and the message view.
     const wxRect splitter = at->In(at->right.splitter), tabHost = at->In(at->right.tabHost);
     EXPECT_EQ(splitter.y, tabHost.GetBottom() + 1);
     EXPECT_EQ(messages.y, splitter.GetBottom() + 1);
     EXPECT_EQ(white(splitter), 0) << "the splitter is no part of the white message view";
-    EXPECT_GT(DarkPixels(shot, wxRect(tabHost.x, tabHost.GetBottom() - 28, tabHost.width, 26)), 20)
-        << "the tab host's tab labels at its bottom";
-    EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x, splitter.y, tabHost.width, 3)), 0)
+    // The tab host's frame starts at its left edge; the splitter under it stays bare.
+    const int frameRows = tabHost.height * 2 / 3;
+    EXPECT_GE(DarkPixels(shot, wxRect(tabHost.x, tabHost.y + 10, 2, frameRows), 610), frameRows - 2)
+        << "the tab host's left edge";
+    EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x - 1, tabHost.y + 10, 2, frameRows), 610), 0)
+        << "nothing left of the tab host";
+    EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x, splitter.y, tabHost.width, 4), 610), 0)
         << "nothing drawn on the splitter";
     // Creating the controls and their first layout give the toolkit no size it refuses.
     const std::string errors = ReadFile(home / "stderr.txt");
@@ -263,6 +267,8 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
     if (WhiteboardBesideProgram()) {
         EXPECT_GT(DarkPixels(shot, wxRect(tabHost.x + 2, tabHost.y + 2, 90, 200)), 100)
             << "the whiteboard's tools";
+        EXPECT_GT(DarkPixels(shot, wxRect(tabHost.x, tabHost.GetBottom() - 28, tabHost.width, 26)), 20)
+            << "the tab host's tab labels at its bottom";
     } else {
         EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x + 30, tabHost.y + 50, 300, 200)), 0)
             << "the empty tool area";
