@@ -679,6 +679,98 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
     }
 }
 
+// The share of a region's pixels whose colours differ between two pictures of the same window.
+double Changed(const wxImage& a, const wxImage& b, const wxRect& r) {
+    int changed = 0, all = 0;
+    for (int y = r.y; y <= r.GetBottom(); ++y)
+        for (int x = r.x; x <= r.GetRight(); ++x, ++all)
+            changed += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) +
+                           std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) +
+                           std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) >
+                       60;
+    return all ? static_cast<double>(changed) / all : 0;
+}
+
+// Switching to Traditional Chinese from the Setting menu while the program runs: the menu bar, the buttons,
+// the check boxes, the information text and the list selector's tabs then read exactly as in a program
+// started in that language, and the choice is stored for the next start.
+TEST_F(ProgramTest, SwitchingTheLanguageWhileRunningRelabelsTheWindowAndStoresTheChoice) {
+    const wxPoint kSettingMenu{150, 12}, away{1000, 740};
+    wxUIActionSimulator sim;
+    struct Shown {
+        pid_t pid;
+        wxRect window;
+        Placement at;
+        wxImage shot;
+    };
+    // Starts the program and takes a picture of its window once it has settled.
+    const auto start = [&](const fs::path& home, const std::string& user,
+                           const std::string& picture) -> std::optional<Shown> {
+        const pid_t pid = Start(home, user);
+        std::string log;
+        const std::optional<wxRect> shown = ShownWindow(home, log);
+        const std::optional<Placement> at = PlacementOf(log);
+        EXPECT_TRUE(shown && at) << log;
+        if (!shown || !at) return std::nullopt;
+        sim.MouseMove(away);
+        std::this_thread::sleep_for(1500ms);
+        return Shown{pid, *shown, *at, ImportScreen(*shown, plat::DataFolder() / picture)};
+    };
+    const fs::path reference = Home("switch-reference", 0x404), home = Home("switch", 0x409);
+    const std::optional<Shown> started = start(reference, "switchref", "language-started.png");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(::kill(started->pid, SIGTERM), 0);
+    EXPECT_EQ(plat::WaitProcess(started->pid, 10000), 0);
+    const wxImage& want = started->shot;
+    const std::optional<Shown> running = start(home, "switch", "language-before.png");
+    ASSERT_TRUE(running);
+    const Placement& at = running->at;
+    const wxImage& before = running->shot;
+
+    // Setting, then the item above its last (Language), then the second language (Traditional Chinese).
+    sim.MouseMove(running->window.GetPosition() + kSettingMenu);
+    sim.MouseClick();
+    std::this_thread::sleep_for(500ms);
+    sim.Char(WXK_UP);
+    sim.Char(WXK_UP);
+    sim.Char(WXK_RIGHT);
+    std::this_thread::sleep_for(300ms);
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(WaitForText(home / "log.txt",
+                            [](const std::string& t) { return Has(t, "language file lang_ccn.ini"); }));
+    EXPECT_TRUE(WaitForText(home / "client.ini", [](const std::string& t) {
+        return Has(t, "language:1028");
+    })) << ReadFile(home / "client.ini");
+    sim.MouseMove(away);
+    std::this_thread::sleep_for(1000ms);
+    const wxImage after = ImportScreen(running->window, plat::DataFolder() / "language-switched.png");
+    ASSERT_TRUE(after.IsOk() && want.IsOk() && before.IsOk());
+    ASSERT_EQ(want.GetSize(), after.GetSize());
+
+    using namespace mainlayout;
+    const wxRect buttons = at.StackedButtons(),
+                 selector = at.Anchored(at.created.listSelector, kDownToBottom);
+    const wxRect checks = at.In(Rect{at.buttons.noVideo.left, at.buttons.noVideo.top,
+                                     at.buttons.noVideo.right, at.buttons.noAudio.bottom});
+    const struct {
+        const char* name;
+        wxRect where;
+    } regions[] = {{"menu bar", wxRect(0, 0, after.GetWidth(), at.origin.y)},
+                   {"stacked buttons", buttons},
+                   {"check boxes", checks},
+                   {"information text", at.In(at.created.info)},
+                   {"list selector's tabs", wxRect(selector.x, selector.y, selector.width, 26)}};
+    for (const auto& region : regions) {
+        SCOPED_TRACE(region.name);
+        EXPECT_GT(Changed(before, after, region.where), 0.02) << "relabelled";
+        EXPECT_LT(Changed(want, after, region.where), 0.01) << "as a program started in the language";
+    }
+    ASSERT_EQ(::kill(running->pid, SIGTERM), 0);
+    EXPECT_EQ(plat::WaitProcess(running->pid, 10000), 0);
+    EXPECT_TRUE(Has(ReadFile(home / "client.ini"), "language:1028"));
+}
+
 // On the first run the drawer of the video windows follows the display: this X server stretches pictures
 // itself (it offers RENDER), so "dx_draw" becomes 1; a later run keeps the stored choice.
 TEST_F(ProgramTest, TheFirstRunChoosesTheStretchingDrawerWhereTheDisplayHasIt) {
