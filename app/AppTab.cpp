@@ -26,8 +26,22 @@ std::unique_ptr<wxImageList> MakeImages() {
 CAppTab::CAppTab() = default;
 
 CAppTab::~CAppTab() {
+    // The strip may outlive the host (its parent destroys it later): it must not call back into it.
+    if (book_) {
+        book_->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAppTab::OnPageChanged, this);
+        book_->Unbind(wxEVT_DESTROY, &CAppTab::OnBookDestroyed, this);
+    }
     for (wxFrame* frame : frames_)
         if (frame) frame->Destroy();
+}
+
+void CAppTab::OnPageChanged(wxBookCtrlEvent& event) {
+    if (!syncing_) OnSelChange(event.GetSelection());
+}
+
+void CAppTab::OnBookDestroyed(wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == book_) book_ = nullptr;
+    event.Skip();
 }
 
 wxWindow* CAppTab::Create(wxWindow* parent) {
@@ -42,13 +56,8 @@ wxWindow* CAppTab::Create(wxWindow* parent) {
         placeholders_[Slot(page)] = placeholder;
     }
     model_.InitPages();
-    book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-        if (!syncing_) OnSelChange(event.GetSelection());
-    });
-    book_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == book_) book_ = nullptr;
-        event.Skip();
-    });
+    book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAppTab::OnPageChanged, this);
+    book_->Bind(wxEVT_DESTROY, &CAppTab::OnBookDestroyed, this);
     Sync();
     return book_;
 }
