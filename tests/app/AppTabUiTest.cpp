@@ -5,6 +5,7 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 #include <cstring>
 #include <set>
 
@@ -140,6 +141,25 @@ TEST(AppTab, TheFloatingFramesCloseBoxDocksThePageAndSaysSo) {
     host.floatChanged = nullptr;
     host.DropPages();
     frame->Destroy();
+}
+
+// The strip belongs to its parent window and may outlive the host (the main window's members go before
+// its children): a change of page and the strip's destruction then reach nothing of the freed host.
+TEST(AppTab, TheStripOutlivesItsHost) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(0, 0), wxSize(320, 240));
+    wxWeakRef<wxWindow> book;
+    {
+        CAppTab host;
+        book = host.Create(frame);
+    }
+    auto* strip = dynamic_cast<wxNotebook*>(book.get());
+    ASSERT_NE(strip, nullptr);
+    strip->AddPage(new wxPanel(strip), "one");
+    strip->AddPage(new wxPanel(strip), "two");
+    strip->SetSelection(1);  // sends the change of page
+    EXPECT_EQ(strip->GetSelection(), 1);
+    frame->Destroy();
+    EXPECT_TRUE(uitest::RunUiUntil([&] { return !book; })) << "the strip went with its parent";
 }
 
 // The host's ten images are drawn pictures, each its own: not empty, not a plain square, no two alike.
