@@ -105,7 +105,8 @@ public:
     // The page a floor command names (6002, 6003, 6005, 6006, 6007, 6012) comes to the front; any
     // other code changes nothing.
     virtual void ActivatePageOfFloorCode(uint32_t /*code*/) {}
-    // Every floating tool page docks back into the host.
+    // The meeting was left: the floating whiteboard, co-browsing and document-sharing pages dock back
+    // into the host; a floating lecture page stays floating.
     virtual void DockFloatingPages() {}
 };
 

@@ -3,6 +3,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "TabImages.h"
 #include "base/LangText.h"
 
 namespace {
@@ -16,14 +17,7 @@ wxString Label(TabPage page) {
 // Ten 20 x 20 tab images: a coloured square each, until the bitmap resource is drawn.
 std::unique_ptr<wxImageList> MakeImages() {
     auto list = std::make_unique<wxImageList>(20, 20, true, 16);
-    const wxColour colours[] = {{200, 60, 60}, {60, 140, 60}, {60, 90, 200}, {200, 150, 40}, {130, 60, 170}};
-    for (const wxColour& c : colours) {
-        wxImage image(20, 20);
-        image.SetRGB(wxRect(0, 0, 20, 20), 0, 0, 0);
-        image.SetRGB(wxRect(3, 3, 14, 14), c.Red(), c.Green(), c.Blue());
-        image.SetMaskColour(0, 0, 0);
-        list->Add(wxBitmap(image));
-    }
+    for (const wxBitmap& image : DrawTabImages()) list->Add(image, *wxBLACK);
     return list;
 }
 
@@ -32,8 +26,22 @@ std::unique_ptr<wxImageList> MakeImages() {
 CAppTab::CAppTab() = default;
 
 CAppTab::~CAppTab() {
+    // The strip may outlive the host (its parent destroys it later): it must not call back into it.
+    if (book_) {
+        book_->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAppTab::OnPageChanged, this);
+        book_->Unbind(wxEVT_DESTROY, &CAppTab::OnBookDestroyed, this);
+    }
     for (wxFrame* frame : frames_)
         if (frame) frame->Destroy();
+}
+
+void CAppTab::OnPageChanged(wxBookCtrlEvent& event) {
+    if (!syncing_) OnSelChange(event.GetSelection());
+}
+
+void CAppTab::OnBookDestroyed(wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == book_) book_ = nullptr;
+    event.Skip();
 }
 
 wxWindow* CAppTab::Create(wxWindow* parent) {
@@ -48,13 +56,8 @@ wxWindow* CAppTab::Create(wxWindow* parent) {
         placeholders_[Slot(page)] = placeholder;
     }
     model_.InitPages();
-    book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-        if (!syncing_) OnSelChange(event.GetSelection());
-    });
-    book_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == book_) book_ = nullptr;
-        event.Skip();
-    });
+    book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAppTab::OnPageChanged, this);
+    book_->Bind(wxEVT_DESTROY, &CAppTab::OnBookDestroyed, this);
     Sync();
     return book_;
 }
@@ -210,8 +213,7 @@ void CAppTab::ActivatePageOfFloorCode(uint32_t code) {
 }
 
 void CAppTab::DockFloatingPages() {
-    for (TabPage page : {TabPage::Whiteboard, TabPage::Browse, TabPage::DocShare, TabPage::Lecture})
-        if (model_.Floating(page)) Float(page, false);
+    for (TabPage page : model_.PagesToDockOnLeaving()) Float(page, false);
 }
 
 void CAppTab::DropPages() {

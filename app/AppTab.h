@@ -66,6 +66,8 @@ private:
     static constexpr int kPages = 6;
     static size_t Slot(TabPage page) { return static_cast<size_t>(page); }
     void Sync();
+    void OnPageChanged(wxBookCtrlEvent& event);
+    void OnBookDestroyed(wxWindowDestroyEvent& event);
     void Dock(TabPage page);
     wxWindow* TabWindow(TabPage page) const;
     void Apply(const TabEffects& effects);

@@ -85,6 +85,13 @@ bool* AppTabModel::Flag(TabPage page) {
     }
 }
 
+std::vector<TabPage> AppTabModel::PagesToDockOnLeaving() const {
+    std::vector<TabPage> pages;
+    for (TabPage page : {TabPage::Whiteboard, TabPage::Browse, TabPage::DocShare})
+        if (Floating(page)) pages.push_back(page);
+    return pages;
+}
+
 bool AppTabModel::Floating(TabPage page) const {
     switch (page) {
         case TabPage::Whiteboard:

@@ -43,6 +43,9 @@ public:
     // Floats or docks a tool page (whiteboard, co-browsing, document sharing, lecture).
     TabEffects Float(TabPage page, bool floating);
     TabEffects SelectFirstDockedPage();
+    // The pages that dock again when the meeting is left: the floating whiteboard, co-browsing and
+    // document-sharing pages, in that order. A floating lecture page stays floating.
+    std::vector<TabPage> PagesToDockOnLeaving() const;
     // The user selected tab index; videoWindows is the number of user video windows.
     TabEffects OnSelChange(int index, int videoWindows);
     // Programmatic selection (floor commands, a lecture's first frame): false when the page is no tab.

@@ -66,11 +66,6 @@ RightColumn LayoutRightColumn(const Rect& client, const Rect& splitter, int tabH
     return r;
 }
 
-int ClampSplitter(int wantedTop, int clientHeight, int barHeight) {
-    const int lowest = clientHeight - kSplitterBottomLimit - barHeight;
-    return std::max(kSplitterTopLimit, std::min(wantedTop, std::max(lowest, kSplitterTopLimit)));
-}
-
 Rect KeepMinHeight(Rect dragged) {
     if (dragged.Height() < kMinHeight) dragged.bottom = dragged.top + kMinHeight;
     return dragged;

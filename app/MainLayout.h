@@ -70,8 +70,6 @@ struct RightColumn {
     bool inputShown = true;
 };
 RightColumn LayoutRightColumn(const Rect& client, const Rect& splitter, int tabHostLeft);
-// The splitter's top for a wanted y in a client of that height.
-int ClampSplitter(int wantedTop, int clientHeight, int barHeight = 3);
 // A dragged window rectangle keeps the least height.
 Rect KeepMinHeight(Rect dragged);
 // The largest 4:3 rectangle at the top left of a page.

@@ -112,7 +112,10 @@ bool CParlevoApp::OnInit() {
     }
     mainWindow->Show();
     const wxRect r = mainWindow->GetScreenRect();
-    log.Printf("main window shown %d,%d %dx%d", r.x, r.y, r.width, r.height);
+    const wxPoint client = mainWindow->ClientToScreen(wxPoint(0, 0));
+    const wxSize clientSize = mainWindow->GetClientSize();
+    log.Printf("main window shown %d,%d %dx%d, client %d,%d %dx%d", r.x, r.y, r.width, r.height, client.x,
+               client.y, clientSize.x, clientSize.y);
     return true;
 }
 

@@ -18,7 +18,7 @@
 #include "ports/UiPorts.h"
 
 class CDIBMenu;
-class CTextBox;
+class IEditBox;
 class CAboutDialog;
 class CParlevoApp;
 class RemoteControl;
@@ -261,8 +261,8 @@ private:
     std::vector<std::unique_ptr<wxMenu>> popupMenus_;
     std::vector<wxMenu*> topMenus_;   // System, Action, Setting, Help as built
     std::vector<std::string> skins_;  // the [change_skin] entries, at most 50
-    std::unique_ptr<CTextBox> messages_;
-    std::unique_ptr<CTextBox> waitingRoom_;
+    std::unique_ptr<IEditBox> messages_;
+    std::unique_ptr<IEditBox> waitingRoom_;
     CListSelector* listSelector_ = nullptr;
     CPPMeetingList* meetingPage_ = nullptr;
     CPPAllUsers* allUsersPage_ = nullptr;

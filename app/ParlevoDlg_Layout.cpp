@@ -18,8 +18,8 @@
 #include "ToolBinding.h"
 #include "base/AppLogger.h"
 #include "base/LangText.h"
+#include "controls/EditBox.h"
 #include "controls/SplitBar.h"
-#include "controls/TextBox.h"
 #include "controls/UStatusBarCtrl.h"
 #include "lists/ListSelector.h"
 #include "lists/PPMeetingList.h"
@@ -71,6 +71,7 @@ void CParlevoDlg::CreateControls() {
     const wxSize client = GetClientSize();
     createdWidth_ = client.x;
     createdHeight_ = client.y;
+    AppLogger::Instance().Printf("controls placed for a client of %dx%d", client.x, client.y);
     const Creation c = mainlayout::Create(client.x, client.y);
 
     // 230: the local-video tab with the local video window.
@@ -109,13 +110,13 @@ void CParlevoDlg::CreateControls() {
                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     info_->SetFont(menuFont_);
     AddControl(info_, c.info, kFixed);
-    waitingRoom_ = std::make_unique<CTextBox>(root_, IDC_WAITROOM);
-    AddControl(waitingRoom_->Window(), c.waitingRoom, kDownToBottom);
+    waitingRoom_ = CreateEdit(root_, IDC_WAITROOM);
+    AddControl(waitingRoom_->GetHwnd(), c.waitingRoom, kDownToBottom);
     LayoutButtons();
 
     // Right: the tool tab host comes at its step; the splitter, the message view, the input row.
-    messages_ = std::make_unique<CTextBox>(root_, IDC_MESSAGES);
-    messages_->Window()->SetSize(ToWx(c.messages));
+    messages_ = CreateEdit(root_, IDC_MESSAGES);
+    messages_->GetHwnd()->SetSize(ToWx(c.messages));
     splitBar_ = new CSplitBar(root_, wxPoint(c.splitter.left, c.splitter.top),
                               wxSize(c.splitter.Width(), c.splitter.Height()));
     splitBar_->SetLimits(kSplitterTopLimit, kSplitterBottomLimit);
@@ -181,8 +182,8 @@ void CParlevoDlg::LayoutRightColumn() {
     const RightColumn r = mainlayout::LayoutRightColumn(all, FromWx(splitBar_->GetRect()), left);
     splitBar_->SetSize(ToWx(r.splitter));
     if (tabHostWindow_) tabHostWindow_->SetSize(ToWx(r.tabHost));
-    messages_->Window()->SetSize(ToWx(r.messages));
-    messages_->Window()->Refresh();
+    messages_->GetHwnd()->SetSize(ToWx(r.messages));
+    messages_->GetHwnd()->Refresh();
     for (const auto& [id, at] : {std::pair{int(IDOK_SEND), r.send}, std::pair{int(IDC_INPUT), r.input}})
         if (wxWindow* w = OwnControl(id)) {
             w->SetSize(ToWx(at));
@@ -337,7 +338,7 @@ void CParlevoDlg::ApplySkin(int command) {
         window->Reparent(parent);
     };
     reframe(tabHostWindow_, root_);
-    reframe(messages_->Window(), root_);
+    reframe(messages_->GetHwnd(), root_);
     if (meetingPage_) reframe(meetingPage_->InfoWindow(), meetingPage_);
     if (wxWindow* mainPlace = video_ ? video_->MainPlace() : nullptr)
         reframe(mainPlace, mainPlace->GetParent());

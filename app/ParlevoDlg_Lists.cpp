@@ -18,7 +18,7 @@
 #include "base/ByteOrder.h"
 #include "base/CodePageInfo.h"
 #include "base/LangText.h"
-#include "controls/TextBox.h"
+#include "controls/EditBox.h"
 #include "controls/UStatusBarCtrl.h"
 #include "lists/AllUserListCtrl.h"
 #include "lists/HandDlg.h"

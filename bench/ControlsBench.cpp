@@ -13,7 +13,7 @@
 
 #include "controls/ColorEditWnd.h"
 #include "controls/MLListCtrl.h"
-#include "controls/TextBox.h"
+#include "controls/NativeEdit.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void TextLinesBare(wxFrame* frame) {
 }
 
 void TextLinesNativeEdit(wxFrame* frame) {
-    CTextBox box(frame, wxID_ANY);
+    NativeEdit box(frame, wxID_ANY);
     for (int i = 0; i < kLines; ++i) box.AddLine(Line(i));
     box.Window()->Update();
 }

@@ -4,10 +4,9 @@
 #include <wx/window.h>
 
 #include "controls/ColorEditModel.h"
-#include "msg/MessageRegistry.h"  // before the ports, which use its handles
-#include "ports/UiPorts.h"
+#include "controls/EditBox.h"
 
-class ColorEditWnd : public wxWindow, public IEdit {
+class ColorEditWnd : public wxWindow, public IEditBox {
 public:
     enum { kCopy = 57634, kSelectAll = 57642 };
     ColorEditWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
@@ -17,7 +16,8 @@ public:
     int Clear() override;
     void AddLine(std::string_view utf8) override;
     void AddLineW(std::wstring_view text) override;
-    void SetText(std::wstring_view text);
+    void SetText(std::wstring_view text) override;
+    wxWindow* GetHwnd() override { return this; }
     const ColorEditModel& Model() const { return model_; }
     // Puts the selection on the clipboard; false (clipboard untouched) without one.
     bool Copy();

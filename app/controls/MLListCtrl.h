@@ -50,6 +50,9 @@ private:
     int OnGetItemColumnImage(long item, long column) const override;
     wxItemAttr* OnGetItemAttr(long item) const override;
     void Resync();
+    // The rows' window is drawn here: the stripes (continued below the last row), then each row.
+    void OnPaintRows(wxPaintEvent&);
+    void DrawRow(wxDC& dc, long row, const wxRect& rect, int clientWidth);
 
     CMLListModel model_;
     std::map<int, wxFont> fonts_;

@@ -116,14 +116,12 @@ bool CMLListModel::GetItemText(int item, int subitem, char* out, int* length) co
 
 int CMLListModel::FindItem(unsigned flags, std::string_view text, int start) const {
     if (!(flags & (kMLFindString | kMLFindPartial))) return -1;
+    // Both forms compare the stored Base64 with the text's own, padding included: a partial search
+    // therefore matches a longer text only on whole groups of three bytes.
     const std::string key = Base64Of(text);
-    // A partial key matches whole groups of three bytes only: its padded last group is left out.
-    const std::string_view probe = (flags & kMLFindPartial) && text.size() % 3
-                                       ? std::string_view(key).substr(0, key.size() - 4)
-                                       : std::string_view(key);
     auto matches = [&](int i) {
         const std::string& cell = CellBase64(i, 0);
-        return (flags & kMLFindPartial) ? cell.compare(0, probe.size(), probe) == 0 : cell == key;
+        return (flags & kMLFindPartial) ? cell.compare(0, key.size(), key) == 0 : cell == key;
     };
     const int first = std::max(start + 1, 0);
     for (int i = first; i < ItemCount(); ++i)

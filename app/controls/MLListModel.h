@@ -16,7 +16,7 @@ enum MLColumnFlags : uint32_t {
     kMLUtf8Text = 16         // this column's text is UTF-8 (the program's own language texts)
 };
 
-// What FindItem looks for: the whole text, or (partial) a text that starts with it.
+// What FindItem looks for: the whole text, or (partial) a text whose Base64 starts with the text's.
 enum MLFindFlags : unsigned { kMLFindString = 0x2, kMLFindPartial = 0x8, kMLFindWrap = 0x20 };
 
 struct MLItemRecord {

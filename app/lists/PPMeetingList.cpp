@@ -8,7 +8,7 @@
 
 #include "EnterMeetingPWD.h"
 #include "base/LangText.h"
-#include "controls/TextBox.h"
+#include "controls/EditBox.h"
 #include "lists/MeetingInfoText.h"
 #include "lists/MeetingListCtrl.h"
 #include "meeting/MeetingCore.h"
@@ -19,15 +19,15 @@ CPPMeetingList::CPPMeetingList(wxWindow* parent, CMeetingCore& core)
     : wxPanel(parent, kTemplateId), core_(core) {
     list_ = new CMeetingListCtrl(this, core.Meetings());
     explain_ = new wxStaticText(this, IDC_EXPLAIN, wxString(), wxDefaultPosition, wxSize(-1, 16));
-    info_ = std::make_unique<CTextBox>(this, IDC_INFO);
-    info_->Window()->SetMinSize(wxSize(-1, 120));
+    info_ = CreateEdit(this, IDC_INFO);
+    info_->GetHwnd()->SetMinSize(wxSize(-1, 120));
     info_->AddLine("  ");
     enter_ = new wxButton(this, IDC_ENTER, wxString());
     enter_->Disable();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(list_, 1, wxEXPAND);
     sizer->Add(explain_, 0, wxEXPAND | wxTOP, 4);
-    sizer->Add(info_->Window(), 0, wxEXPAND);
+    sizer->Add(info_->GetHwnd(), 0, wxEXPAND);
     sizer->Add(enter_, 0, wxALIGN_RIGHT | wxTOP, 4);
     SetSizer(sizer);
 
@@ -55,7 +55,7 @@ void CPPMeetingList::ClearInfo() {
 }
 
 wxWindow* CPPMeetingList::InfoWindow() const {
-    return info_ ? info_->Window() : nullptr;
+    return info_ ? info_->GetHwnd() : nullptr;
 }
 
 void CPPMeetingList::ShowMeetingInfo(long row) {

@@ -11,7 +11,7 @@
 
 class CMeetingCore;
 class CMeetingListCtrl;
-class CTextBox;
+class IEditBox;
 class wxStaticText;
 class wxButton;
 
@@ -44,7 +44,7 @@ private:
     CMeetingCore& core_;
     CMeetingListCtrl* list_ = nullptr;
     wxStaticText* explain_ = nullptr;
-    std::unique_ptr<CTextBox> info_;
+    std::unique_ptr<IEditBox> info_;
     wxButton* enter_ = nullptr;
     uint32_t selected_ = 0;
     ListMenuHost host_;

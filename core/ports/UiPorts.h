@@ -21,6 +21,11 @@ public:
     // Text in UTF-8.
     virtual void AddLine(std::string_view text) = 0;
     virtual void AddLineW(std::wstring_view text) = 0;
+    // Replaces all text.
+    virtual void SetText(std::wstring_view text) {
+        Clear();
+        AddLineW(text);
+    }
 };
 
 // The login dialog.

@@ -62,6 +62,14 @@ TEST_F(Host, AFloatingPageLeavesAPlaceholderThatNeverStaysSelected) {
     EXPECT_EQ(m.Tabs().size(), 4u);
 }
 
+TEST_F(Host, LeavingTheMeetingDocksTheToolPagesButNotTheLecture) {
+    EXPECT_TRUE(m.PagesToDockOnLeaving().empty());
+    for (P p : {P::Lecture, P::DocShare, P::Whiteboard, P::Browse}) m.Float(p, true);
+    EXPECT_EQ(m.PagesToDockOnLeaving(), (std::vector<P>{P::Whiteboard, P::Browse, P::DocShare}));
+    m.Float(P::Browse, false);
+    EXPECT_EQ(m.PagesToDockOnLeaving(), (std::vector<P>{P::Whiteboard, P::DocShare}));
+}
+
 TEST_F(Host, TheSpeakerPageMovesOutWithVideosAndComesBackWhenEverythingFloats) {
     TabEffects e = m.OnSelChange(1, 2);
     EXPECT_TRUE(e.speakerToListTab);

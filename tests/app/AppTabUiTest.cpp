@@ -1,10 +1,16 @@
 // The tool tab host on screen: a page floats into a frame of its own, its placeholder brings it
 // forward, and it docks back under the strip.
 #include <gtest/gtest.h>
+#include <wx/image.h>
+
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
+#include <cstring>
+#include <set>
 
 #include "AppTab.h"
+#include "TabImages.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -135,6 +141,55 @@ TEST(AppTab, TheFloatingFramesCloseBoxDocksThePageAndSaysSo) {
     host.floatChanged = nullptr;
     host.DropPages();
     frame->Destroy();
+}
+
+// The strip belongs to its parent window and may outlive the host (the main window's members go before
+// its children): a change of page and the strip's destruction then reach nothing of the freed host.
+TEST(AppTab, TheStripOutlivesItsHost) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host", wxPoint(0, 0), wxSize(320, 240));
+    wxWeakRef<wxWindow> book;
+    {
+        CAppTab host;
+        book = host.Create(frame);
+    }
+    auto* strip = dynamic_cast<wxNotebook*>(book.get());
+    ASSERT_NE(strip, nullptr);
+    strip->AddPage(new wxPanel(strip), "one");
+    strip->AddPage(new wxPanel(strip), "two");
+    strip->SetSelection(1);  // sends the change of page
+    EXPECT_EQ(strip->GetSelection(), 1);
+    frame->Destroy();
+    EXPECT_TRUE(uitest::RunUiUntil([&] { return !book; })) << "the strip went with its parent";
+}
+
+// The host's ten images are drawn pictures, each its own: not empty, not a plain square, no two alike.
+TEST(AppTab, TheTabImagesAreTenDistinctPictures) {
+    const std::vector<wxBitmap> images = DrawTabImages();
+    ASSERT_EQ(images.size(), 10u);
+    wxImage strip(20 * 10, 20);
+    std::vector<wxImage> pictures;
+    for (size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(images[i].GetSize(), wxSize(20, 20));
+        const wxImage img = images[i].ConvertToImage();
+        std::set<unsigned long> colours;
+        int drawn = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const wxColour c = At(img, {x, y});
+                if (c != *wxBLACK) ++drawn;
+                colours.insert(c.GetRGB());
+            }
+        EXPECT_GT(drawn, 60) << "a picture, not a dot";
+        EXPECT_LT(drawn, 400) << "black around it stays transparent";
+        EXPECT_GE(colours.size(), 4u) << "more than a filled square";
+        for (const wxImage& other : pictures)
+            EXPECT_NE(0, memcmp(img.GetData(), other.GetData(), 20 * 20 * 3)) << "each its own";
+        pictures.push_back(img);
+        strip.Paste(img, static_cast<int>(i) * 20, 0);
+    }
+    strip.Scale(strip.GetWidth() * 4, strip.GetHeight() * 4)
+        .SaveFile(std::string(::testing::TempDir()) + "/apptab-images.png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace

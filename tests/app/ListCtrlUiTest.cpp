@@ -54,6 +54,36 @@ TEST(MLListCtrl, RowsAlternateTheirColoursAndShowTheirCodePage) {
             EXPECT_GT(uitest::DarkPixels(shot, wxRect(r.x, r.y, 150, r.height), 300), 20) << "text drawn";
         }
     }
+    const auto pixel = [](const wxImage& img, int x, int y) {
+        return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+    };
+    // Below the last row the stripes go on where a fourth and a fifth row would be.
+    wxRect last;
+    ASSERT_TRUE(list->GetItemRect(2, last));
+    for (int below = 1; below <= 2; ++below) {
+        const int y = last.y + below * last.height + last.height / 2;
+        ASSERT_LT(y, shot.GetHeight());
+        EXPECT_EQ(pixel(shot, 340, y), stripes[(2 + below) % 2]) << "stripe " << below << " below the rows";
+        EXPECT_EQ(pixel(shot, 20, y), stripes[(2 + below) % 2]) << "stripe " << below << " below the rows";
+    }
+
+    // A selected row: the selection colour over the whole row, its text in the selected-text colour.
+    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    list->Refresh();
+    uitest::RunUiUntil([] { return false; }, 300);
+    const wxImage selected = uitest::GrabClientArea(*list);
+    selected.SaveFile(std::string(::testing::TempDir()) + "/mllist-selected.png", wxBITMAP_TYPE_PNG);
+    wxRect r2;
+    ASSERT_TRUE(list->GetItemRect(2, r2));
+    EXPECT_EQ(pixel(selected, 340, r2.y + r2.height / 2), wxColour(0, 0, 128));
+    EXPECT_EQ(pixel(selected, 190, r2.y + r2.height / 2), wxColour(0, 0, 128));
+    int light = 0;
+    for (int y = r2.y; y < r2.GetBottom(); ++y)
+        for (int x = 0; x < 150; ++x)
+            if (selected.GetRed(x, y) > 200 && selected.GetGreen(x, y) > 200 && selected.GetBlue(x, y) > 200)
+                ++light;
+    EXPECT_GT(light, 10) << "the text of the selected row in white";
+    EXPECT_EQ(pixel(selected, 340, last.y - last.height / 2), stripes[1]) << "the row above stays striped";
     frame->Destroy();
 }
 
@@ -77,14 +107,17 @@ bool Reddish(unsigned char r, unsigned char g, unsigned char b) {
 bool Blue(unsigned char r, unsigned char g, unsigned char b) {
     return b > 200 && r < 60 && g < 60;
 }
+wxBitmap BlueSquare() {
+    wxImage square(16, 16);
+    square.SetRGB(wxRect(0, 0, 16, 16), 0, 0, 255);
+    return wxBitmap(square);
+}
 
 TEST(MLHeaderCtrl, DrawsHeadingsAndColumnImagesWhereTheColumnsAre) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "header", wxPoint(0, 0), wxSize(240, 160));
     auto* list = new CMLListCtrl(frame, 100, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     wxImageList images(16, 16, true, 1);
-    wxImage square(16, 16);
-    square.SetRGB(wxRect(0, 0, 16, 16), 0, 0, 255);
-    images.Add(wxBitmap(square));
+    images.Add(BlueSquare());
     list->SetSmallImages(&images);
     // The first heading is long enough to run under the image if it were not clipped before it.
     list->InsertColumn(0, wxString('W', 30), wxLIST_FORMAT_LEFT, 120);
@@ -156,6 +189,44 @@ TEST(MLHeaderCtrl, DrawsHeadingsAndColumnImagesWhereTheColumnsAre) {
     const int shift = rowBefore.GetRight() - rowAfter.GetRight();
     EXPECT_GT(shift, 0) << "the list scrolled";
     EXPECT_EQ(text1.GetRight() - moved.GetRight(), shift);
+    list->SetSmallImages(nullptr);
+    frame->Destroy();
+}
+
+// Column flags: a centred image, a text kept clear of where an image would be, and the plain layout.
+TEST(MLListCtrl, ColumnFlagsPlaceImagesAndTexts) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "flags", wxPoint(0, 0), wxSize(400, 160));
+    auto* list = new CMLListCtrl(frame, 100, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    wxImageList images(16, 16, true, 1);
+    images.Add(BlueSquare());
+    list->SetSmallImages(&images);
+    list->InsertColumn(0, "state", wxLIST_FORMAT_LEFT, 100, kMLCentreImage | kMLNoText);
+    list->InsertColumn(1, "indented", wxLIST_FORMAT_LEFT, 120, kMLIndentImage);
+    list->InsertColumn(2, "plain", wxLIST_FORMAT_LEFT, 120);
+    list->InsertItem(0, "hidden");
+    list->SetItemText(0, 1, "III");
+    list->SetItemText(0, 2, "III");
+    list->SetItemImage(0, 0, 0);
+    frame->Show();
+    ASSERT_TRUE(uitest::RunUiUntil([&] { return frame->IsShownOnScreen(); }));
+    uitest::RunUiUntil([] { return false; }, 300);
+    const wxImage shot = uitest::GrabClientArea(*list);
+    shot.SaveFile(std::string(::testing::TempDir()) + "/mllist-flags.png", wxBITMAP_TYPE_PNG);
+    wxRect row;
+    ASSERT_TRUE(list->GetItemRect(0, row));
+    const wxRect image = Extent(shot, wxRect(0, row.y, 100, row.height), Blue);
+    EXPECT_EQ(image, wxRect(100 / 2 - 8 + 1, row.y + (row.height - 16) / 2, 16, 16))
+        << "centred in its column";
+    const auto dark = [](unsigned char r, unsigned char g, unsigned char b) { return r + g + b < 240; };
+    EXPECT_TRUE(Extent(shot, wxRect(0, row.y, 100, row.height), dark).IsEmpty())
+        << "no text in an image column";
+    const wxRect indented = Extent(shot, wxRect(100, row.y, 120, row.height), dark);
+    const wxRect plain = Extent(shot, wxRect(220, row.y, 120, row.height), dark);
+    ASSERT_FALSE(indented.IsEmpty());
+    ASSERT_FALSE(plain.IsEmpty());
+    EXPECT_EQ(indented.x - 100, plain.x - 220 + 16) << "16 pixels kept for an image";
+    EXPECT_GE(plain.x, 220 + 3);
+    EXPECT_LE(plain.x, 220 + 6);
     list->SetSmallImages(nullptr);
     frame->Destroy();
 }

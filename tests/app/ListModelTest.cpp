@@ -185,7 +185,10 @@ TEST(ListModel, FindItemComparesBase64Forms) {
         {kMLFindString, "beta", 3, -1},                // search starts after start
         {kMLFindString | kMLFindWrap, "alpha", 0, 0},  // and wraps when asked
         {kMLFindPartial, "alphab", -1, 1},             // whole groups: "alphab" is two groups
-        {kMLFindPartial, "alph", -1, 0},               // "alp" is the only whole group
+        {kMLFindPartial, "alp", -1, 0},                // one whole group starts "alpha"
+        {kMLFindPartial, "alph", -1, -1},              // its padded last group matches no longer text
+        {kMLFindPartial, "zz", -1, -1},                // a short text is no empty key matching every row
+        {kMLFindPartial, "beta", -1, 3},               // but matches the same text
         {kMLFindPartial, "alx", -1, -1},
         {0, "alpha", -1, -1},
     };

@@ -26,6 +26,7 @@
 
 #include <sys/stat.h>
 #include "ConfServer.h"
+#include "MainLayout.h"
 #include "TestClient.h"
 #include "UiTestSupport.h"
 #include "sys/Paths.h"
@@ -136,6 +137,46 @@ std::optional<wxRect> ShownWindow(const fs::path& home, std::string& log) {
     return wxRect(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
 }
 
+// Where the main window's controls are in a picture of the window, from the layout's own tables: the
+// client's place in the window and the size the controls were created for, both from the program's log.
+struct Placement {
+    wxPoint origin;  // of the client in the window
+    mainlayout::Creation created;
+    mainlayout::RightColumn right;
+    mainlayout::Buttons buttons;
+    int dx = 0, dy = 0;
+    wxRect In(const mainlayout::Rect& r) const {
+        return wxRect(origin.x + r.left, origin.y + r.top, r.Width(), r.Height());
+    }
+    // The stacked buttons from the first one's top to the last one's bottom, a little inside their sides.
+    wxRect StackedButtons() const {
+        const wxRect first = In(buttons.buttons.front()), last = In(buttons.buttons.back());
+        return wxRect(first.x + 4, first.y, first.width - 8, last.GetBottom() - first.y);
+    }
+    wxRect Anchored(const mainlayout::Rect& r, const mainlayout::Anchor& a) const {
+        return In(mainlayout::Anchored(r, a, dx, dy));
+    }
+};
+std::optional<Placement> PlacementOf(const std::string& log) {
+    std::smatch m, c;
+    static const std::regex shown(
+        "main window shown (-?\\d+),(-?\\d+) \\d+x\\d+, client (-?\\d+),(-?\\d+) (\\d+)x(\\d+)");
+    static const std::regex placed("controls placed for a client of (\\d+)x(\\d+)");
+    if (!std::regex_search(log, m, shown) || !std::regex_search(log, c, placed)) return std::nullopt;
+    using namespace mainlayout;
+    Placement p;
+    p.origin = wxPoint(std::stoi(m[3]) - std::stoi(m[1]), std::stoi(m[4]) - std::stoi(m[2]));
+    const int width = std::stoi(m[5]), height = std::stoi(m[6]);
+    p.created = Create(std::stoi(c[1]), std::stoi(c[2]));
+    p.dx = width - std::stoi(c[1]);
+    p.dy = height - std::stoi(c[2]);
+    p.right = LayoutRightColumn(Rect{0, 0, width, height + kBottomBand},
+                                mainlayout::Anchored(p.created.splitter, kSplitterAnchor, p.dx, p.dy),
+                                p.created.tabHost.left);
+    p.buttons = LayoutButtons(p.created.column, kColumnWidth, kButtonHeight, kColumnWidth - 3, kSmallHeight);
+    return p;
+}
+
 // Whether the whiteboard library was built beside the program (its page is then in the tool area).
 bool WhiteboardBesideProgram() {
     return fs::exists(fs::path(PARLEVO_BIN).parent_path() / "libscribvel.so");
@@ -166,29 +207,71 @@ TEST_F(ProgramTest, StartsLogsInShowsItsWindowAndEndsThroughTheControlledExit) {
 
     // The window as the screen shows it: menu bar, list selector, message view with the login line, buttons.
     const wxRect window = *shown;
+    const std::optional<Placement> at = PlacementOf(log);
+    ASSERT_TRUE(at) << log;
+    using namespace mainlayout;
+    const wxRect messages = at->In(at->right.messages);
+    const wxRect loginLine(messages.x + 2, messages.y + 2, std::min(300, messages.width - 4), 16);
     wxImage shot;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     do {
         std::this_thread::sleep_for(100ms);
         shot = GrabScreen(window);
-    } while (DarkPixels(shot, wxRect(390, 364, 300, 16)) == 0 && std::chrono::steady_clock::now() < deadline);
+    } while (DarkPixels(shot, loginLine) == 0 && std::chrono::steady_clock::now() < deadline);
     ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "main-window.png").string(), wxBITMAP_TYPE_PNG));
-    EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, 24)), 20) << "menu bar labels";
-    EXPECT_GT(DarkPixels(shot, wxRect(6, 272, 240, 26)), 20) << "the list selector's tabs";
-    EXPECT_GT(DarkPixels(shot, wxRect(390, 364, 300, 16)), 20) << "the login line in the message view";
+    EXPECT_GT(DarkPixels(shot, wxRect(0, 0, 120, at->origin.y)), 20) << "menu bar labels";
+    const wxRect selector = at->Anchored(at->created.listSelector, kDownToBottom);
+    EXPECT_GT(DarkPixels(shot, wxRect(selector.x, selector.y, selector.width, 26)), 20)
+        << "the list selector's tabs";
+    EXPECT_GT(DarkPixels(shot, loginLine), 20) << "the login line in the message view";
     // The local video shows the virtual camera's picture (black bars and a colour ramp), not the light
     // window background.
-    EXPECT_GT(DarkPixels(shot, wxRect(8, 52, 240, 120), 600), 240 * 120 / 2) << "local video area, top left";
-    EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons";
+    const wxRect video = at->In(at->created.videoTab);
+    EXPECT_GT(DarkPixels(shot, wxRect(video.x + 2, video.y + 24, 240, 120), 600), 240 * 120 / 2)
+        << "local video area, top left";
+    EXPECT_GT(DarkPixels(shot, at->StackedButtons(), 450), 50) << "the stacked buttons";
+    // The text boxes are white inside their borders, and the window around them is not.
+    const auto white = [&](const wxRect& r) {
+        int n = 0;
+        for (int y = r.y; y <= r.GetBottom(); ++y)
+            for (int x = r.x; x <= r.GetRight(); ++x)
+                n += shot.GetRed(x, y) == 255 && shot.GetGreen(x, y) == 255 && shot.GetBlue(x, y) == 255;
+        return n;
+    };
+    const wxRect waiting = at->Anchored(at->created.waitingRoom, kDownToBottom);
+    for (const auto& [box, name] :
+         {std::pair{waiting, "waiting room"}, std::pair{messages, "message view"}}) {
+        const wxRect inside = wxRect(box).Deflate(4);
+        EXPECT_GT(white(inside), inside.width * inside.height * 9 / 10) << name;
+        EXPECT_EQ(white(wxRect(box.x - 3, box.y + 4, 2, box.height - 8)), 0) << name << ": left of it";
+        EXPECT_EQ(white(wxRect(box.x + 4, box.y - 3, box.width - 8, 2)), 0) << name << ": above it";
+    }
+    // The splitter lies between the tool tab host and the message view.
+    const wxRect splitter = at->In(at->right.splitter), tabHost = at->In(at->right.tabHost);
+    EXPECT_EQ(splitter.y, tabHost.GetBottom() + 1);
+    EXPECT_EQ(messages.y, splitter.GetBottom() + 1);
+    EXPECT_EQ(white(splitter), 0) << "the splitter is no part of the white message view";
+    // The tab host's frame starts at its left edge; the splitter under it stays bare.
+    const int frameRows = tabHost.height * 2 / 3;
+    EXPECT_GE(DarkPixels(shot, wxRect(tabHost.x, tabHost.y + 10, 2, frameRows), 610), frameRows - 2)
+        << "the tab host's left edge";
+    EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x - 1, tabHost.y + 10, 2, frameRows), 610), 0)
+        << "nothing left of the tab host";
+    EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x, splitter.y, tabHost.width, 4), 610), 0)
+        << "nothing drawn on the splitter";
     // Creating the controls and their first layout give the toolkit no size it refuses.
     const std::string errors = ReadFile(home / "stderr.txt");
     EXPECT_FALSE(Has(errors, "Gtk-CRITICAL")) << errors;
     EXPECT_FALSE(Has(errors, "negative dimensions")) << errors;
     // The tool area: the whiteboard's page when its library is beside the program, else empty.
     if (WhiteboardBesideProgram()) {
-        EXPECT_GT(DarkPixels(shot, wxRect(390, 30, 90, 200)), 100) << "the whiteboard's tools";
+        EXPECT_GT(DarkPixels(shot, wxRect(tabHost.x + 2, tabHost.y + 2, 90, 200)), 100)
+            << "the whiteboard's tools";
+        EXPECT_GT(DarkPixels(shot, wxRect(tabHost.x, tabHost.GetBottom() - 28, tabHost.width, 26)), 20)
+            << "the tab host's tab labels at its bottom";
     } else {
-        EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+        EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x + 30, tabHost.y + 50, 300, 200)), 0)
+            << "the empty tool area";
     }
 
     // A second copy runs fully, without a screen-sharing server.
@@ -576,9 +659,13 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         EXPECT_LT(Difference(onScreen, glyphs), 0.25) << "the menu bar shows the label in glyphs";
         EXPECT_LT(Difference(onScreen, glyphs), Difference(onScreen, missing));
         // The button column right of the left column: labels on each button.
-        EXPECT_GT(DarkPixels(shot, wxRect(262, 40, 112, 160), 450), 50) << "the stacked buttons' labels";
+        const std::optional<Placement> at = PlacementOf(log);
+        ASSERT_TRUE(at) << log;
+        EXPECT_GT(DarkPixels(shot, at->StackedButtons(), 450), 50) << "the stacked buttons' labels";
         if (!WhiteboardBesideProgram()) {
-            EXPECT_EQ(DarkPixels(shot, wxRect(420, 80, 300, 200)), 0) << "the empty tool area";
+            const wxRect tabHost = at->In(at->right.tabHost);
+            EXPECT_EQ(DarkPixels(shot, wxRect(tabHost.x + 30, tabHost.y + 50, 300, 200)), 0)
+                << "the empty tool area";
         }
         for (const wxImage& other : menuBars) {
             const wxImage mine = shot.GetSubImage(wxRect(0, 0, 300, 24));
@@ -590,6 +677,98 @@ TEST_F(ProgramTest, ShowsItsWindowInEachOfTheFiveLanguages) {
         EXPECT_EQ(plat::WaitProcess(pid, 10000), 0);
         EXPECT_TRUE(Has(ReadFile(home / "client.ini"), "language:" + std::to_string(language.id)));
     }
+}
+
+// The share of a region's pixels whose colours differ between two pictures of the same window.
+double Changed(const wxImage& a, const wxImage& b, const wxRect& r) {
+    int changed = 0, all = 0;
+    for (int y = r.y; y <= r.GetBottom(); ++y)
+        for (int x = r.x; x <= r.GetRight(); ++x, ++all)
+            changed += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) +
+                           std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) +
+                           std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) >
+                       60;
+    return all ? static_cast<double>(changed) / all : 0;
+}
+
+// Switching to Traditional Chinese from the Setting menu while the program runs: the menu bar, the buttons,
+// the check boxes, the information text and the list selector's tabs then read exactly as in a program
+// started in that language, and the choice is stored for the next start.
+TEST_F(ProgramTest, SwitchingTheLanguageWhileRunningRelabelsTheWindowAndStoresTheChoice) {
+    const wxPoint kSettingMenu{150, 12}, away{1000, 740};
+    wxUIActionSimulator sim;
+    struct Shown {
+        pid_t pid;
+        wxRect window;
+        Placement at;
+        wxImage shot;
+    };
+    // Starts the program and takes a picture of its window once it has settled.
+    const auto start = [&](const fs::path& home, const std::string& user,
+                           const std::string& picture) -> std::optional<Shown> {
+        const pid_t pid = Start(home, user);
+        std::string log;
+        const std::optional<wxRect> shown = ShownWindow(home, log);
+        const std::optional<Placement> at = PlacementOf(log);
+        EXPECT_TRUE(shown && at) << log;
+        if (!shown || !at) return std::nullopt;
+        sim.MouseMove(away);
+        std::this_thread::sleep_for(1500ms);
+        return Shown{pid, *shown, *at, ImportScreen(*shown, plat::DataFolder() / picture)};
+    };
+    const fs::path reference = Home("switch-reference", 0x404), home = Home("switch", 0x409);
+    const std::optional<Shown> started = start(reference, "switchref", "language-started.png");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(::kill(started->pid, SIGTERM), 0);
+    EXPECT_EQ(plat::WaitProcess(started->pid, 10000), 0);
+    const wxImage& want = started->shot;
+    const std::optional<Shown> running = start(home, "switch", "language-before.png");
+    ASSERT_TRUE(running);
+    const Placement& at = running->at;
+    const wxImage& before = running->shot;
+
+    // Setting, then the item above its last (Language), then the second language (Traditional Chinese).
+    sim.MouseMove(running->window.GetPosition() + kSettingMenu);
+    sim.MouseClick();
+    std::this_thread::sleep_for(500ms);
+    sim.Char(WXK_UP);
+    sim.Char(WXK_UP);
+    sim.Char(WXK_RIGHT);
+    std::this_thread::sleep_for(300ms);
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(WaitForText(home / "log.txt",
+                            [](const std::string& t) { return Has(t, "language file lang_ccn.ini"); }));
+    EXPECT_TRUE(WaitForText(home / "client.ini", [](const std::string& t) {
+        return Has(t, "language:1028");
+    })) << ReadFile(home / "client.ini");
+    sim.MouseMove(away);
+    std::this_thread::sleep_for(1000ms);
+    const wxImage after = ImportScreen(running->window, plat::DataFolder() / "language-switched.png");
+    ASSERT_TRUE(after.IsOk() && want.IsOk() && before.IsOk());
+    ASSERT_EQ(want.GetSize(), after.GetSize());
+
+    using namespace mainlayout;
+    const wxRect buttons = at.StackedButtons(),
+                 selector = at.Anchored(at.created.listSelector, kDownToBottom);
+    const wxRect checks = at.In(Rect{at.buttons.noVideo.left, at.buttons.noVideo.top,
+                                     at.buttons.noVideo.right, at.buttons.noAudio.bottom});
+    const struct {
+        const char* name;
+        wxRect where;
+    } regions[] = {{"menu bar", wxRect(0, 0, after.GetWidth(), at.origin.y)},
+                   {"stacked buttons", buttons},
+                   {"check boxes", checks},
+                   {"information text", at.In(at.created.info)},
+                   {"list selector's tabs", wxRect(selector.x, selector.y, selector.width, 26)}};
+    for (const auto& region : regions) {
+        SCOPED_TRACE(region.name);
+        EXPECT_GT(Changed(before, after, region.where), 0.02) << "relabelled";
+        EXPECT_LT(Changed(want, after, region.where), 0.01) << "as a program started in the language";
+    }
+    ASSERT_EQ(::kill(running->pid, SIGTERM), 0);
+    EXPECT_EQ(plat::WaitProcess(running->pid, 10000), 0);
+    EXPECT_TRUE(Has(ReadFile(home / "client.ini"), "language:1028"));
 }
 
 // On the first run the drawer of the video windows follows the display: this X server stretches pictures

@@ -1,15 +1,15 @@
 #pragma once
-// A read-only multi-line text box whose newest line is on top, as the core's message view sees it.
+// The read-only multi-line text box over the native edit control, newest line on top.
 #include <wx/textctrl.h>
 
-#include "msg/MessageRegistry.h"  // before the ports, which use its handles
-#include "ports/UiPorts.h"
+#include "controls/EditBox.h"
 
-class CTextBox : public IEdit {
+class NativeEdit : public IEditBox {
 public:
     // The control is a child of parent and belongs to it.
-    CTextBox(wxWindow* parent, int id);
+    NativeEdit(wxWindow* parent, int id);
     wxTextCtrl* Window() const { return ctrl_; }
+    wxWindow* GetHwnd() override { return ctrl_; }
     int GetLineCount() override;
     int Clear() override;
     void AddLine(std::string_view text) override;

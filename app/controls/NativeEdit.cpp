@@ -1,19 +1,19 @@
-#include "controls/TextBox.h"
+#include "controls/NativeEdit.h"
 
-CTextBox::CTextBox(wxWindow* parent, int id)
+NativeEdit::NativeEdit(wxWindow* parent, int id)
     : ctrl_(new wxTextCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxBORDER_SUNKEN)) {}
 
-int CTextBox::GetLineCount() {
+int NativeEdit::GetLineCount() {
     return ctrl_->GetValue().empty() ? 0 : ctrl_->GetNumberOfLines();
 }
 
-int CTextBox::Clear() {
+int NativeEdit::Clear() {
     ctrl_->Clear();
     return 0;
 }
 
-void CTextBox::AddOnTop(const wxString& line) {
+void NativeEdit::AddOnTop(const wxString& line) {
     if (ctrl_->IsEmpty()) {
         ctrl_->SetValue(line);
     } else {
@@ -24,10 +24,10 @@ void CTextBox::AddOnTop(const wxString& line) {
     ctrl_->ShowPosition(0);
 }
 
-void CTextBox::AddLine(std::string_view text) {
+void NativeEdit::AddLine(std::string_view text) {
     AddOnTop(wxString::FromUTF8(text.data(), text.size()));
 }
 
-void CTextBox::AddLineW(std::wstring_view text) {
+void NativeEdit::AddLineW(std::wstring_view text) {
     AddOnTop(wxString(text.data(), text.size()));
 }
