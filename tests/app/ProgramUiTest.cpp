@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -134,6 +135,16 @@ std::optional<wxRect> ShownWindow(const fs::path& home, std::string& log) {
         }))
         return std::nullopt;
     return wxRect(std::stoi(shown[1]), std::stoi(shown[2]), std::stoi(shown[3]), std::stoi(shown[4]));
+}
+
+// Polls done() every 100 ms until it holds; false after the time-out.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
 }
 
 // Whether the whiteboard library was built beside the program (its page is then in the tool area).
@@ -625,6 +636,36 @@ uint32_t WordAt(const confsrv::TrafficEvent& e, size_t offset) {
            (static_cast<uint32_t>(e.data[offset + 3]) << 24);
 }
 
+// The notice's light yellow face and its blue text.
+bool IsNoticeFace(const wxImage& img, int x, int y) {
+    return img.GetRed(x, y) > 240 && img.GetGreen(x, y) > 240 && img.GetBlue(x, y) > 200 &&
+           img.GetBlue(x, y) < 240;
+}
+bool IsNoticeText(const wxImage& img, int x, int y) {
+    return img.GetRed(x, y) < 80 && img.GetGreen(x, y) < 80 && img.GetBlue(x, y) > 200;
+}
+
+// The bounding box of the face's pixels in a picture of the screen's corner, and how many there are.
+struct NoticeFace {
+    wxRect box;
+    int pixels = 0;
+};
+NoticeFace FindNoticeFace(const wxImage& img) {
+    NoticeFace face;
+    int left = img.GetWidth(), top = img.GetHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x)
+            if (IsNoticeFace(img, x, y)) {
+                ++face.pixels;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (face.pixels > 0) face.box = wxRect(wxPoint(left, top), wxPoint(right, bottom));
+    return face;
+}
+
 // A second user (demo, 2001) in a meeting of its own, which each program started here enters from its
 // meeting list.
 class MeetingProgramTest : public ProgramTest {
@@ -762,11 +803,43 @@ TEST_F(MeetingProgramTest, AChatRequestNoticeAnswersWithItsButtons) {
                 ++count;
             return count == notices;
         }));
-        std::this_thread::sleep_for(1500ms);  // slid in
-        if (notices == 1) {
-            const wxImage shot = GrabScreen(wxRect(screen.width - 300, screen.height - 160, 300, 160));
-            ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "chat-notice.png").string(), wxBITMAP_TYPE_PNG));
-        }
+        // "notice shown" comes before the notice is mapped and drawn, and a grab of the screen through the
+        // toolkit's screen DC shows the notice's place black even once it stands there: the screen is
+        // read with import, once the face is drawn where the notice stops and two reads in a row agree
+        // (it no longer slides).
+        const wxRect corner(screen.width - 300, screen.height - 160, 300, 160);
+        wxImage shot, previous;
+        NoticeFace face;
+        EXPECT_TRUE(Eventually([&] {
+            previous = shot;
+            shot = ImportScreen(
+                corner, plat::DataFolder() / (notices == 1 ? "chat-notice.png" : "chat-notice-again.png"));
+            face = FindNoticeFace(shot);
+            const bool settled =
+                previous.IsOk() && std::memcmp(previous.GetData(), shot.GetData(), 300 * 160 * 3) == 0;
+            return settled && face.pixels > face.box.width * face.box.height / 2 &&
+                   face.box.GetBottom() < 120;
+        })) << "the notice is drawn where it stops";
+        ASSERT_TRUE(shot.IsOk());
+        // The notice as it stops: 260 x 110 (less a border where the toolkit draws one), 10 to 19 pixels
+        // from the right edge, its bottom 40 to 44 pixels above the screen's; mostly its face, with the
+        // text and both buttons.
+        EXPECT_GE(face.box.width, 258) << "the face's width";
+        EXPECT_LE(face.box.width, 260) << "the face's width";
+        EXPECT_GE(face.box.height, 108) << "the face's height";
+        EXPECT_LE(face.box.height, 110) << "the face's height";
+        const int rightGap = 300 - 1 - face.box.GetRight(), bottomGap = 160 - 1 - face.box.GetBottom();
+        EXPECT_GE(rightGap, 10) << "the notice's right edge";
+        EXPECT_LE(rightGap, 20) << "the notice's right edge";
+        EXPECT_GE(bottomGap, 40) << "the notice's bottom edge";
+        EXPECT_LE(bottomGap, 45) << "the notice's bottom edge";
+        EXPECT_GT(face.pixels, face.box.width * face.box.height * 7 / 10) << "the face is drawn, not black";
+        int text = 0;
+        for (int y = face.box.y; y < face.box.y + face.box.height / 2; ++y)
+            for (int x = face.box.x; x <= face.box.GetRight(); ++x) text += IsNoticeText(shot, x, y);
+        EXPECT_GT(text, 20) << "the blue request text";
+        const wxRect buttons(face.box.x, face.box.GetBottom() - 40, face.box.width, 40);
+        EXPECT_GT(DarkPixels(shot, buttons), 20) << "the buttons' labels";
         wxUIActionSimulator sim;
         sim.MouseMove(press.at);
         sim.MouseClick();
