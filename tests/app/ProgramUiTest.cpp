@@ -1,7 +1,8 @@
 // The program itself under the X server against the test conference server: it starts, logs in by the
 // name of its command line, shows its main window (grabbed from the screen and checked), a second copy
 // runs without a screen-sharing server, the stop signal ends it through the controlled exit (the server
-// sees the logout before the connection closes), and without a sound output it says so and ends.
+// sees the logout before the connection closes), and without a sound output it says so and ends. Its
+// full-screen button covers the screen with the local video, and Esc brings the window back as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,12 +22,14 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <wx/display.h>
 #include <wx/uiaction.h>
 
 #include <sys/stat.h>
 #include "ConfServer.h"
+#include "MainLayout.h"
 #include "TestClient.h"
 #include "UiTestSupport.h"
 #include "sys/Paths.h"
@@ -146,6 +149,9 @@ bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
     }
     return true;
 }
+
+// Where the main window's client starts, under its menu bar.
+constexpr int kClientTop = 26;
 
 // Whether the whiteboard library was built beside the program (its page is then in the tool area).
 bool WhiteboardBesideProgram() {
@@ -619,6 +625,128 @@ TEST_F(ProgramTest, TheFirstRunChoosesTheStretchingDrawerWhereTheDisplayHasIt) {
     }
     EXPECT_TRUE(Has(ReadFile(first / "client.ini"), "dx_draw:1")) << ReadFile(first / "client.ini");
     EXPECT_TRUE(Has(ReadFile(later / "client.ini"), "dx_draw:0")) << ReadFile(later / "client.ini");
+}
+
+// A pixel as bright as the virtual camera's picture is: neither as dark as the empty screen, the video
+// area's background or the counter's black cells, nor as light as the window's faces.
+bool IsPictureBright(const wxImage& img, int x, int y) {
+    const int sum = img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
+    return sum > 120 && sum < 640;
+}
+int PicturePixels(const wxImage& img, const wxRect& r) {
+    int n = 0;
+    for (int y = std::max(0, r.y); y < std::min(img.GetHeight(), r.GetBottom() + 1); ++y)
+        for (int x = std::max(0, r.x); x < std::min(img.GetWidth(), r.GetRight() + 1); ++x)
+            n += IsPictureBright(img, x, y);
+    return n;
+}
+// The bounding box of the picture inside r: its bright pixels that are not grey as the window's frames
+// and labels are.
+wxRect PictureBox(const wxImage& img, const wxRect& r) {
+    int left = r.GetRight() + 1, top = r.GetBottom() + 1, right = r.x - 1, bottom = r.y - 1;
+    for (int y = r.y; y <= r.GetBottom(); ++y)
+        for (int x = r.x; x <= r.GetRight(); ++x) {
+            const int red = img.GetRed(x, y), green = img.GetGreen(x, y), blue = img.GetBlue(x, y);
+            if (IsPictureBright(img, x, y) &&
+                std::max({red, green, blue}) - std::min({red, green, blue}) >= 20) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < left ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+// The share of every block the picture covers when it fills the screen.
+constexpr int kFullShare = 98;
+
+// Blocks of 8 x 6 over the screen, below the band of the counter's cells at the picture's top; the share
+// of each block the picture covers, in percent.
+std::vector<int> PictureShares(const wxImage& screen) {
+    std::vector<int> shares;
+    const int w = screen.GetWidth() / 8, h = (screen.GetHeight() - 80) / 6;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 8; ++col)
+            shares.push_back(PicturePixels(screen, wxRect(col * w, 80 + row * h, w, h)) * 100 / (w * h));
+    return shares;
+}
+
+// The full-screen button shows the local video (the one video there is) over the whole screen: a grid of
+// one at 4:3, which on a 4:3 screen is the screen itself. Esc leaves, and the window is as it was, the
+// local video back in its place.
+TEST_F(ProgramTest, FullScreenCoversTheScreenAndEscBringsTheWindowBack) {
+    const fs::path home = Home("full-screen");
+    Start(home, "fullscreen");
+    std::string log;
+    const std::optional<wxRect> shown = ShownWindow(home, log);
+    ASSERT_TRUE(shown) << log;
+    const wxRect window = *shown;
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    ASSERT_EQ(screen.width * 3, screen.height * 4) << "a 4:3 screen";
+    // The local video tab and the stacked buttons, in the window (its client starts under the menu bar).
+    const mainlayout::Creation created = mainlayout::Create(window.width, window.height);
+    const auto inWindow = [](const mainlayout::Rect& r) {
+        return wxRect(r.left, kClientTop + r.top, r.Width(), r.Height());
+    };
+    const wxRect videoTab = inWindow(created.videoTab);
+    const mainlayout::Buttons buttons =
+        mainlayout::LayoutButtons(created.column, mainlayout::kColumnWidth, mainlayout::kButtonHeight,
+                                  mainlayout::kColumnWidth - 3, mainlayout::kSmallHeight);
+    const wxRect fullScreenButton = inWindow(buttons.buttons[2]);
+    const wxRect stacked = inWindow({buttons.buttons.front().left, buttons.buttons.front().top,
+                                     buttons.buttons.back().right, buttons.buttons.back().bottom});
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen.width - 2, screen.height - 2);  // off the window: no button is lit
+    wxImage before;
+    EXPECT_TRUE(Eventually([&] {
+        before = ImportScreen(window, plat::DataFolder() / "full-screen-before.png");
+        return PicturePixels(before, videoTab) > 240 * 150;
+    })) << "the local video runs";
+    const wxRect videoBefore = PictureBox(before, videoTab);
+    const auto least = [](const std::vector<int>& shares) {
+        return *std::min_element(shares.begin(), shares.end());
+    };
+    ASSERT_LT(least(PictureShares(ImportScreen(screen, plat::DataFolder() / "full-screen-not-yet.png"))),
+              kFullShare)
+        << "the window alone does not cover the screen";
+
+    sim.MouseMove(window.GetPosition() + fullScreenButton.GetPosition() + fullScreenButton.GetSize() / 2);
+    sim.MouseClick();
+    wxImage full;
+    const auto listed = [](const std::vector<int>& shares) {
+        std::string text;
+        for (int share : shares) text += std::to_string(share) + " ";
+        return text;
+    };
+    EXPECT_TRUE(Eventually([&] {
+        full = ImportScreen(screen, plat::DataFolder() / "full-screen.png");
+        return least(PictureShares(full)) >= kFullShare;
+    })) << "every part of the screen shows the video: "
+        << listed(PictureShares(full));
+    ASSERT_TRUE(full.IsOk());
+    const wxRect belowCounter(0, 80, screen.width, screen.height - 80);
+    EXPECT_EQ(PictureBox(full, belowCounter), belowCounter) << "the picture reaches every edge";
+    EXPECT_FALSE(Has(ReadFile(home / "log.txt"), "message box:")) << ReadFile(home / "log.txt");
+
+    // Esc with the pointer on the picture; then the pointer off the window again.
+    sim.MouseMove(screen.width / 2, screen.height / 2);
+    sim.Char(WXK_ESCAPE);
+    sim.MouseMove(screen.width - 2, screen.height - 2);
+    const wxRect rightOfWindow(window.GetRight() + 1, 0, screen.width - window.GetRight() - 1, screen.height);
+    wxImage after;
+    EXPECT_TRUE(Eventually([&] {
+        const wxImage now = ImportScreen(screen, plat::DataFolder() / "full-screen-left.png");
+        after = now.GetSubImage(window);
+        return PicturePixels(now, rightOfWindow) == 0 && PictureBox(after, videoTab) == videoBefore;
+    })) << "the screen beside the window is empty again and the local video is back in its place";
+    ASSERT_TRUE(after.IsOk());
+    EXPECT_GT(DarkPixels(after, wxRect(0, 0, 120, kClientTop)), 20) << "the menu bar labels";
+    const wxImage buttonsBefore = before.GetSubImage(stacked), buttonsAfter = after.GetSubImage(stacked);
+    EXPECT_EQ(std::memcmp(buttonsBefore.GetData(), buttonsAfter.GetData(),
+                          static_cast<size_t>(stacked.width) * stacked.height * 3),
+              0)
+        << "the buttons stand where they stood";
 }
 
 }  // namespace
