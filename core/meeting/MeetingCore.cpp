@@ -83,7 +83,10 @@ CMeetingCore::~CMeetingCore() {
     // while the objects it uses still exist.
     Shutdown();
     HookMixer(nullptr);
+    // From another thread this waits for what was queued; on the UI thread it runs at once, so what is
+    // still queued there finds the core gone when it runs and is skipped.
     plat::ui::RunOnUiThread([] {}, true);
+    alive_->store(false);
     DestroyVideoCapture();
 }
 
@@ -182,7 +185,12 @@ void CMeetingCore::SendTextUtf8(std::string_view text) {
 
 void CMeetingCore::RunOnUi(std::function<void()> fn) {
     auto task = std::make_shared<std::function<void()>>(std::move(fn));
-    if (!plat::ui::RunOnUiThread([task] { (*task)(); }, false)) (*task)();
+    if (!plat::ui::RunOnUiThread(
+            [task, alive = alive_] {
+                if (alive->load()) (*task)();
+            },
+            false))
+        (*task)();
 }
 
 void CMeetingCore::ShowBoxThen(const char* key, std::function<void()> then) {

@@ -257,12 +257,13 @@ private:
 
     // The list models listen to the channels.
     void AttachListModels();
-    // Runs fn on the UI thread without waiting for it (at once when there is no UI loop).
+    // Runs fn on the UI thread without waiting for it (at once when there is no UI loop); skipped when the
+    // core is gone by then.
     void RunOnUi(std::function<void()> fn);
     // The one way the core reaches a view from its threads: call(view) queued on the UI thread, the view
     // found through the core when the call runs (one of the parts, or one the core owns), never a pointer
-    // captured beforehand; skipped when there is none. The core's destructor runs what is still queued
-    // while its views exist.
+    // captured beforehand; skipped when there is none. A destructor on another thread runs what is still
+    // queued while its views exist; one on the UI thread leaves it to be skipped.
     template <class View, class Fn>
     void CallView(View* MeetingCoreParts::*view, Fn call) {
         RunOnUi([this, view, call = std::move(call)]() mutable {
@@ -348,6 +349,8 @@ private:
 
     ClientConfig& config_;
     MeetingCoreParts parts_;
+    // Cleared by the destructor; what RunOnUi queued checks it before it runs.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> localLoop_{false};
     // Copies of settings read per packet or on the parser thread (see ApplySettings).
     std::atomic<bool> udpSound_{true};

@@ -1,7 +1,8 @@
 // The program itself under the X server against the test conference server: it starts, logs in by the
 // name of its command line, shows its main window (grabbed from the screen and checked), a second copy
 // runs without a screen-sharing server, the stop signal ends it through the controlled exit (the server
-// sees the logout before the connection closes), and without a sound output it says so and ends.
+// sees the logout before the connection closes), and without a sound output it says so and ends. Its
+// full-screen button covers the screen with the local video, and Esc brings the window back as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <wx/display.h>
 #include <wx/uiaction.h>
@@ -176,6 +179,19 @@ std::optional<Placement> PlacementOf(const std::string& log) {
     p.buttons = LayoutButtons(p.created.column, kColumnWidth, kButtonHeight, kColumnWidth - 3, kSmallHeight);
     return p;
 }
+
+// Polls done() every 100 ms until it holds; false after the time-out.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// Where the main window's client starts, under its menu bar.
+constexpr int kClientTop = 26;
 
 // Whether the whiteboard library was built beside the program (its page is then in the tool area).
 bool WhiteboardBesideProgram() {
@@ -789,6 +805,128 @@ TEST_F(ProgramTest, TheFirstRunChoosesTheStretchingDrawerWhereTheDisplayHasIt) {
     EXPECT_TRUE(Has(ReadFile(later / "client.ini"), "dx_draw:0")) << ReadFile(later / "client.ini");
 }
 
+// A pixel as bright as the virtual camera's picture is: neither as dark as the empty screen, the video
+// area's background or the counter's black cells, nor as light as the window's faces.
+bool IsPictureBright(const wxImage& img, int x, int y) {
+    const int sum = img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
+    return sum > 120 && sum < 640;
+}
+int PicturePixels(const wxImage& img, const wxRect& r) {
+    int n = 0;
+    for (int y = std::max(0, r.y); y < std::min(img.GetHeight(), r.GetBottom() + 1); ++y)
+        for (int x = std::max(0, r.x); x < std::min(img.GetWidth(), r.GetRight() + 1); ++x)
+            n += IsPictureBright(img, x, y);
+    return n;
+}
+// The bounding box of the picture inside r: its bright pixels that are not grey as the window's frames
+// and labels are.
+wxRect PictureBox(const wxImage& img, const wxRect& r) {
+    int left = r.GetRight() + 1, top = r.GetBottom() + 1, right = r.x - 1, bottom = r.y - 1;
+    for (int y = r.y; y <= r.GetBottom(); ++y)
+        for (int x = r.x; x <= r.GetRight(); ++x) {
+            const int red = img.GetRed(x, y), green = img.GetGreen(x, y), blue = img.GetBlue(x, y);
+            if (IsPictureBright(img, x, y) &&
+                std::max({red, green, blue}) - std::min({red, green, blue}) >= 20) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < left ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+// The share of every block the picture covers when it fills the screen.
+constexpr int kFullShare = 98;
+
+// Blocks of 8 x 6 over the screen, below the band of the counter's cells at the picture's top; the share
+// of each block the picture covers, in percent.
+std::vector<int> PictureShares(const wxImage& screen) {
+    std::vector<int> shares;
+    const int w = screen.GetWidth() / 8, h = (screen.GetHeight() - 80) / 6;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 8; ++col)
+            shares.push_back(PicturePixels(screen, wxRect(col * w, 80 + row * h, w, h)) * 100 / (w * h));
+    return shares;
+}
+
+// The full-screen button shows the local video (the one video there is) over the whole screen: a grid of
+// one at 4:3, which on a 4:3 screen is the screen itself. Esc leaves, and the window is as it was, the
+// local video back in its place.
+TEST_F(ProgramTest, FullScreenCoversTheScreenAndEscBringsTheWindowBack) {
+    const fs::path home = Home("full-screen");
+    Start(home, "fullscreen");
+    std::string log;
+    const std::optional<wxRect> shown = ShownWindow(home, log);
+    ASSERT_TRUE(shown) << log;
+    const wxRect window = *shown;
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    ASSERT_EQ(screen.width * 3, screen.height * 4) << "a 4:3 screen";
+    // The local video tab and the stacked buttons, in the window (its client starts under the menu bar).
+    const mainlayout::Creation created = mainlayout::Create(window.width, window.height);
+    const auto inWindow = [](const mainlayout::Rect& r) {
+        return wxRect(r.left, kClientTop + r.top, r.Width(), r.Height());
+    };
+    const wxRect videoTab = inWindow(created.videoTab);
+    const mainlayout::Buttons buttons =
+        mainlayout::LayoutButtons(created.column, mainlayout::kColumnWidth, mainlayout::kButtonHeight,
+                                  mainlayout::kColumnWidth - 3, mainlayout::kSmallHeight);
+    const wxRect fullScreenButton = inWindow(buttons.buttons[2]);
+    const wxRect stacked = inWindow({buttons.buttons.front().left, buttons.buttons.front().top,
+                                     buttons.buttons.back().right, buttons.buttons.back().bottom});
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen.width - 2, screen.height - 2);  // off the window: no button is lit
+    wxImage before;
+    EXPECT_TRUE(Eventually([&] {
+        before = ImportScreen(window, plat::DataFolder() / "full-screen-before.png");
+        return PicturePixels(before, videoTab) > 240 * 150;
+    })) << "the local video runs";
+    const wxRect videoBefore = PictureBox(before, videoTab);
+    const auto least = [](const std::vector<int>& shares) {
+        return *std::min_element(shares.begin(), shares.end());
+    };
+    ASSERT_LT(least(PictureShares(ImportScreen(screen, plat::DataFolder() / "full-screen-not-yet.png"))),
+              kFullShare)
+        << "the window alone does not cover the screen";
+
+    sim.MouseMove(window.GetPosition() + fullScreenButton.GetPosition() + fullScreenButton.GetSize() / 2);
+    sim.MouseClick();
+    wxImage full;
+    const auto listed = [](const std::vector<int>& shares) {
+        std::string text;
+        for (int share : shares) text += std::to_string(share) + " ";
+        return text;
+    };
+    EXPECT_TRUE(Eventually([&] {
+        full = ImportScreen(screen, plat::DataFolder() / "full-screen.png");
+        return least(PictureShares(full)) >= kFullShare;
+    })) << "every part of the screen shows the video: "
+        << listed(PictureShares(full));
+    ASSERT_TRUE(full.IsOk());
+    const wxRect belowCounter(0, 80, screen.width, screen.height - 80);
+    EXPECT_EQ(PictureBox(full, belowCounter), belowCounter) << "the picture reaches every edge";
+    EXPECT_FALSE(Has(ReadFile(home / "log.txt"), "message box:")) << ReadFile(home / "log.txt");
+
+    // Esc with the pointer on the picture; then the pointer off the window again.
+    sim.MouseMove(screen.width / 2, screen.height / 2);
+    sim.Char(WXK_ESCAPE);
+    sim.MouseMove(screen.width - 2, screen.height - 2);
+    const wxRect rightOfWindow(window.GetRight() + 1, 0, screen.width - window.GetRight() - 1, screen.height);
+    wxImage after;
+    EXPECT_TRUE(Eventually([&] {
+        const wxImage now = ImportScreen(screen, plat::DataFolder() / "full-screen-left.png");
+        after = now.GetSubImage(window);
+        return PicturePixels(now, rightOfWindow) == 0 && PictureBox(after, videoTab) == videoBefore;
+    })) << "the screen beside the window is empty again and the local video is back in its place";
+    ASSERT_TRUE(after.IsOk());
+    EXPECT_GT(DarkPixels(after, wxRect(0, 0, 120, kClientTop)), 20) << "the menu bar labels";
+    const wxImage buttonsBefore = before.GetSubImage(stacked), buttonsAfter = after.GetSubImage(stacked);
+    EXPECT_EQ(std::memcmp(buttonsBefore.GetData(), buttonsAfter.GetData(),
+                          static_cast<size_t>(stacked.width) * stacked.height * 3),
+              0)
+        << "the buttons stand where they stood";
+}
+
 }  // namespace
 
 namespace {
@@ -802,6 +940,36 @@ uint32_t WordAt(const confsrv::TrafficEvent& e, size_t offset) {
     if (e.data.size() < offset + 4) return 0;
     return e.data[offset] | (e.data[offset + 1] << 8) | (e.data[offset + 2] << 16) |
            (static_cast<uint32_t>(e.data[offset + 3]) << 24);
+}
+
+// The notice's light yellow face and its blue text.
+bool IsNoticeFace(const wxImage& img, int x, int y) {
+    return img.GetRed(x, y) > 240 && img.GetGreen(x, y) > 240 && img.GetBlue(x, y) > 200 &&
+           img.GetBlue(x, y) < 240;
+}
+bool IsNoticeText(const wxImage& img, int x, int y) {
+    return img.GetRed(x, y) < 80 && img.GetGreen(x, y) < 80 && img.GetBlue(x, y) > 200;
+}
+
+// The bounding box of the face's pixels in a picture of the screen's corner, and how many there are.
+struct NoticeFace {
+    wxRect box;
+    int pixels = 0;
+};
+NoticeFace FindNoticeFace(const wxImage& img) {
+    NoticeFace face;
+    int left = img.GetWidth(), top = img.GetHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x)
+            if (IsNoticeFace(img, x, y)) {
+                ++face.pixels;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (face.pixels > 0) face.box = wxRect(wxPoint(left, top), wxPoint(right, bottom));
+    return face;
 }
 
 // A second user (demo, 2001) in a meeting of its own, which each program started here enters from its
@@ -941,11 +1109,43 @@ TEST_F(MeetingProgramTest, AChatRequestNoticeAnswersWithItsButtons) {
                 ++count;
             return count == notices;
         }));
-        std::this_thread::sleep_for(1500ms);  // slid in
-        if (notices == 1) {
-            const wxImage shot = GrabScreen(wxRect(screen.width - 300, screen.height - 160, 300, 160));
-            ASSERT_TRUE(shot.SaveFile((plat::DataFolder() / "chat-notice.png").string(), wxBITMAP_TYPE_PNG));
-        }
+        // "notice shown" comes before the notice is mapped and drawn, and a grab of the screen through the
+        // toolkit's screen DC shows the notice's place black even once it stands there: the screen is
+        // read with import, once the face is drawn where the notice stops and two reads in a row agree
+        // (it no longer slides).
+        const wxRect corner(screen.width - 300, screen.height - 160, 300, 160);
+        wxImage shot, previous;
+        NoticeFace face;
+        EXPECT_TRUE(Eventually([&] {
+            previous = shot;
+            shot = ImportScreen(
+                corner, plat::DataFolder() / (notices == 1 ? "chat-notice.png" : "chat-notice-again.png"));
+            face = FindNoticeFace(shot);
+            const bool settled =
+                previous.IsOk() && std::memcmp(previous.GetData(), shot.GetData(), 300 * 160 * 3) == 0;
+            return settled && face.pixels > face.box.width * face.box.height / 2 &&
+                   face.box.GetBottom() < 120;
+        })) << "the notice is drawn where it stops";
+        ASSERT_TRUE(shot.IsOk());
+        // The notice as it stops: 260 x 110 (less a border where the toolkit draws one), 10 to 19 pixels
+        // from the right edge, its bottom 40 to 44 pixels above the screen's; mostly its face, with the
+        // text and both buttons.
+        EXPECT_GE(face.box.width, 258) << "the face's width";
+        EXPECT_LE(face.box.width, 260) << "the face's width";
+        EXPECT_GE(face.box.height, 108) << "the face's height";
+        EXPECT_LE(face.box.height, 110) << "the face's height";
+        const int rightGap = 300 - 1 - face.box.GetRight(), bottomGap = 160 - 1 - face.box.GetBottom();
+        EXPECT_GE(rightGap, 10) << "the notice's right edge";
+        EXPECT_LE(rightGap, 20) << "the notice's right edge";
+        EXPECT_GE(bottomGap, 40) << "the notice's bottom edge";
+        EXPECT_LE(bottomGap, 45) << "the notice's bottom edge";
+        EXPECT_GT(face.pixels, face.box.width * face.box.height * 7 / 10) << "the face is drawn, not black";
+        int text = 0;
+        for (int y = face.box.y; y < face.box.y + face.box.height / 2; ++y)
+            for (int x = face.box.x; x <= face.box.GetRight(); ++x) text += IsNoticeText(shot, x, y);
+        EXPECT_GT(text, 20) << "the blue request text";
+        const wxRect buttons(face.box.x, face.box.GetBottom() - 40, face.box.width, 40);
+        EXPECT_GT(DarkPixels(shot, buttons), 20) << "the buttons' labels";
         wxUIActionSimulator sim;
         sim.MouseMove(press.at);
         sim.MouseClick();

@@ -430,6 +430,34 @@ TEST_F(MeetingRouting, FloorHoldersFollowGivenAndTakenFloors) {
     EXPECT_EQ(core_->Floor().Snapshot(), (std::vector<uint32_t>{kOther}));
 }
 
+TEST_F(MeetingRouting, WorkHandedToTheUiThreadDoesNotOutliveACoreDestroyedThere) {
+    // A page command from the main place reaches the main window through the UI thread.
+    const Bytes page = Floor(6003, 0);
+    auto deliver = [&] {
+        core_->OnMainPlaceData(kSteering, kMeeting, 8, page.data(), static_cast<uint32_t>(page.size()));
+    };
+    deliver();
+    Flush();
+    ASSERT_EQ(main_.RecordsOf(WM_SHOWADDONPAGE).size(), 1u);
+    main_.Clear();
+
+    // The UI thread is held; the core's destruction is queued there, then a command arrives: its
+    // hand-off is queued behind the destruction and finds the core gone.
+    auto release = std::make_shared<plat::Event>(true, false);
+    ASSERT_TRUE(plat::ui::RunOnUiThread([release] { release->Wait(5000); }, false));
+    auto destroyedOnUi = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(plat::ui::RunOnUiThread(
+        [this, destroyedOnUi] {
+            core_.reset();
+            *destroyedOnUi = world_.onUiThread();
+        },
+        false));
+    deliver();
+    release->Set();
+    Flush();
+    EXPECT_TRUE(destroyedOnUi->load());
+    EXPECT_TRUE(main_.Records().empty());
+}
 TEST_F(MeetingRouting, CameraCommandsAreCarriedOutOnlyForThoseWhoMaySteerThisCamera) {
     struct Row {
         const char* name;
