@@ -59,6 +59,10 @@ wxBitmap TabImage(int index) {
 CListSelector::CListSelector(wxWindow* parent, const wxSize& size)
     : wxNotebook(parent, wxID_ANY, wxDefaultPosition, size) {
     SetMinSize(size);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        FitImages();
+        event.Skip();
+    });
 }
 
 void CListSelector::InitPages(CMeetingCore& core) {
@@ -76,16 +80,22 @@ void CListSelector::InitPages(CMeetingCore& core) {
 
 void CListSelector::SetLangText() {
     const size_t pages = std::min<size_t>(GetPageCount(), 3);
-    int width = 0, imagesWidth = 0;
-    for (size_t i = 0; i < pages; ++i) {
-        const wxString text = wxString::FromUTF8(GetLangText(kTabTexts[i]));
-        SetPageText(i, text);
-        width += GetTextExtent(text).x + kTabPadding;
-        imagesWidth += kImageSize + kImageGap;
-    }
+    for (size_t i = 0; i < pages; ++i) SetPageText(i, wxString::FromUTF8(GetLangText(kTabTexts[i])));
+    imagesShown_ = -1;
+    FitImages();
+}
+
+void CListSelector::FitImages() {
+    const size_t pages = std::min<size_t>(GetPageCount(), 3);
+    const int room = GetSize().x;
+    if (pages == 0 || room <= 0) return;
+    int width = 0;
+    for (size_t i = 0; i < pages; ++i)
+        width += GetTextExtent(GetPageText(i)).x + kTabPadding + kImageSize + kImageGap;
     // The tab pictures only while all three tabs fit with them: the toolkit would rather scroll the
     // strip and show one tab at a time.
-    const int room = std::max(GetSize().x, GetMinSize().x);
-    const bool images = room <= 0 || width + imagesWidth <= room;
+    const int images = width <= room ? 1 : 0;
+    if (images == imagesShown_) return;
+    imagesShown_ = images;
     for (size_t i = 0; i < pages; ++i) SetPageImage(i, images ? static_cast<int>(i) : wxNOT_FOUND);
 }

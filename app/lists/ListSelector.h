@@ -15,7 +15,7 @@ public:
     // (image 0), "CurrentRoom" with the meeting's users (image 1), "UserList" with the directory (image 2).
     void InitPages(CMeetingCore& core);
     // The tab texts from the current language; the pictures stay off while the tabs would not fit with
-    // them.
+    // them (checked again whenever the strip's width changes).
     void SetLangText();
 
     CPPMeetingList* MeetingPage() const { return meetings_; }
@@ -23,6 +23,9 @@ public:
     CPPAllUsers* AllUsersPage() const { return directory_; }
 
 private:
+    void FitImages();
+
+    int imagesShown_ = -1;  // unknown, off, on
     CPPMeetingList* meetings_ = nullptr;
     CPPUserList* users_ = nullptr;
     CPPAllUsers* directory_ = nullptr;
