@@ -79,6 +79,11 @@ int CTCPClient::OnReconnecting(int) {
 bool CTCPClient::WaitForReceiveRoom(uint32_t) {
     return true;
 }
+uint8_t* CTCPClient::ReceiveSpace(size_t* room) {
+    if (receiveBuffer_.empty()) receiveBuffer_.resize(kReceiveChunk);
+    *room = receiveBuffer_.size();
+    return receiveBuffer_.data();
+}
 
 bool CTCPClient::HasSocket() const {
     std::lock_guard<std::mutex> g(socketLock_);
@@ -267,17 +272,24 @@ void CTCPClient::ReceiveThread() {
     }
     if (reconnecting_.load() < 1) OnConnected();
 
-    std::vector<uint8_t> buffer(kReceiveChunk);
     for (;;) {
         int error = 0;
         while (running_) {
             while (running_ && dropCode_ == 0 && !WaitForReceiveRoom(kRoomPollMs)) {
             }
             if (!running_) break;
+            size_t room = 0;
+            uint8_t* into = ReceiveSpace(&room);
+            if (room == 0) {
+                // Still no room: a dropped connection ends here (its code is reported below).
+                if (dropCode_ != 0) break;
+                continue;
+            }
             size_t got = 0;
-            error = net::ReceiveSome(CurrentSocket(), buffer.data(), buffer.size(), net::kNoTimeout, &got);
+            error = net::ReceiveSome(CurrentSocket(), into, std::min<size_t>(room, kReceiveChunk),
+                                     net::kNoTimeout, &got);
             if (error != 0 || got == 0) break;
-            OnData(buffer.data(), static_cast<int>(got));
+            OnData(into, static_cast<int>(got));
         }
         if (stopping_) return EndQuietly();
         if (int dropped = dropCode_.exchange(0); dropped != 0) error = dropped;

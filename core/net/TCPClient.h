@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include <sys/uio.h>
 
@@ -38,7 +39,8 @@ public:
     CTCPClient(const CTCPClient&) = delete;
     CTCPClient& operator=(const CTCPClient&) = delete;
 
-    // Events, in slot order. All but OnSent run on the receive thread of the current connection.
+    // Events, in slot order. All but OnSent run on the receive thread of the current connection. OnData
+    // gets the bytes just read, where ReceiveSpace said they go.
     virtual int OnData(const uint8_t* data, int length);
     virtual int OnConnected();
     virtual int OnSent(int length);  // on the sending thread
@@ -78,6 +80,11 @@ protected:
     // Asked on the receive thread before every read: false holds the read back (the peer is then slowed
     // by TCP flow control) and the question is asked again. May wait up to timeoutMs for room itself.
     virtual bool WaitForReceiveRoom(uint32_t timeoutMs);
+    // Asked on the receive thread before every read, after WaitForReceiveRoom: where the bytes go and how
+    // many fit there (*room; kReceiveChunk are read at most). The default is the client's own buffer;
+    // a subclass may hand out its own storage, so that OnData finds the bytes already in place. No room
+    // holds the read back like WaitForReceiveRoom.
+    virtual uint8_t* ReceiveSpace(size_t* room);
 
 private:
     void ReceiveThread();
@@ -114,5 +121,6 @@ private:
     std::atomic<int> retryCount_{0};
     std::atomic<bool> threadActive_{false};
     plat::Thread receiveThread_;
-    std::mutex lifecycleLock_;  // serialises Create/Connect/Close/Stop
+    std::mutex lifecycleLock_;            // serialises Create/Connect/Close/Stop
+    std::vector<uint8_t> receiveBuffer_;  // the default ReceiveSpace (receive thread)
 };

@@ -17,10 +17,9 @@ Bytes LengthWord(uint32_t n) {
 }
 
 struct Fixture {
-    CLoopBuffer ring;
-    FrameParser parser{ring};
+    FrameParser parser;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(FrameParser::kMaxFrame);
-    void Feed(const Bytes& b) { ring.Write(b.data(), static_cast<int32_t>(b.size())); }
+    void Feed(const Bytes& b) { ASSERT_TRUE(parser.Write(b.data(), b.size())); }
     // Every frame that is whole now.
     std::vector<Bytes> Drain() {
         std::vector<Bytes> out;
@@ -62,8 +61,11 @@ TEST(FrameParser, RandomCutsDeliverEveryFrameWholeAndInOrder) {
     std::mt19937 rng(42);
     Bytes stream;
     std::vector<Bytes> sent;
-    for (int i = 0; i < 300; ++i) {
-        const size_t size = std::uniform_int_distribution<size_t>(0, 400)(rng);
+    // Long enough to go round the parser's ring several times, now and then with a frame of up to the
+    // largest size, so that frames and length words are cut by the end of the ring too.
+    for (int i = 0; i < 1000; ++i) {
+        const size_t largest = i % 37 == 36 ? FrameParser::kMaxFrame - 8 : 400;
+        const size_t size = std::uniform_int_distribution<size_t>(0, largest)(rng);
         Bytes payload(size);
         for (auto& b : payload) b = static_cast<uint8_t>(rng());
         Bytes frame = Frame(1 + i % 2, payload);
@@ -107,7 +109,7 @@ TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
         // What follows cannot be trusted: it is discarded, and so is what comes later.
         f.Feed(Frame(1, {4}));
         EXPECT_TRUE(f.Drain().empty()) << bad;
-        EXPECT_EQ(f.ring.Count(), 0);
+        EXPECT_EQ(f.parser.Backlog(), 0u);
         f.parser.Reset();
         f.Feed(Frame(2, {5}));
         auto frames = f.Drain();
@@ -125,7 +127,7 @@ TEST(FrameParser, LargestFrameIsAcceptedAndResetDropsOnlyAPartialFrame) {
     f.Feed(Bytes{20, 0, 0, 0, 1, 0});  // length word and two bytes of a frame of 20
     f.parser.Reset();
     EXPECT_EQ(f.parser.PendingLength(), 0u);
-    EXPECT_EQ(f.ring.Count(), 0);
+    EXPECT_EQ(f.parser.Backlog(), whole.size());  // the whole frame stays, the partial one is gone
     f.Feed(Frame(1, {6, 6}));
     auto frames = f.Drain();
     ASSERT_EQ(frames.size(), 2u);
