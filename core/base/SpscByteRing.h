@@ -34,7 +34,8 @@ public:
     // when that wraps around the end of the storage; empty when the ring is full).
     Span WriteSpan() const {
         // Acquire: the reader's reads of the bytes it freed are done before this side overwrites them.
-        const size_t free = Capacity() - (head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire));
+        const size_t free =
+            Capacity() - (head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire));
         const size_t at = head_.load(std::memory_order_relaxed) & mask_;
         const size_t toEnd = Capacity() - at;
         return Span{storage_.get() + at, free < toEnd ? free : toEnd};
@@ -54,7 +55,9 @@ public:
     }
     // Writer: takes back the last n bytes written. The caller makes sure the reader neither reads nor
     // consumes them meanwhile (the reader may have seen them, and must not act on them).
-    void Unwrite(size_t n) { head_.store(head_.load(std::memory_order_relaxed) - n, std::memory_order_release); }
+    void Unwrite(size_t n) {
+        head_.store(head_.load(std::memory_order_relaxed) - n, std::memory_order_release);
+    }
 
     // Reader: the queued bytes at offset from the front that lie in one piece.
     Span ReadSpan(size_t offset = 0) const {

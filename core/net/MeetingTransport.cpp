@@ -91,6 +91,8 @@ void MeetingTransport::ParserThread() {
 
 bool MeetingTransport::WaitForReceiveRoom(uint32_t timeoutMs) {
     if (parser_.WriteSpace().length > 0) return true;
+    // Only the parser thread makes room: it must not be left waiting for bytes.
+    WakeParser();
     receiveHeld_.store(true, std::memory_order_relaxed);
     // The same handshake with the parser thread as for arriving bytes: either it sees the flag after
     // freeing room, or this thread sees the room.
@@ -139,10 +141,19 @@ int MeetingTransport::OnData(const uint8_t* data, int length) {
         DropConnection(ENOBUFS);
         return 0;
     }
+    if (parser_.Written() - announced_ >= kWakeBytes) WakeParser();
+    return 0;
+}
+
+void MeetingTransport::OnReceiveIdle() {
+    if (parser_.Written() != announced_) WakeParser();
+}
+
+void MeetingTransport::WakeParser() {
+    announced_ = parser_.Written();
     // Pairs with the fence in ParserThread: the parser is woken only when it may be waiting.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (parserWaiting_.load(std::memory_order_relaxed)) dataArrived_.Set();
-    return 0;
 }
 
 int MeetingTransport::OnConnected() {

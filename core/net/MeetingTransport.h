@@ -24,6 +24,9 @@ public:
     static constexpr uint32_t kSendBatchBytes = 64 * 1024;
     // Frames the parser thread takes from the parser at once.
     static constexpr int kFramesPerTake = 64;
+    // While data keeps arriving, the receive thread wakes a waiting parser thread once this much has come
+    // in; else once it has read everything there was.
+    static constexpr size_t kWakeBytes = 256 * 1024;
 
     // Starts the parser and sender threads at once. clock paces reconnect attempts.
     explicit MeetingTransport(plat::Clock* clock = nullptr);
@@ -56,6 +59,7 @@ public:
     // Received bytes land in the parser's ring: OnData only publishes them.
     uint8_t* ReceiveSpace(size_t* room) override;
     int OnData(const uint8_t* data, int length) override;
+    void OnReceiveIdle() override;
     int OnConnected() override;
     int OnSent(int length) override;
     int OnClosed() override;
@@ -71,6 +75,8 @@ protected:
 
 private:
     void ParserThread();
+    // Receive thread: tells the parser thread, if it waits, of the bytes received so far.
+    void WakeParser();
     void SenderThread();
 
     std::atomic<IVUDPSocketDealer*> dealer_{nullptr};
@@ -84,6 +90,8 @@ private:
     plat::Event dataArrived_{false, false};
     // Up while the parser thread is about to wait for bytes: only then does the receive thread wake it.
     std::atomic<bool> parserWaiting_{false};
+    // The parser's Written() when the receive thread last woke it or found it busy (receive thread).
+    size_t announced_ = 0;
     // Up while the receive thread waits for room; the parser then wakes it once it has taken frames.
     std::atomic<bool> receiveHeld_{false};
     plat::Event roomFreed_{false, false};

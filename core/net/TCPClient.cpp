@@ -79,6 +79,7 @@ int CTCPClient::OnReconnecting(int) {
 bool CTCPClient::WaitForReceiveRoom(uint32_t) {
     return true;
 }
+void CTCPClient::OnReceiveIdle() {}
 uint8_t* CTCPClient::ReceiveSpace(size_t* room) {
     if (receiveBuffer_.empty()) receiveBuffer_.resize(kReceiveChunk);
     *room = receiveBuffer_.size();
@@ -286,11 +287,11 @@ void CTCPClient::ReceiveThread() {
                 continue;
             }
             size_t got = 0;
-            error = net::ReceiveSome(CurrentSocket(), into, std::min<size_t>(room, kReceiveChunk),
-                                     net::kNoTimeout, &got);
+            error = ReceiveNowOrWait(CurrentSocket(), into, std::min<size_t>(room, kReceiveChunk), &got);
             if (error != 0 || got == 0) break;
             OnData(into, static_cast<int>(got));
         }
+        OnReceiveIdle();
         if (stopping_) return EndQuietly();
         if (int dropped = dropCode_.exchange(0); dropped != 0) error = dropped;
         OnError(error);
@@ -300,6 +301,21 @@ void CTCPClient::ReceiveThread() {
     }
     if (stopping_) return EndQuietly();
     threadActive_ = false;
+}
+
+int CTCPClient::ReceiveNowOrWait(int fd, uint8_t* into, size_t length, size_t* got) {
+    for (;;) {
+        const ssize_t n = ::recv(fd, into, length, MSG_DONTWAIT);
+        if (n >= 0) {
+            *got = static_cast<size_t>(n);
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        break;
+    }
+    OnReceiveIdle();
+    return net::ReceiveSome(fd, into, length, net::kNoTimeout, got);
 }
 
 bool CTCPClient::Reconnect() {

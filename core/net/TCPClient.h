@@ -85,9 +85,14 @@ protected:
     // a subclass may hand out its own storage, so that OnData finds the bytes already in place. No room
     // holds the read back like WaitForReceiveRoom.
     virtual uint8_t* ReceiveSpace(size_t* room);
+    // On the receive thread when it has read everything that had arrived and is about to wait for more
+    // (or for the connection to come back).
+    virtual void OnReceiveIdle();
 
 private:
     void ReceiveThread();
+    // Reads what has arrived; when nothing has, raises OnReceiveIdle and waits. 0 or an error code.
+    int ReceiveNowOrWait(int fd, uint8_t* into, size_t length, size_t* got);
     // Connects fd to the reconnect target, or to the proxy when one is set. 0 or an error code.
     int ConnectSocket(int fd);
     // On a freshly connected socket: waits until writable, then runs the proxy set-up when one is set.

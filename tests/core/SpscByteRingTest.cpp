@@ -26,8 +26,10 @@ TEST(SpscByteRing, MatchesADequeOverRandomOperations) {
                     std::vector<uint8_t> in(n);
                     for (auto& b : in) b = next++;
                     ASSERT_EQ(ring.Write(in.data(), n), n <= room);
-                    if (n <= room) model.insert(model.end(), in.begin(), in.end());
-                    else next = static_cast<uint8_t>(next - n);
+                    if (n <= room)
+                        model.insert(model.end(), in.begin(), in.end());
+                    else
+                        next = static_cast<uint8_t>(next - n);
                     break;
                 }
                 case 1: {  // fill in place: one piece, never more than the free room
@@ -52,7 +54,8 @@ TEST(SpscByteRing, MatchesADequeOverRandomOperations) {
                     const SpscByteRing::Span span = ring.ReadSpan(offset);
                     ASSERT_LE(span.length, model.size() - offset);
                     ASSERT_TRUE(span.length > 0 || model.size() == offset);
-                    ASSERT_TRUE(std::equal(span.data, span.data + span.length, model.begin() + static_cast<long>(offset)));
+                    ASSERT_TRUE(std::equal(span.data, span.data + span.length,
+                                           model.begin() + static_cast<long>(offset)));
                     const size_t k = std::min(n, model.size());
                     ring.Consume(k);
                     model.erase(model.begin(), model.begin() + static_cast<long>(k));
@@ -64,7 +67,8 @@ TEST(SpscByteRing, MatchesADequeOverRandomOperations) {
                     const size_t k = std::min(n, model.size() - offset);
                     std::vector<uint8_t> out(k);
                     ring.Peek(offset, out.data(), k);
-                    ASSERT_TRUE(std::equal(out.begin(), out.end(), model.begin() + static_cast<long>(offset)));
+                    ASSERT_TRUE(
+                        std::equal(out.begin(), out.end(), model.begin() + static_cast<long>(offset)));
                     break;
                 }
                 default: {  // the writer takes its last bytes back
@@ -104,7 +108,8 @@ TEST(SpscByteRing, OneWriterOneReaderInPlaceSeeEveryByteInOrder) {
     for (int turn = 0; got < kTotal; ++turn) {
         if (turn % 2 == 0) {
             const SpscByteRing::Span span = ring.ReadSpan();
-            for (size_t i = 0; i < span.length; ++i) inOrder &= span.data[i] == static_cast<uint8_t>((got + i) * 7);
+            for (size_t i = 0; i < span.length; ++i)
+                inOrder &= span.data[i] == static_cast<uint8_t>((got + i) * 7);
             ring.Consume(span.length);
             got += span.length;
         } else {
