@@ -71,6 +71,7 @@ public:
     // Reader: copies length queued bytes starting offset bytes from the front; the caller knows that many
     // are queued (Count()).
     void Peek(size_t offset, void* destination, size_t length) const {
+        if (length == 0) return;
         const size_t at = (tail_.load(std::memory_order_relaxed) + offset) & mask_;
         const size_t first = Capacity() - at < length ? Capacity() - at : length;
         auto* dst = static_cast<uint8_t*>(destination);

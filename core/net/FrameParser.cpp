@@ -39,10 +39,12 @@ int FrameParser::TakeLocked(Frame* frames, int max) {
     // The frames handed out last time are done with: their room goes back to the writer.
     ring_.Consume(handed_);
     handed_ = 0;
-    // Frames are walked in the queued bytes that lie in one piece; span starts at offset base.
+    // Frames are walked in the queued bytes that lie in one piece; span starts at offset base. Taken after
+    // the count, the first piece reaches the end of the storage or past every counted byte.
+    const size_t queued = ring_.Count();
     size_t base = 0;
     SpscByteRing::Span span = ring_.ReadSpan();
-    const size_t queued = ring_.Count();
+    bool copied = false;
     if (broken_) {
         ring_.Consume(queued);
         return 0;
@@ -72,7 +74,9 @@ int FrameParser::TakeLocked(Frame* frames, int max) {
         if (inPiece >= 4 + size_t{word}) {
             frames[n++] = Frame{span.data + (at - base) + 4, word};
         } else {
-            // Cut by the end of the storage: handed out from a copy.
+            // Cut by the end of the storage: handed out from a copy, of which there is one.
+            if (copied) break;
+            copied = true;
             ring_.Peek(at + 4, wrapped_.data(), word);
             frames[n++] = Frame{wrapped_.data(), word};
         }

@@ -40,7 +40,8 @@ public:
     // The parser delivers no further frame; its thread ends.
     void StopParser();
     // Discards a partly received frame, its length word included, so that the next bytes start a frame.
-    // Whole frames already received are still delivered. Also done at the start of every connection.
+    // Whole frames already received are still delivered. Also done at the start of every connection. On the
+    // receive thread only (from a connection event), where no read is under way.
     void ResetReceive();
 
     // Called with every whole frame on the parser thread; forwards it to the dealer.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "msg/MessageLoop.h"
@@ -282,8 +284,10 @@ void CTCPClient::ReceiveThread() {
             size_t room = 0;
             uint8_t* into = ReceiveSpace(&room);
             if (room == 0) {
-                // Still no room: a dropped connection ends here (its code is reported below).
+                // Still no room: a dropped connection ends here (its code is reported below); else the
+                // question is asked again shortly.
                 if (dropCode_ != 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
             size_t got = 0;

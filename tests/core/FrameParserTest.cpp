@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "support/NetPeers.h"
@@ -87,6 +91,65 @@ TEST(FrameParser, RandomCutsDeliverEveryFrameWholeAndInOrder) {
         }
         EXPECT_EQ(got, sent);
     }
+}
+
+// The receive thread writes into the ring in place while the reader takes frames several at a time: every
+// frame arrives once, whole and in order, also those cut by the end of the ring (ThreadSanitizer checks
+// the hand-over).
+TEST(FrameParser, AWriterThreadAndAReaderThreadPassEveryFrameOnceInOrder) {
+    FrameParser parser;
+    constexpr uint32_t kFrames = 20000;
+    std::atomic<bool> writerDone{false};
+    std::thread writer([&] {
+        std::mt19937 rng(5);
+        Bytes stream;
+        size_t pos = 0;
+        for (uint32_t i = 0; i < kFrames || pos < stream.size();) {
+            if (stream.size() - pos < 64 * 1024 && i < kFrames) {
+                stream.erase(stream.begin(), stream.begin() + static_cast<long>(pos));
+                pos = 0;
+                for (; i < kFrames && stream.size() < 128 * 1024; ++i) {
+                    const size_t size =
+                        std::uniform_int_distribution<size_t>(4, i % 97 == 0 ? 20000 : 300)(rng);
+                    Bytes payload(size, static_cast<uint8_t>(i));
+                    std::memcpy(payload.data(), &i, 4);
+                    const Bytes frame = Frame(1, payload);
+                    stream.insert(stream.end(), frame.begin(), frame.end());
+                }
+            }
+            const SpscByteRing::Span space = parser.WriteSpace();
+            const size_t n = std::min({space.length, stream.size() - pos, size_t{1} + rng() % 5000});
+            if (n == 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::memcpy(space.data, stream.data() + pos, n);
+            parser.Commit(n);
+            pos += n;
+        }
+        writerDone = true;
+    });
+    uint32_t next = 0;
+    bool intact = true;
+    std::vector<FrameParser::Frame> frames(64);
+    for (;;) {
+        const bool done = writerDone.load();
+        const int n = parser.TakeSome(frames.data(), 64);
+        intact = intact && n >= 0;
+        for (int k = 0; k < n; ++k, ++next) {
+            uint32_t seq = 0;
+            std::memcpy(&seq, frames[k].data + 8, 4);
+            intact = intact && seq == next &&
+                     std::all_of(frames[k].data + 12, frames[k].data + frames[k].length,
+                                 [&](uint8_t b) { return b == static_cast<uint8_t>(next); });
+        }
+        if (n > 0) continue;
+        if (done) break;
+        std::this_thread::yield();
+    }
+    writer.join();
+    EXPECT_TRUE(intact) << "frame " << next;
+    EXPECT_EQ(next, kFrames);
 }
 
 TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
