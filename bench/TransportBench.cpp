@@ -138,13 +138,14 @@ private:
 };
 
 // Counts frames and wakes the benchmark thread (which sleeps rather than spins, so that it takes no CPU
-// from the threads it measures) once the count it waits for is reached.
+// from the threads it measures) once the count it waits for is reached. Only the parser thread counts: a
+// plain store publishes the count, as cheap as the baseline's counter (no locked add per frame).
 class CountingDealer : public IVUDPSocketDealer {
 public:
     int OnFrame(const uint8_t*, uint32_t, uint32_t) override {
-        if (frames.fetch_add(1) + 1 == target.load()) {
-            frames.notify_all();
-        }
+        const uint64_t n = frames.load(std::memory_order_relaxed) + 1;
+        frames.store(n, std::memory_order_release);
+        if (n == target.load(std::memory_order_acquire)) frames.notify_all();
         return 0;
     }
     void WaitFor(uint64_t n) {

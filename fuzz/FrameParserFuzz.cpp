@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t seed = data[0] * 2654435761u + 1;
     const uint8_t* stream = data + 1;
     const size_t length = size - 1;
-    CLoopBuffer ring(64);
-    FrameParser parser(ring);
+    // The smallest ring, so that frames wrap around its end often.
+    FrameParser parser(FrameParser::kMinRingBytes);
     Walk walk;
     std::vector<uint8_t> buffer(FrameParser::kMaxFrame);
     size_t pos = 0;
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         seed = seed * 1103515245u + 12345u;
         size_t cut = 1 + (seed >> 16) % 97;
         if (cut > length - pos) cut = length - pos;
-        ring.Write(stream + pos, static_cast<int32_t>(cut));
+        // Drained, the ring holds at most a partial frame: a cut always fits.
+        if (!parser.Write(stream + pos, cut)) __builtin_trap();
         const bool wasBroken = walk.broken;
         walk.Feed(stream + pos, cut);
         pos += cut;

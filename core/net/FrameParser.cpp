@@ -4,7 +4,8 @@
 
 #include "base/ByteOrder.h"
 
-FrameParser::FrameParser(CLoopBuffer& ring) : ring_(ring), stage_(kRefillBytes + kMaxFrame + 4) {}
+FrameParser::FrameParser(size_t ringBytes)
+    : ring_(ringBytes > kMinRingBytes ? ringBytes : kMinRingBytes), wrapped_(kMaxFrame) {}
 
 int FrameParser::Next(uint8_t* buffer) {
     const uint8_t* frame = nullptr;
@@ -26,97 +27,98 @@ int FrameParser::TakeSome(Frame* frames, int max) {
     return TakeLocked(frames, max);
 }
 
-bool FrameParser::PeekWord(uint32_t* word) const {
-    if (tail_ - head_ < 4) return false;
-    *word = GetLE32(stage_.data() + head_);
-    return true;
-}
-
-void FrameParser::Refill() {
-    // The frame handed out last is done with: what is still staged moves to the front.
-    if (head_ > 0) {
-        std::memmove(stage_.data(), stage_.data() + head_, tail_ - head_);
-        tail_ -= head_;
-        head_ = 0;
-    }
-    const size_t room = stage_.size() - tail_;
-    const size_t want = room < kRefillBytes ? room : kRefillBytes;
-    tail_ += static_cast<size_t>(ring_.ReadSome(stage_.data() + tail_, static_cast<int32_t>(want)));
+uint32_t FrameParser::WordAt(size_t offset) const {
+    const SpscByteRing::Span span = ring_.ReadSpan(offset);
+    if (span.length >= 4) return GetLE32(span.data);
+    uint8_t word[4];
+    ring_.Peek(offset, word, 4);
+    return GetLE32(word);
 }
 
 int FrameParser::TakeLocked(Frame* frames, int max) {
+    // The frames handed out last time are done with: their room goes back to the writer.
+    ring_.Consume(handed_);
+    handed_ = 0;
+    // Frames are walked in the queued bytes that lie in one piece; span starts at offset base. Taken after
+    // the count, the first piece reaches the end of the storage or past every counted byte.
+    const size_t queued = ring_.Count();
+    size_t base = 0;
+    SpscByteRing::Span span = ring_.ReadSpan();
+    bool copied = false;
     if (broken_) {
-        ring_.Reset();
-        head_ = tail_ = 0;
+        ring_.Consume(queued);
         return 0;
     }
-    // Whole frames staged before the last Reset come first, then those it saved from the ring.
-    for (bool refilled = false;;) {
-        int n = 0;
-        for (uint32_t word = 0; n < max && PeekWord(&word);) {
-            if (word == 0) {
-                head_ += 4;
-                continue;
-            }
-            if (word < kMinFrame || word > kMaxFrame) {
-                // The frames before it are handed out first; the next call reports it.
-                if (n > 0) return n;
-                broken_ = true;
-                head_ = tail_ = 0;
-                carried_.clear();
-                ring_.Reset();
-                return kBadLength;
-            }
-            if (tail_ - head_ - 4 < word) break;
-            frames[n++] = Frame{stage_.data() + head_ + 4, word};
-            head_ += 4 + word;
+    int n = 0;
+    size_t at = 0;
+    while (n < max && queued - at >= 4) {
+        if (at >= base + span.length) {
+            // Past the end of the storage: the rest lies at its start.
+            base = at;
+            span = ring_.ReadSpan(at);
         }
-        if (n > 0) return n;
-        if (!carried_.empty()) {
-            current_ = std::move(carried_.front());
-            carried_.pop_front();
-            frames[0] = Frame{current_.data(), static_cast<uint32_t>(current_.size())};
-            return 1;
+        const size_t inPiece = base + span.length - at;
+        const uint32_t word = inPiece >= 4 ? GetLE32(span.data + (at - base)) : WordAt(at);
+        if (word == 0) {
+            at += 4;
+            continue;
         }
-        if (refilled) return 0;
-        Refill();
-        refilled = true;
+        if (word < kMinFrame || word > kMaxFrame) {
+            // The frames before it are handed out first; the next call reports it.
+            if (n > 0) break;
+            broken_ = true;
+            ring_.Consume(ring_.Count());
+            return kBadLength;
+        }
+        if (queued - at - 4 < word) break;
+        if (inPiece >= 4 + size_t{word}) {
+            frames[n++] = Frame{span.data + (at - base) + 4, word};
+        } else {
+            // Cut by the end of the storage: handed out from a copy, of which there is one.
+            if (copied) break;
+            copied = true;
+            ring_.Peek(at + 4, wrapped_.data(), word);
+            frames[n++] = Frame{wrapped_.data(), word};
+        }
+        at += 4 + word;
     }
+    // Skipped empty words need no keeping; handed-out frames stay put until the reader comes back.
+    if (n == 0) {
+        ring_.Consume(at);
+    } else {
+        handed_ = at;
+    }
+    return n;
+}
+
+size_t FrameParser::WholeFramesEnd(size_t at, size_t queued) const {
+    while (queued - at >= 4) {
+        const uint32_t word = WordAt(at);
+        if (word != 0 && (word < kMinFrame || word > kMaxFrame || queued - at - 4 < word)) break;
+        at += 4 + word;
+    }
+    return at;
 }
 
 void FrameParser::Reset() {
     std::lock_guard<std::mutex> g(lock_);
-    if (!broken_) {
-        // Whole staged frames stay where they are; a partial one at the end is cut off.
-        size_t at = head_;
-        while (tail_ - at >= 4) {
-            const uint32_t word = GetLE32(stage_.data() + at);
-            if (word != 0 && (word < kMinFrame || word > kMaxFrame || tail_ - at - 4 < word)) break;
-            at += 4 + word;
-        }
-        tail_ = at;
-        // Whole frames still in the ring are saved in order behind them.
-        if (ring_.Count() > 0) {
-            std::vector<uint8_t> bytes(static_cast<size_t>(ring_.Count()));
-            ring_.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
-            for (size_t p = 0; bytes.size() - p >= 4;) {
-                const uint32_t word = GetLE32(bytes.data() + p);
-                if (word != 0 && (word < kMinFrame || word > kMaxFrame || bytes.size() - p - 4 < word)) break;
-                if (word != 0)
-                    carried_.emplace_back(bytes.begin() + static_cast<long>(p + 4),
-                                          bytes.begin() + static_cast<long>(p + 4 + word));
-                p += 4 + word;
-            }
-        }
-    } else {
-        head_ = tail_ = 0;
-    }
-    ring_.Reset();
+    // On the writer's thread the queued bytes change only by the reader's consuming, which the lock holds
+    // off; frames handed out stay where they are.
+    const size_t queued = ring_.Count();
+    const size_t keep = broken_ ? handed_ : WholeFramesEnd(handed_, queued);
+    ring_.Unwrite(queued - keep);
     broken_ = false;
 }
 
 uint32_t FrameParser::PendingLength() const {
     std::lock_guard<std::mutex> g(lock_);
-    uint32_t word = 0;
-    return PeekWord(&word) && tail_ - head_ - 4 < word ? word : 0;
+    const size_t queued = ring_.Count();
+    if (broken_ || queued - handed_ < 4) return 0;
+    const uint32_t word = WordAt(handed_);
+    return queued - handed_ - 4 < word ? word : 0;
+}
+
+size_t FrameParser::Backlog() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return ring_.Count() - handed_;
 }

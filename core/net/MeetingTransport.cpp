@@ -9,7 +9,7 @@
 #include "msg/MessageLoop.h"
 
 MeetingTransport::MeetingTransport(plat::Clock* clock)
-    : CTCPClient(clock), ring_(kRingBytes), parser_(ring_), queue_(&SendQueueBytes) {
+    : CTCPClient(clock), parser_(kRingBytes), queue_(&SendQueueBytes) {
     parserThread_.Start("tcp-parser", plat::ThreadPriority::Normal, [this] { ParserThread(); });
     senderThread_.Start("tcp-sender", plat::ThreadPriority::Normal, [this] { SenderThread(); });
 }
@@ -69,26 +69,37 @@ int MeetingTransport::NextFrames(FrameParser::Frame* frames, int max) {
 void MeetingTransport::ParserThread() {
     std::array<FrameParser::Frame, kFramesPerTake> frames;
     while (!stop_) {
+        const size_t seen = parser_.Written();
         const int n = NextFrames(frames.data(), kFramesPerTake);
+        // The take gave the room of the frames delivered before back: a receive thread waiting for room
+        // is woken (the fence pairs with the one in WaitForReceiveRoom, as below).
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (receiveHeld_.load(std::memory_order_relaxed)) roomFreed_.Set();
         if (n > 0) {
             // Taken in one go; a stop still ends the delivery between two of them.
             for (int i = 0; i < n && !stop_; ++i) DeliverFrame(frames[i].data, frames[i].length);
-            if (receiveHeld_.load(std::memory_order_relaxed) && ring_.Count() <= kHighWaterBytes)
-                roomFreed_.Set();
             continue;
         }
-        if (receiveHeld_.load(std::memory_order_relaxed)) roomFreed_.Set();
-        dataArrived_.Wait(100);
+        // Raise the flag, then look again: with the fences here and in OnData, either the receive thread
+        // sees the flag after publishing its bytes (and wakes this thread), or this thread sees the bytes.
+        parserWaiting_.store(true, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (parser_.Written() == seen) dataArrived_.Wait(100);
+        parserWaiting_.store(false, std::memory_order_relaxed);
     }
 }
 
 bool MeetingTransport::WaitForReceiveRoom(uint32_t timeoutMs) {
-    if (ring_.Count() <= kHighWaterBytes) return true;
-    receiveHeld_ = true;
-    // Checked again once the flag is up, so that a parser that drained meanwhile is not waited for.
+    if (parser_.WriteSpace().length > 0) return true;
+    // Only the parser thread makes room: it must not be left waiting for bytes.
+    WakeParser();
+    receiveHeld_.store(true, std::memory_order_relaxed);
+    // The same handshake with the parser thread as for arriving bytes: either it sees the flag after
+    // freeing room, or this thread sees the room.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     bool room =
-        ring_.Count() <= kHighWaterBytes || (roomFreed_.Wait(timeoutMs), ring_.Count() <= kHighWaterBytes);
-    receiveHeld_ = false;
+        parser_.WriteSpace().length > 0 || (roomFreed_.Wait(timeoutMs), parser_.WriteSpace().length > 0);
+    receiveHeld_.store(false, std::memory_order_relaxed);
     return room;
 }
 
@@ -113,13 +124,36 @@ int MeetingTransport::DeliverFrame(const uint8_t* frame, uint32_t length) {
     return d ? d->OnFrame(frame, length, context_) : 0;
 }
 
+uint8_t* MeetingTransport::ReceiveSpace(size_t* room) {
+    const SpscByteRing::Span span = parser_.WriteSpace();
+    *room = span.length;
+    return span.data;
+}
+
 int MeetingTransport::OnData(const uint8_t* data, int length) {
-    if (ring_.Write(data, length) != 0) {
+    if (length <= 0) return 0;
+    // The bytes are already in place when the receive thread read into ReceiveSpace; anything else is
+    // copied in, and a connection whose bytes do not fit is dropped.
+    const SpscByteRing::Span space = parser_.WriteSpace();
+    if (data == space.data && static_cast<size_t>(length) <= space.length) {
+        parser_.Commit(static_cast<size_t>(length));
+    } else if (!parser_.Write(data, static_cast<size_t>(length))) {
         DropConnection(ENOBUFS);
         return 0;
     }
-    dataArrived_.Set();
+    if (parser_.Written() - announced_ >= kWakeBytes) WakeParser();
     return 0;
+}
+
+void MeetingTransport::OnReceiveIdle() {
+    if (parser_.Written() != announced_) WakeParser();
+}
+
+void MeetingTransport::WakeParser() {
+    announced_ = parser_.Written();
+    // Pairs with the fence in ParserThread: the parser is woken only when it may be waiting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (parserWaiting_.load(std::memory_order_relaxed)) dataArrived_.Set();
 }
 
 int MeetingTransport::OnConnected() {

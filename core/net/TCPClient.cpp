@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "msg/MessageLoop.h"
@@ -78,6 +80,12 @@ int CTCPClient::OnReconnecting(int) {
 }
 bool CTCPClient::WaitForReceiveRoom(uint32_t) {
     return true;
+}
+void CTCPClient::OnReceiveIdle() {}
+uint8_t* CTCPClient::ReceiveSpace(size_t* room) {
+    if (receiveBuffer_.empty()) receiveBuffer_.resize(kReceiveChunk);
+    *room = receiveBuffer_.size();
+    return receiveBuffer_.data();
 }
 
 bool CTCPClient::HasSocket() const {
@@ -267,18 +275,27 @@ void CTCPClient::ReceiveThread() {
     }
     if (reconnecting_.load() < 1) OnConnected();
 
-    std::vector<uint8_t> buffer(kReceiveChunk);
     for (;;) {
         int error = 0;
         while (running_) {
             while (running_ && dropCode_ == 0 && !WaitForReceiveRoom(kRoomPollMs)) {
             }
             if (!running_) break;
+            size_t room = 0;
+            uint8_t* into = ReceiveSpace(&room);
+            if (room == 0) {
+                // Still no room: a dropped connection ends here (its code is reported below); else the
+                // question is asked again shortly.
+                if (dropCode_ != 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             size_t got = 0;
-            error = net::ReceiveSome(CurrentSocket(), buffer.data(), buffer.size(), net::kNoTimeout, &got);
+            error = ReceiveNowOrWait(CurrentSocket(), into, std::min<size_t>(room, kReceiveChunk), &got);
             if (error != 0 || got == 0) break;
-            OnData(buffer.data(), static_cast<int>(got));
+            OnData(into, static_cast<int>(got));
         }
+        OnReceiveIdle();
         if (stopping_) return EndQuietly();
         if (int dropped = dropCode_.exchange(0); dropped != 0) error = dropped;
         OnError(error);
@@ -288,6 +305,21 @@ void CTCPClient::ReceiveThread() {
     }
     if (stopping_) return EndQuietly();
     threadActive_ = false;
+}
+
+int CTCPClient::ReceiveNowOrWait(int fd, uint8_t* into, size_t length, size_t* got) {
+    for (;;) {
+        const ssize_t n = ::recv(fd, into, length, MSG_DONTWAIT);
+        if (n >= 0) {
+            *got = static_cast<size_t>(n);
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        break;
+    }
+    OnReceiveIdle();
+    return net::ReceiveSome(fd, into, length, net::kNoTimeout, got);
 }
 
 bool CTCPClient::Reconnect() {

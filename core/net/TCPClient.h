@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include <sys/uio.h>
 
@@ -38,7 +39,8 @@ public:
     CTCPClient(const CTCPClient&) = delete;
     CTCPClient& operator=(const CTCPClient&) = delete;
 
-    // Events, in slot order. All but OnSent run on the receive thread of the current connection.
+    // Events, in slot order. All but OnSent run on the receive thread of the current connection. OnData
+    // gets the bytes just read, where ReceiveSpace said they go.
     virtual int OnData(const uint8_t* data, int length);
     virtual int OnConnected();
     virtual int OnSent(int length);  // on the sending thread
@@ -78,9 +80,19 @@ protected:
     // Asked on the receive thread before every read: false holds the read back (the peer is then slowed
     // by TCP flow control) and the question is asked again. May wait up to timeoutMs for room itself.
     virtual bool WaitForReceiveRoom(uint32_t timeoutMs);
+    // Asked on the receive thread before every read, after WaitForReceiveRoom: where the bytes go and how
+    // many fit there (*room; kReceiveChunk are read at most). The default is the client's own buffer;
+    // a subclass may hand out its own storage, so that OnData finds the bytes already in place. No room
+    // holds the read back like WaitForReceiveRoom.
+    virtual uint8_t* ReceiveSpace(size_t* room);
+    // On the receive thread when it has read everything that had arrived and is about to wait for more
+    // (or for the connection to come back).
+    virtual void OnReceiveIdle();
 
 private:
     void ReceiveThread();
+    // Reads what has arrived; when nothing has, raises OnReceiveIdle and waits. 0 or an error code.
+    int ReceiveNowOrWait(int fd, uint8_t* into, size_t length, size_t* got);
     // Connects fd to the reconnect target, or to the proxy when one is set. 0 or an error code.
     int ConnectSocket(int fd);
     // On a freshly connected socket: waits until writable, then runs the proxy set-up when one is set.
@@ -114,5 +126,6 @@ private:
     std::atomic<int> retryCount_{0};
     std::atomic<bool> threadActive_{false};
     plat::Thread receiveThread_;
-    std::mutex lifecycleLock_;  // serialises Create/Connect/Close/Stop
+    std::mutex lifecycleLock_;            // serialises Create/Connect/Close/Stop
+    std::vector<uint8_t> receiveBuffer_;  // the default ReceiveSpace (receive thread)
 };

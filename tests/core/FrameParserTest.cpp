@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "support/NetPeers.h"
@@ -17,10 +21,9 @@ Bytes LengthWord(uint32_t n) {
 }
 
 struct Fixture {
-    CLoopBuffer ring;
-    FrameParser parser{ring};
+    FrameParser parser;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(FrameParser::kMaxFrame);
-    void Feed(const Bytes& b) { ring.Write(b.data(), static_cast<int32_t>(b.size())); }
+    void Feed(const Bytes& b) { ASSERT_TRUE(parser.Write(b.data(), b.size())); }
     // Every frame that is whole now.
     std::vector<Bytes> Drain() {
         std::vector<Bytes> out;
@@ -62,8 +65,11 @@ TEST(FrameParser, RandomCutsDeliverEveryFrameWholeAndInOrder) {
     std::mt19937 rng(42);
     Bytes stream;
     std::vector<Bytes> sent;
-    for (int i = 0; i < 300; ++i) {
-        const size_t size = std::uniform_int_distribution<size_t>(0, 400)(rng);
+    // Long enough to go round the parser's ring several times, now and then with a frame of up to the
+    // largest size, so that frames and length words are cut by the end of the ring too.
+    for (int i = 0; i < 1000; ++i) {
+        const size_t largest = i % 37 == 36 ? FrameParser::kMaxFrame - 8 : 400;
+        const size_t size = std::uniform_int_distribution<size_t>(0, largest)(rng);
         Bytes payload(size);
         for (auto& b : payload) b = static_cast<uint8_t>(rng());
         Bytes frame = Frame(1 + i % 2, payload);
@@ -87,6 +93,65 @@ TEST(FrameParser, RandomCutsDeliverEveryFrameWholeAndInOrder) {
     }
 }
 
+// The receive thread writes into the ring in place while the reader takes frames several at a time: every
+// frame arrives once, whole and in order, also those cut by the end of the ring (ThreadSanitizer checks
+// the hand-over).
+TEST(FrameParser, AWriterThreadAndAReaderThreadPassEveryFrameOnceInOrder) {
+    FrameParser parser;
+    constexpr uint32_t kFrames = 20000;
+    std::atomic<bool> writerDone{false};
+    std::thread writer([&] {
+        std::mt19937 rng(5);
+        Bytes stream;
+        size_t pos = 0;
+        for (uint32_t i = 0; i < kFrames || pos < stream.size();) {
+            if (stream.size() - pos < 64 * 1024 && i < kFrames) {
+                stream.erase(stream.begin(), stream.begin() + static_cast<long>(pos));
+                pos = 0;
+                for (; i < kFrames && stream.size() < 128 * 1024; ++i) {
+                    const size_t size =
+                        std::uniform_int_distribution<size_t>(4, i % 97 == 0 ? 20000 : 300)(rng);
+                    Bytes payload(size, static_cast<uint8_t>(i));
+                    std::memcpy(payload.data(), &i, 4);
+                    const Bytes frame = Frame(1, payload);
+                    stream.insert(stream.end(), frame.begin(), frame.end());
+                }
+            }
+            const SpscByteRing::Span space = parser.WriteSpace();
+            const size_t n = std::min({space.length, stream.size() - pos, size_t{1} + rng() % 5000});
+            if (n == 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::memcpy(space.data, stream.data() + pos, n);
+            parser.Commit(n);
+            pos += n;
+        }
+        writerDone = true;
+    });
+    uint32_t next = 0;
+    bool intact = true;
+    std::vector<FrameParser::Frame> frames(64);
+    for (;;) {
+        const bool done = writerDone.load();
+        const int n = parser.TakeSome(frames.data(), 64);
+        intact = intact && n >= 0;
+        for (int k = 0; k < n; ++k, ++next) {
+            uint32_t seq = 0;
+            std::memcpy(&seq, frames[k].data + 8, 4);
+            intact = intact && seq == next &&
+                     std::all_of(frames[k].data + 12, frames[k].data + frames[k].length,
+                                 [&](uint8_t b) { return b == static_cast<uint8_t>(next); });
+        }
+        if (n > 0) continue;
+        if (done) break;
+        std::this_thread::yield();
+    }
+    writer.join();
+    EXPECT_TRUE(intact) << "frame " << next;
+    EXPECT_EQ(next, kFrames);
+}
+
 TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
     for (uint32_t bad : {1u, 7u, 32001u, 0xFFFFFFFFu}) {
         Fixture f;
@@ -107,7 +172,7 @@ TEST(FrameParser, ImpossibleLengthsBreakTheStreamUntilReset) {
         // What follows cannot be trusted: it is discarded, and so is what comes later.
         f.Feed(Frame(1, {4}));
         EXPECT_TRUE(f.Drain().empty()) << bad;
-        EXPECT_EQ(f.ring.Count(), 0);
+        EXPECT_EQ(f.parser.Backlog(), 0u);
         f.parser.Reset();
         f.Feed(Frame(2, {5}));
         auto frames = f.Drain();
@@ -125,7 +190,7 @@ TEST(FrameParser, LargestFrameIsAcceptedAndResetDropsOnlyAPartialFrame) {
     f.Feed(Bytes{20, 0, 0, 0, 1, 0});  // length word and two bytes of a frame of 20
     f.parser.Reset();
     EXPECT_EQ(f.parser.PendingLength(), 0u);
-    EXPECT_EQ(f.ring.Count(), 0);
+    EXPECT_EQ(f.parser.Backlog(), whole.size());  // the whole frame stays, the partial one is gone
     f.Feed(Frame(1, {6, 6}));
     auto frames = f.Drain();
     ASSERT_EQ(frames.size(), 2u);

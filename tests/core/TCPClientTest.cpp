@@ -115,6 +115,60 @@ TEST(TCPClient, DataBothWaysThenAnOrderlyCloseWithoutRetriesEndsAtOnce) {
     EXPECT_TRUE(c.HasSocket());
 }
 
+// A client that gives the receive thread its own small window: the bytes are read into it where it says,
+// a full window holds reading back until it is emptied, and the client hears each time the thread is about
+// to wait for the socket.
+TEST(TCPClient, BytesAreReadIntoTheSpaceTheClientGivesAndAFullSpaceHoldsReading) {
+    struct Windowed : CTCPClient {
+        ~Windowed() override { Stop(); }
+        uint8_t* ReceiveSpace(size_t* room) override {
+            std::lock_guard<std::mutex> g(lock);
+            *room = sizeof window - used;
+            return window + used;
+        }
+        int OnData(const uint8_t* data, int length) override {
+            std::lock_guard<std::mutex> g(lock);
+            if (data != window + used) misplaced = true;
+            used += static_cast<size_t>(length);
+            return 0;
+        }
+        void OnReceiveIdle() override { ++idle; }
+        std::string Take() {
+            std::lock_guard<std::mutex> g(lock);
+            std::string text(window, window + used);
+            used = 0;
+            return text;
+        }
+        size_t Used() {
+            std::lock_guard<std::mutex> g(lock);
+            return used;
+        }
+        std::mutex lock;
+        uint8_t window[8] = {};
+        size_t used = 0;
+        bool misplaced = false;
+        std::atomic<int> idle{0};
+    };
+    ScriptedServer server([](Conn& conn, ScriptedServer& self) {
+        conn.Write(Text("abcdefghij"));
+        self.HoldUntilReleased();
+    });
+    Windowed c;
+    ASSERT_EQ(c.Create(), 0);
+    ASSERT_EQ(c.Connect(Loopback(), Net(server.Port())), 0);
+    for (int i = 0; i < 500 && c.Used() < 8; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Held with the window full: the last two bytes stay in the socket.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(c.Take(), "abcdefgh");
+    for (int i = 0; i < 500 && c.Used() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(c.Take(), "ij");
+    for (int i = 0; i < 500 && c.idle.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(c.idle.load(), 1);
+    EXPECT_FALSE(c.misplaced);
+    server.Release();
+}
+
 TEST(TCPClient, ServerThatStaysDownGivesThreeAttemptsOneSecondApartThenClosed) {
     ScriptedServer server([](Conn&, ScriptedServer& self) { self.StopListening(); });
     StepClock clock;
