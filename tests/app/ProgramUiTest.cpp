@@ -32,6 +32,7 @@
 #include "MainLayout.h"
 #include "TestClient.h"
 #include "UiTestSupport.h"
+#include "support/WaitUntil.h"
 #include "sys/Paths.h"
 #include "sys/Process.h"
 
@@ -179,19 +180,6 @@ std::optional<Placement> PlacementOf(const std::string& log) {
     p.buttons = LayoutButtons(p.created.column, kColumnWidth, kButtonHeight, kColumnWidth - 3, kSmallHeight);
     return p;
 }
-
-// Polls done() every 100 ms until it holds; false after the time-out.
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
-// Where the main window's client starts, under its menu bar.
-constexpr int kClientTop = 26;
 
 // Whether the whiteboard library was built beside the program (its page is then in the tool area).
 bool WhiteboardBesideProgram() {
@@ -861,23 +849,19 @@ TEST_F(ProgramTest, FullScreenCoversTheScreenAndEscBringsTheWindowBack) {
     const wxRect window = *shown;
     const wxRect screen = wxDisplay(0u).GetGeometry();
     ASSERT_EQ(screen.width * 3, screen.height * 4) << "a 4:3 screen";
-    // The local video tab and the stacked buttons, in the window (its client starts under the menu bar).
-    const mainlayout::Creation created = mainlayout::Create(window.width, window.height);
-    const auto inWindow = [](const mainlayout::Rect& r) {
-        return wxRect(r.left, kClientTop + r.top, r.Width(), r.Height());
-    };
-    const wxRect videoTab = inWindow(created.videoTab);
-    const mainlayout::Buttons buttons =
-        mainlayout::LayoutButtons(created.column, mainlayout::kColumnWidth, mainlayout::kButtonHeight,
-                                  mainlayout::kColumnWidth - 3, mainlayout::kSmallHeight);
-    const wxRect fullScreenButton = inWindow(buttons.buttons[2]);
-    const wxRect stacked = inWindow({buttons.buttons.front().left, buttons.buttons.front().top,
-                                     buttons.buttons.back().right, buttons.buttons.back().bottom});
+    // The local video tab and the stacked buttons, in the window.
+    const std::optional<Placement> at = PlacementOf(log);
+    ASSERT_TRUE(at) << log;
+    const wxRect videoTab = at->In(at->created.videoTab);
+    const std::vector<mainlayout::Rect>& buttons = at->buttons.buttons;
+    const wxRect fullScreenButton = at->In(buttons[2]);
+    const wxRect stacked =
+        at->In({buttons.front().left, buttons.front().top, buttons.back().right, buttons.back().bottom});
 
     wxUIActionSimulator sim;
     sim.MouseMove(screen.width - 2, screen.height - 2);  // off the window: no button is lit
     wxImage before;
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         before = ImportScreen(window, plat::DataFolder() / "full-screen-before.png");
         return PicturePixels(before, videoTab) > 240 * 150;
     })) << "the local video runs";
@@ -897,7 +881,7 @@ TEST_F(ProgramTest, FullScreenCoversTheScreenAndEscBringsTheWindowBack) {
         for (int share : shares) text += std::to_string(share) + " ";
         return text;
     };
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         full = ImportScreen(screen, plat::DataFolder() / "full-screen.png");
         return least(PictureShares(full)) >= kFullShare;
     })) << "every part of the screen shows the video: "
@@ -913,13 +897,13 @@ TEST_F(ProgramTest, FullScreenCoversTheScreenAndEscBringsTheWindowBack) {
     sim.MouseMove(screen.width - 2, screen.height - 2);
     const wxRect rightOfWindow(window.GetRight() + 1, 0, screen.width - window.GetRight() - 1, screen.height);
     wxImage after;
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         const wxImage now = ImportScreen(screen, plat::DataFolder() / "full-screen-left.png");
         after = now.GetSubImage(window);
         return PicturePixels(now, rightOfWindow) == 0 && PictureBox(after, videoTab) == videoBefore;
     })) << "the screen beside the window is empty again and the local video is back in its place";
     ASSERT_TRUE(after.IsOk());
-    EXPECT_GT(DarkPixels(after, wxRect(0, 0, 120, kClientTop)), 20) << "the menu bar labels";
+    EXPECT_GT(DarkPixels(after, wxRect(0, 0, 120, at->origin.y)), 20) << "the menu bar labels";
     const wxImage buttonsBefore = before.GetSubImage(stacked), buttonsAfter = after.GetSubImage(stacked);
     EXPECT_EQ(std::memcmp(buttonsBefore.GetData(), buttonsAfter.GetData(),
                           static_cast<size_t>(stacked.width) * stacked.height * 3),
@@ -1116,7 +1100,7 @@ TEST_F(MeetingProgramTest, AChatRequestNoticeAnswersWithItsButtons) {
         const wxRect corner(screen.width - 300, screen.height - 160, 300, 160);
         wxImage shot, previous;
         NoticeFace face;
-        EXPECT_TRUE(Eventually([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             previous = shot;
             shot = ImportScreen(
                 corner, plat::DataFolder() / (notices == 1 ? "chat-notice.png" : "chat-notice-again.png"));
