@@ -285,6 +285,14 @@ TEST_F(ListPagesTest, TwoUsersEnterByTheMeetingPageAndSeeEachOtherInTheMemberPag
                   GetLangText("others", "Unshared"));
     }
     Shoot("list-pages-two-users-en");
+
+    // The tab pictures follow the selector's width as it changes: shown while all three tabs fit with them
+    // (else the strip would scroll and hide a tab), gone again when it narrows.
+    alice.frame->SetSize(wxSize(700, 420));
+    EXPECT_TRUE(uitest::RunUiUntil([&] { return alice.selector->GetPageImage(0) == 0; }, 5000)) << "wide";
+    alice.frame->SetSize(wxSize(300, 420));
+    EXPECT_TRUE(uitest::RunUiUntil([&] { return alice.selector->GetPageImage(0) == wxNOT_FOUND; }, 5000))
+        << "narrow";
 }
 
 TEST_F(ListPagesTest, APasswordMeetingPromptsOnlyThoseNotRelatedToItAndCancelSendsNothing) {
